@@ -144,3 +144,9 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(LONG err) {
     return err <= 0 ? static_cast<HRESULT>(err)
                     : static_cast<HRESULT>((static_cast<uint32_t>(err) & 0xFFFF) | 0x80070000u);
 }
+
+// 100-nanosecond intervals since 1601-01-01 UTC.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
