@@ -4,7 +4,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
-REGSVR="$BUILD/tools/regsvr/regsvr"
+REGSVR="$BUILD/bin/regsvr"
 shopt -s nullglob
 modules=("$BUILD"/modules/*.so)
 if [ -x "$REGSVR" ] && ((${#modules[@]})); then
