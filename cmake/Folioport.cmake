@@ -29,9 +29,12 @@ function(folioport_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The environment goes through a launcher: a list-valued ENVIRONMENT property does not
+  # survive test discovery intact.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;${FOLIOPORT_TEST_ENV};${T_ENV}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${FOLIOPORT_TEST_ENV};${T_ENV}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
