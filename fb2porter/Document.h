@@ -1,0 +1,107 @@
+// The main document part: turns the book's blocks, runs and pictures into WordprocessingML
+// while the source walker feeds it, and finishes the body when it is written.
+#pragma once
+
+#include "fb2porter/DocumentRels.h"
+#include "fb2porter/File.h"
+#include "fb2porter/Parts.h"
+#include "fb2porter/Styles.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace FB2Converter {
+
+class Document : public File {
+public:
+    Document(std::string originFolder, bool allowContents, bool generateContents);
+    ~Document() override;
+
+    bool Read() override;
+    bool Write(const std::string& folder) override;
+
+    // ---- body conversion ----
+    bool ConvertBodyNode(IXMLDOMNode* node, const std::u16string& context);
+    bool ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXMLDOMNode* parent);
+    static std::u16string StyleForElement(std::u16string_view context);
+    void WriteParagraph(const std::u16string& context, IXMLDOMNode* node, IXMLDOMNode* parent);
+    void WriteTextParagraph(const std::u16string& text, const std::u16string& context,
+                            IXMLDOMNode* parent);
+    void WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent);
+    void WriteSectionWithId(IXMLDOMNode* node, const std::u16string& id, IXMLDOMNode* parent);
+    void WritePoem(IXMLDOMNode* node, IXMLDOMNode* parent);
+    void WriteStanza(IXMLDOMNode* node, IXMLDOMNode* parent);
+    void WriteEmptyLine(IXMLDOMNode* parent);
+    void WritePageBreakParagraph(IXMLDOMNode* parent);
+    void WriteImagePlaceholder(IXMLDOMNode* node, IXMLDOMNode* parent);
+    void WriteAnnotation(IXMLDOMNode* annotation);
+    void AddContentsPlaceholder();
+    void FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, const std::string& folder);
+
+    // ---- inline runs ----
+    IXMLDOMNodePtr MakeInlineRun(IXMLDOMNode* node);
+    IXMLDOMElementPtr MakeText(std::u16string_view text);
+    IXMLDOMElementPtr MakeFieldChar(std::string_view type);
+    IXMLDOMElementPtr MakeInstrText(std::string_view instruction);
+    IXMLDOMElementPtr MakeTabRun();
+    IXMLDOMElementPtr MakePageBreakRun();
+
+    // ---- pictures ----
+    bool WriteBinary(IXMLDOMNode* binary, const std::u16string& id);
+    IXMLDOMElementPtr MakeDrawing(const std::u16string& href, IXMLDOMNode* image, bool block);
+
+    // ---- table of contents ----
+    std::string AddContentsEntry(std::u16string_view level, IXMLDOMNode* heading);
+    IXMLDOMElementPtr MakeContentsProperties();
+
+    // Flags the source walker sets.
+    bool inFirstBody = true;
+    bool atBodyChild = true;
+
+    DocumentRels& Rels() { return documentRels_; }
+    IXMLDOMElement* BuiltBody() const { return builtBody_; }
+    // Media parts placed in the written package, with their content types.
+    const std::vector<std::pair<std::string, std::string>>& PlacedMedia() const {
+        return placedMedia_;
+    }
+
+private:
+    IXMLDOMElementPtr El(std::string_view name);
+    static void SetAttr(IXMLDOMElement* el, std::string_view name, std::string_view value);
+    static void SetAttr(IXMLDOMElement* el, std::string_view name, std::u16string_view value);
+    static void MakeWhiteSpacePreserving(IXMLDOMNode* node);
+    static bool IsBookImage(IXMLDOMNode* node);
+    IXMLDOMElementPtr ImagePlaceholder(IXMLDOMNode* image);
+    void ReplaceInlineImages(IXMLDOMNode* node, const std::string& folder);
+    bool CopyMedia(const std::u16string& name, const std::string& folder);
+    IXMLDOMElementPtr MakeInline(const std::u16string& relId, int32_t cx, int32_t cy);
+    void AddBookmark(IXMLDOMNode* paragraph, long id, std::u16string_view name, bool afterProps);
+
+    IXMLDOMElementPtr builtBody_;
+    IXMLDOMElementPtr contentsContent_;
+    int32_t bookmarkCounter_ = 0;
+    int32_t sectionBookmarkCounter_ = 0;
+    int32_t drawingCounter_ = 0;
+
+    Footnotes footnotes_;
+    Endnotes endnotes_;
+    DocumentRels documentRels_;
+    Theme theme_;
+    Settings settings_;
+    WebSettings webSettings_;
+    Styles styles_;
+    FontTable fontTable_;
+
+    bool nothingWritten_ = true;
+    bool titleJustWritten_ = false;
+    bool contentsEntryPending_ = true;
+    bool allowContents_;
+    bool generateContents_;
+
+    std::set<std::u16string> placedNames_;
+    std::vector<std::pair<std::string, std::string>> placedMedia_;
+};
+
+} // namespace FB2Converter

@@ -1,0 +1,106 @@
+// Inline runs, text, fields and hyperlinks of the main document part.
+#include "fb2porter/Attributes.h"
+#include "fb2porter/Document.h"
+#include "platform/text/Text.h"
+
+namespace FB2Converter {
+
+namespace {
+
+IXMLDOMElementPtr RunWithProps(IXMLDOMDocument* dom, IXMLDOMElement* prop) {
+    IXMLDOMElementPtr r = dom->createElement(std::string_view("w:r"));
+    IXMLDOMElementPtr rPr = dom->createElement(std::string_view("w:rPr"));
+    rPr->appendChild(prop);
+    r->appendChild(rPr);
+    return r;
+}
+
+} // namespace
+
+IXMLDOMNodePtr Document::MakeInlineRun(IXMLDOMNode* node) {
+    std::u16string name = node->nodeName();
+    if (name == u"#text") {
+        IXMLDOMElementPtr r = El("w:r");
+        r->appendChild(MakeText(node->text()));
+        return r;
+    }
+    if (name == u"strong") {
+        IXMLDOMElementPtr r = RunWithProps(dom_, El("w:b"));
+        r->appendChild(MakeText(node->text()));
+        return r;
+    }
+    if (name == u"sup" || name == u"sub") {
+        IXMLDOMElementPtr align = El("w:vertAlign");
+        SetAttr(align, "w:val", name == u"sup" ? "superscript" : "subscript");
+        IXMLDOMElementPtr r = RunWithProps(dom_, align);
+        r->appendChild(MakeText(node->text()));
+        return r;
+    }
+    if (name == u"image")
+        return ImagePlaceholder(node);
+    std::u16string style = StyleForElement(name);
+    if (style.empty() || name == u"title" || name == u"subtitle")
+        return nullptr;
+    if (name == u"a") {
+        std::u16string href = GetAttributeByLocalName(node, u"href");
+        IXMLDOMElementPtr link = El("w:hyperlink");
+        if (!href.empty() && href[0] == u'#') {
+            SetAttr(link, "w:anchor", std::u16string_view(href).substr(1));
+        } else {
+            std::string id = documentRels_.AddHyperlink(href);
+            SetAttr(link, "r:id", std::string_view(id));
+        }
+        SetAttr(link, "w:history", "1");
+        IXMLDOMElementPtr rStyle = El("w:rStyle");
+        SetAttr(rStyle, "w:val", "Hyperlink");
+        IXMLDOMElementPtr r = RunWithProps(dom_, rStyle);
+        r->appendChild(MakeText(node->text()));
+        link->appendChild(r);
+        return link;
+    }
+    IXMLDOMElementPtr rStyle = El("w:rStyle");
+    SetAttr(rStyle, "w:val", style);
+    IXMLDOMElementPtr r = RunWithProps(dom_, rStyle);
+    r->appendChild(MakeText(node->text()));
+    return r;
+}
+
+IXMLDOMElementPtr Document::MakeText(std::u16string_view text) {
+    IXMLDOMElementPtr t = El("w:t");
+    SetAttr(t, "xml:space", "preserve");
+    t->appendChild(dom_->createTextNode(text));
+    return t;
+}
+
+IXMLDOMElementPtr Document::MakeFieldChar(std::string_view type) {
+    IXMLDOMElementPtr r = El("w:r");
+    IXMLDOMElementPtr fld = El("w:fldChar");
+    SetAttr(fld, "w:fldCharType", type);
+    r->appendChild(fld);
+    return r;
+}
+
+IXMLDOMElementPtr Document::MakeInstrText(std::string_view instruction) {
+    IXMLDOMElementPtr r = El("w:r");
+    IXMLDOMElementPtr instr = El("w:instrText");
+    SetAttr(instr, "xml:space", "preserve");
+    instr->appendChild(dom_->createTextNode(instruction));
+    r->appendChild(instr);
+    return r;
+}
+
+IXMLDOMElementPtr Document::MakeTabRun() {
+    IXMLDOMElementPtr r = El("w:r");
+    r->appendChild(El("w:tab"));
+    return r;
+}
+
+IXMLDOMElementPtr Document::MakePageBreakRun() {
+    IXMLDOMElementPtr r = El("w:r");
+    IXMLDOMElementPtr br = El("w:br");
+    SetAttr(br, "w:type", "page");
+    r->appendChild(br);
+    return r;
+}
+
+} // namespace FB2Converter

@@ -1,0 +1,16 @@
+// The styles part: the template's styles plus the converter's five own styles.
+#pragma once
+
+#include "fb2porter/File.h"
+
+namespace FB2Converter {
+
+class Styles : public HolderPart {
+public:
+    explicit Styles(std::string origin)
+        : HolderPart(std::move(origin), "/word/styles.xml", "w:styles", "w:styles", "w:style") {}
+    void AddConverterStyles();
+    bool Write(const std::string& folder) override;
+};
+
+} // namespace FB2Converter

@@ -1,0 +1,495 @@
+// Safe parsing, serialisation and the tree surgery shared by the DOM classes.
+#include "platform/text/Text.h"
+#include "platform/xml/XmlInternal.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlsave.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace xml::detail {
+
+namespace {
+
+constexpr int kMaxDepth = 1000;
+const xmlChar* const kXslNs = BAD_CAST "http://www.w3.org/1999/XSL/Transform";
+
+struct ParseGuard {
+    bool entity = false;
+    bool tooDeep = false;
+    startElementNsSAX2Func start = nullptr;
+};
+
+ParseGuard* GuardOf(void* ctx) {
+    return static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+// Any entity declaration is refused: no expansion bombs, no external entities.
+void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    GuardOf(ctx)->entity = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+void OnUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+    GuardOf(ctx)->entity = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+void OnStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                      const xmlChar* uri, int nbNamespaces, const xmlChar** namespaces,
+                      int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseGuard* guard = GuardOf(ctx);
+    guard->start(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                 attributes);
+    if (ctxt->nameNr >= kMaxDepth) {
+        guard->tooDeep = true;
+        xmlStopParser(ctxt);
+    }
+}
+
+bool StartsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
+
+std::string ExtractDeclaration(std::string_view bytes) {
+    if (StartsWith(bytes, "\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    if (!StartsWith(bytes, "<?xml") || bytes.size() < 6)
+        return {};
+    char c = bytes[5];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+        return {};
+    size_t end = bytes.find("?>");
+    if (end == std::string_view::npos)
+        return {};
+    return std::string(TrimWhiteSpace(bytes.substr(5, end - 5)));
+}
+
+// UTF-16 input (by byte-order mark or by the shape of "<?") as UTF-8; nullopt otherwise.
+std::optional<std::string> Utf16AsUtf8(std::string_view b) {
+    auto u = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+    if (b.size() < 2)
+        return std::nullopt;
+    const char* charset = nullptr;
+    if ((u(0) == 0xFF && u(1) == 0xFE) || (u(0) == 0xFE && u(1) == 0xFF))
+        charset = "UTF-16";
+    else if (b.size() >= 4 && u(0) == '<' && u(1) == 0 && u(2) != 0 && u(3) == 0)
+        charset = "UTF-16LE";
+    else if (b.size() >= 4 && u(0) == 0 && u(1) == '<' && u(2) == 0 && u(3) != 0)
+        charset = "UTF-16BE";
+    if (!charset)
+        return std::nullopt;
+    return text::DecodeToUtf8(b, charset);
+}
+
+std::string LineOf(std::string_view bytes, int line) {
+    if (line <= 0)
+        return {};
+    size_t pos = 0;
+    for (int i = 1; i < line; ++i) {
+        pos = bytes.find('\n', pos);
+        if (pos == std::string_view::npos)
+            return {};
+        ++pos;
+    }
+    size_t end = bytes.find('\n', pos);
+    std::string_view l = bytes.substr(pos, end == std::string_view::npos ? end : end - pos);
+    if (l.size() > 200)
+        l = l.substr(0, 200);
+    return std::string(l);
+}
+
+bool IsXmlSpaceAttr(xmlAttrPtr a) {
+    if (a->ns && a->ns->href && xmlStrEqual(a->ns->href, XML_XML_NAMESPACE))
+        return xmlStrEqual(a->name, BAD_CAST "space");
+    return !a->ns && xmlStrEqual(a->name, BAD_CAST "xml:space");
+}
+
+// xml:space of the element itself: 1 preserve, 0 default, -1 none.
+int OwnSpace(xmlNodePtr e) {
+    if (e->type != XML_ELEMENT_NODE)
+        return -1;
+    for (xmlAttrPtr a = e->properties; a; a = a->next) {
+        if (!IsXmlSpaceAttr(a))
+            continue;
+        const xmlChar* v = a->children ? a->children->content : nullptr;
+        if (v && xmlStrEqual(v, BAD_CAST "preserve"))
+            return 1;
+        if (v && xmlStrEqual(v, BAD_CAST "default"))
+            return 0;
+    }
+    return -1;
+}
+
+bool IsXslText(xmlNodePtr e) {
+    return e && e->type == XML_ELEMENT_NODE && e->ns && e->ns->href &&
+           xmlStrEqual(e->ns->href, kXslNs) && xmlStrEqual(e->name, BAD_CAST "text");
+}
+
+bool HasProxy(xmlNodePtr top) {
+    std::vector<xmlNodePtr> work{top};
+    while (!work.empty()) {
+        xmlNodePtr n = work.back();
+        work.pop_back();
+        if (n->_private)
+            return true;
+        if (n->type == XML_ENTITY_REF_NODE)
+            continue;
+        if (n->type == XML_ELEMENT_NODE) {
+            for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next)
+                if (ns->_private)
+                    return true;
+            for (xmlAttrPtr a = n->properties; a; a = a->next)
+                work.push_back(reinterpret_cast<xmlNodePtr>(a));
+        }
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            work.push_back(c);
+    }
+    return false;
+}
+
+// Points every reference to `from` in the subtree of `root` at `to`.
+void RedirectNs(xmlNodePtr root, xmlNsPtr from, xmlNsPtr to) {
+    std::vector<xmlNodePtr> work{root};
+    while (!work.empty()) {
+        xmlNodePtr n = work.back();
+        work.pop_back();
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n->ns == from)
+            n->ns = to;
+        for (xmlAttrPtr a = n->properties; a; a = a->next)
+            if (a->ns == from)
+                a->ns = to;
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            work.push_back(c);
+    }
+}
+
+void DropRedundantDeclarations(xmlNodePtr e) {
+    if (!e->parent || e->parent->type != XML_ELEMENT_NODE)
+        return;
+    xmlNsPtr prev = nullptr;
+    for (xmlNsPtr ns = e->nsDef; ns;) {
+        xmlNsPtr next = ns->next;
+        xmlNsPtr outer = ns->_private ? nullptr : xmlSearchNs(e->doc, e->parent, ns->prefix);
+        if (outer && outer->href && ns->href && xmlStrEqual(outer->href, ns->href)) {
+            RedirectNs(e, ns, outer);
+            (prev ? prev->next : e->nsDef) = next;
+            ns->next = nullptr;
+            xmlFreeNs(ns);
+        } else {
+            prev = ns;
+        }
+        ns = next;
+    }
+}
+
+void BindLiteral(xmlNodePtr node, xmlNodePtr scope) {
+    const xmlChar* name = node->name;
+    const xmlChar* colon = name ? xmlStrchr(name, ':') : nullptr;
+    if (!colon || colon == name || !colon[1])
+        return;
+    std::string prefix(C(name), static_cast<size_t>(colon - name));
+    if (prefix == "xmlns")
+        return;
+    xmlNsPtr ns = xmlSearchNs(scope->doc, scope, X(prefix));
+    if (!ns)
+        return;
+    std::string local(C(colon + 1));
+    xmlNodeSetName(node, X(local));
+    node->ns = ns;
+}
+
+} // namespace
+
+bool IsWhiteSpace(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+std::string_view TrimWhiteSpace(std::string_view s) {
+    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && ws(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && ws(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string QName(xmlNodePtr node) {
+    if (!node || !node->name)
+        return {};
+    std::string name = C(node->name);
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns &&
+        node->ns->prefix)
+        return std::string(C(node->ns->prefix)) + ":" + name;
+    return name;
+}
+
+int SpaceInScope(xmlNodePtr node) {
+    for (xmlNodePtr n = node; n; n = n->parent) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        int own = OwnSpace(n);
+        if (own >= 0)
+            return own;
+    }
+    return -1;
+}
+
+void StripWhiteSpace(xmlNodePtr root) {
+    // Elements that carry their own xml:space, innermost last.
+    std::vector<std::pair<xmlNodePtr, bool>> overrides;
+    auto preserving = [&] { return !overrides.empty() && overrides.back().second; };
+    xmlNodePtr cur = root->children;
+    while (cur) {
+        xmlNodePtr next = nullptr;
+        if (cur->type == XML_ELEMENT_NODE) {
+            if (cur->properties) {
+                int own = OwnSpace(cur);
+                if (own >= 0)
+                    overrides.emplace_back(cur, own == 1);
+            }
+            next = cur->children;
+        }
+        xmlNodePtr drop = nullptr;
+        if (cur->type == XML_TEXT_NODE && !preserving() &&
+            (!cur->content || IsWhiteSpace(C(cur->content))) && !IsXslText(cur->parent))
+            drop = cur;
+        if (!next) {
+            // Leave finished elements (and their xml:space scopes) up to the next sibling.
+            xmlNodePtr n = cur;
+            for (;;) {
+                if (!overrides.empty() && overrides.back().first == n)
+                    overrides.pop_back();
+                if (n->next) {
+                    next = n->next;
+                    break;
+                }
+                n = n->parent;
+                if (!n || n == root)
+                    break;
+            }
+        }
+        if (drop) {
+            xmlUnlinkNode(drop);
+            xmlFreeNode(drop);
+        }
+        cur = next;
+    }
+}
+
+ParseOutcome SafeParse(std::string_view bytes, bool utf8Only, bool preserveWhiteSpace,
+                       const char* url) {
+    EnsureLibxml();
+    ParseOutcome out;
+    std::optional<std::string> converted = Utf16AsUtf8(bytes);
+    if (converted) {
+        bytes = *converted;
+        utf8Only = true;
+    }
+    out.declaration = ExtractDeclaration(bytes);
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+        out.hr = E_OUTOFMEMORY;
+        out.reason = "The document is too large.";
+        return out;
+    }
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
+                                                                    xmlFreeParserCtxt);
+    if (!ctxt) {
+        out.hr = E_OUTOFMEMORY;
+        out.reason = "Out of memory.";
+        return out;
+    }
+    ParseGuard guard;
+    guard.start = ctxt->sax->startElementNs;
+    ctxt->sax->startElementNs = OnStartElementNs;
+    ctxt->sax->entityDecl = OnEntityDecl;
+    ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
+    ctxt->_private = &guard;
+    int options = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_HUGE | XML_PARSE_NOERROR |
+                  XML_PARSE_NOWARNING;
+    if (utf8Only)
+        options |= XML_PARSE_IGNORE_ENC;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url,
+                                      utf8Only ? "UTF-8" : nullptr, options);
+    if (guard.entity || guard.tooDeep || !doc || !ctxt->wellFormed) {
+        xmlErrorPtr e = xmlCtxtGetLastError(ctxt.get());
+        if (guard.entity) {
+            out.hr = XML_E_ENTITYREFUSED;
+            out.reason = "Entity declarations are not allowed.";
+        } else if (guard.tooDeep) {
+            out.hr = XML_E_TOODEEP;
+            out.reason = "Elements are nested too deeply.";
+        } else {
+            out.hr = XML_E_PARSEERROR;
+            out.reason = e && e->message ? std::string(TrimWhiteSpace(e->message))
+                                         : std::string("The document is not well-formed.");
+            if (bytes.empty())
+                out.reason = "The document is empty.";
+        }
+        out.line = e ? e->line : 0;
+        out.column = e ? e->int2 : 0;
+        if (ctxt->input && ctxt->input->base && ctxt->input->cur)
+            out.filepos =
+                static_cast<long>(ctxt->input->consumed + (ctxt->input->cur - ctxt->input->base));
+        out.srcText = LineOf(bytes, out.line);
+        if (doc)
+            xmlFreeDoc(doc);
+        return out;
+    }
+    if (doc->encoding) {
+        xmlFree(const_cast<xmlChar*>(doc->encoding));
+        doc->encoding = nullptr;
+    }
+    if (!preserveWhiteSpace)
+        StripWhiteSpace(reinterpret_cast<xmlNodePtr>(doc));
+    out.doc = doc;
+    return out;
+}
+
+std::string SerializeDocument(xmlDocPtr doc, const char* encoding) {
+    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf.get(), encoding, XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    if (!save)
+        ThrowXmlError(E_INVALIDARG, std::string("unknown encoding: ") + encoding);
+    long rc = xmlSaveDoc(save, doc);
+    xmlSaveClose(save);
+    if (rc < 0)
+        ThrowXmlError(E_FAIL, "the document could not be serialised");
+    return std::string(C(xmlBufferContent(buf.get())),
+                       static_cast<size_t>(xmlBufferLength(buf.get())));
+}
+
+std::string SerializeNode(xmlNodePtr node) {
+    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+    xmlNodeDump(buf.get(), node->doc, node, 0, 0);
+    return std::string(C(xmlBufferContent(buf.get())),
+                       static_cast<size_t>(xmlBufferLength(buf.get())));
+}
+
+namespace {
+// Finds the pseudo-attribute `name` in declaration data: position and length of the whole
+// `name="value"` item and of its value.
+bool FindPseudo(std::string_view data, std::string_view name, size_t& itemStart, size_t& itemEnd,
+                std::string& value) {
+    size_t pos = 0;
+    while ((pos = data.find(name, pos)) != std::string_view::npos) {
+        bool startOk = pos == 0 || data[pos - 1] == ' ' || data[pos - 1] == '\t' ||
+                       data[pos - 1] == '\r' || data[pos - 1] == '\n';
+        size_t i = pos + name.size();
+        while (i < data.size() && (data[i] == ' ' || data[i] == '\t'))
+            ++i;
+        if (startOk && i < data.size() && data[i] == '=') {
+            ++i;
+            while (i < data.size() && (data[i] == ' ' || data[i] == '\t'))
+                ++i;
+            if (i < data.size() && (data[i] == '"' || data[i] == '\'')) {
+                size_t close = data.find(data[i], i + 1);
+                if (close != std::string_view::npos) {
+                    value = std::string(data.substr(i + 1, close - i - 1));
+                    itemStart = pos;
+                    itemEnd = close + 1;
+                    return true;
+                }
+            }
+        }
+        pos += name.size();
+    }
+    return false;
+}
+} // namespace
+
+std::string DeclaredEncoding(std::string_view data) {
+    size_t s, e;
+    std::string value;
+    return FindPseudo(data, "encoding", s, e, value) ? value : std::string();
+}
+
+std::string WithoutEncoding(std::string_view data) {
+    size_t s, e;
+    std::string value;
+    if (!FindPseudo(data, "encoding", s, e, value))
+        return std::string(data);
+    while (s > 0 && (data[s - 1] == ' ' || data[s - 1] == '\t'))
+        --s;
+    return std::string(data.substr(0, s)) + std::string(data.substr(e));
+}
+
+void FreeIfUnreferenced(xmlNodePtr node) {
+    if (!node)
+        return;
+    xmlNodePtr top = node;
+    while (top->parent)
+        top = top->parent;
+    if (top->type == XML_DOCUMENT_NODE || top->type == XML_HTML_DOCUMENT_NODE)
+        return;
+    if (HasProxy(top))
+        return;
+    if (top->type == XML_ATTRIBUTE_NODE)
+        xmlFreeProp(reinterpret_cast<xmlAttrPtr>(top));
+    else
+        xmlFreeNode(top);
+}
+
+void LinkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr ref) {
+    child->parent = parent;
+    if (ref) {
+        child->next = ref;
+        child->prev = ref->prev;
+        if (ref->prev)
+            ref->prev->next = child;
+        else
+            parent->children = child;
+        ref->prev = child;
+    } else {
+        child->next = nullptr;
+        child->prev = parent->last;
+        if (parent->last)
+            parent->last->next = child;
+        else
+            parent->children = child;
+        parent->last = child;
+    }
+    if (child->type == XML_DTD_NODE && parent->type == XML_DOCUMENT_NODE) {
+        auto* doc = reinterpret_cast<xmlDocPtr>(parent);
+        if (!doc->intSubset)
+            doc->intSubset = reinterpret_cast<xmlDtdPtr>(child);
+    }
+}
+
+void Detach(xmlNodePtr child) {
+    if (!child->parent)
+        return;
+    xmlUnlinkNode(child);
+    if (child->type == XML_ELEMENT_NODE)
+        xmlReconciliateNs(child->doc, child);
+}
+
+void FixNamespaces(xmlNodePtr child) {
+    std::vector<xmlNodePtr> work{child};
+    while (!work.empty()) {
+        xmlNodePtr n = work.back();
+        work.pop_back();
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n->nsDef)
+            DropRedundantDeclarations(n);
+        if (!n->ns)
+            BindLiteral(n, n);
+        for (xmlAttrPtr a = n->properties; a; a = a->next)
+            if (!a->ns)
+                BindLiteral(reinterpret_cast<xmlNodePtr>(a), n);
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            work.push_back(c);
+    }
+}
+
+} // namespace xml::detail

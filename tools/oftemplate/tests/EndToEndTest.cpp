@@ -1,0 +1,189 @@
+// End to end: regsvr registers the converter and the zip extractor into a fresh store,
+// oftemplate converts a book through the registration, the folder is zipped as a .docx and
+// an independent reader (pandoc) reads it back.
+#include "platform/text/Text.h"
+#include "platform/xml/XmlDom.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using namespace MSXML2;
+
+namespace {
+
+// Runs a command line of fixed, test-made arguments and answers its exit code and output.
+int RunCommand(const std::string& command, std::string* output = nullptr) {
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return -1;
+    std::string out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        out.append(buf.data(), n);
+    int status = ::pclose(p);
+    if (output)
+        *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+void ZipFolder(const fs::path& folder, const fs::path& archive) {
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    // The content types part first, as packages usually begin.
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files.push_back(e.path());
+    std::stable_partition(files.begin(), files.end(),
+                          [](const fs::path& p) { return p.filename() == "[Content_Types].xml"; });
+    for (const fs::path& f : files) {
+        zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
+        ASSERT_NE(src, nullptr);
+        ASSERT_GE(zip_file_add(za, fs::relative(f, folder).c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+IXMLDOMDocumentPtr Load(const fs::path& path) {
+    IXMLDOMDocumentPtr doc;
+    CreateDOMDocument(std::string_view("Msxml2.DOMDocument.6.0"), doc);
+    if (!doc->load(path.string()))
+        return nullptr;
+    doc->setProperty(
+        std::string_view("SelectionNamespaces"),
+        std::string_view(
+            "xmlns:rel='http://schemas.openxmlformats.org/package/2006/relationships' "
+            "xmlns:ct='http://schemas.openxmlformats.org/package/2006/content-types'"));
+    return doc;
+}
+
+std::string PercentDecode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("fb2e2e_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "store");
+        ::setenv("FOLIOPORT_REGISTRY", (root / "store").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+};
+
+} // namespace
+
+TEST_F(EndToEndTest, ConvertsThroughTheRegistrationAndPandocReadsIt) {
+    std::string out;
+    ASSERT_EQ(
+        RunCommand(std::string(REGSVR_PATH) + " " + FB2PORTER_MODULE + " " + ZIPEXTRACTOR_MODULE,
+                   &out),
+        0)
+        << out;
+
+    fs::path options = root / "options.xml";
+    std::ofstream(options)
+        << "<Options><FB2Options><GenerateContent val=\"1\"/></FB2Options></Options>";
+    fs::path package = root / "package";
+    ASSERT_EQ(RunCommand(std::string(OFTEMPLATE_PATH) + " fb2porter.FB2File load " +
+                             Quote(FIXTURE_BOOK) + " " + Quote(package) + " " + Quote(options),
+                         &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("HRESULT 0x00000000"), std::string::npos) << out;
+
+    // A fresh object has no metadata yet: an empty answer, S_OK.
+    ASSERT_EQ(RunCommand(std::string(OFTEMPLATE_PATH) + " fb2porter.FB2File param Metadata", &out),
+              0)
+        << out;
+    // A converter that is not registered: a failure code, exit 1.
+    EXPECT_EQ(RunCommand(std::string(OFTEMPLATE_PATH) + " no.Such.Class param Metadata", &out), 1);
+    EXPECT_NE(out.find("HRESULT 0x8"), std::string::npos) << out;
+    // SaveToFile is not offered by this converter and touches nothing.
+    EXPECT_EQ(RunCommand(std::string(OFTEMPLATE_PATH) + " fb2porter.FB2File save " +
+                             Quote(root / "x.fb2") + " " + Quote(package),
+                         &out),
+              0);
+    EXPECT_FALSE(fs::exists(root / "x.fb2"));
+
+    // Structure: every relationship target is in the package, every part has a content type.
+    auto types = Load(package / "[Content_Types].xml");
+    ASSERT_TRUE(types);
+    std::set<std::string> defaults, overrides;
+    IXMLDOMNodeListPtr defaultList =
+        types->selectNodes(std::string_view("//ct:Default/@Extension"));
+    for (const IXMLDOMNodePtr& d : *defaultList)
+        defaults.insert(text::AsciiLower(text::Utf16ToUtf8(d->text())));
+    IXMLDOMNodeListPtr overrideList =
+        types->selectNodes(std::string_view("//ct:Override/@PartName"));
+    for (const IXMLDOMNodePtr& o : *overrideList)
+        overrides.insert(PercentDecode(text::Utf16ToUtf8(o->text())));
+    size_t relsChecked = 0;
+    for (const auto& e : fs::recursive_directory_iterator(package)) {
+        if (!e.is_regular_file())
+            continue;
+        std::string part = "/" + fs::relative(e.path(), package).string();
+        std::string name = e.path().filename().string();
+        std::string ext = name.find('.') == std::string::npos
+                              ? ""
+                              : text::AsciiLower(name.substr(name.rfind('.') + 1));
+        if (part != "/[Content_Types].xml") {
+            EXPECT_TRUE(defaults.count(ext) || overrides.count(part))
+                << "no content type for " << part;
+        }
+        if (ext != "rels")
+            continue;
+        auto rels = Load(e.path());
+        ASSERT_TRUE(rels) << part;
+        fs::path base = e.path().parent_path().parent_path();
+        IXMLDOMNodeListPtr list =
+            rels->selectNodes(std::string_view("//rel:Relationship[not(@TargetMode='External')]"));
+        for (const IXMLDOMNodePtr& rel : *list) {
+            IXMLDOMElementPtr el = rel;
+            std::string target =
+                PercentDecode(text::Utf16ToUtf8(*el->getAttribute(std::string_view("Target"))));
+            EXPECT_TRUE(fs::is_regular_file(base / target)) << part << " -> " << target;
+            ++relsChecked;
+        }
+    }
+    EXPECT_GE(relsChecked, 3u + 8u + 5u);
+
+    fs::path docx = root / "book.docx";
+    ZipFolder(package, docx);
+    ASSERT_EQ(RunCommand("pandoc -f docx -t html " + Quote(docx), &out), 0) << out;
+    for (const char* expected :
+         {"<h1", "Chapter One", "The Book Title", "First paragraph with",
+          "<em>emphasis and strong inside</em>", "href=\"http://example.org/site\"",
+          "href=\"#ch1\"", "Roses are red,", "Head A", "bold cell", "src=\"media/cover.jpg\"",
+          "src=\"media/pic.png\"", "src=\"media/pic.gif\"", "src=\"media/pic.bmp\"",
+          "src=\"media/img-noext\"", "H<sub>2</sub>O", "The note text."})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(out.find("A cited paragraph"), std::string::npos);
+}
