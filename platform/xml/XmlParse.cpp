@@ -465,12 +465,50 @@ void LinkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr ref) {
     }
 }
 
+namespace {
+bool DeclaredWithin(xmlNodePtr n, xmlNodePtr top, xmlNsPtr ns) {
+    for (xmlNodePtr p = n;; p = p->parent) {
+        for (xmlNsPtr d = p->nsDef; d; d = d->next)
+            if (d == ns)
+                return true;
+        if (p == top || !p->parent)
+            return false;
+    }
+}
+
+// A detached subtree that used a default namespace declared above it takes that declaration
+// along on its top element; reconciliation alone would invent a "default:" prefix.
+void KeepDefaultNamespace(xmlNodePtr top) {
+    xmlNsPtr own = nullptr;
+    for (xmlNsPtr d = top->nsDef; d; d = d->next)
+        if (!d->prefix)
+            own = d;
+    std::vector<xmlNodePtr> work{top};
+    while (!work.empty()) {
+        xmlNodePtr n = work.back();
+        work.pop_back();
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n->ns && !n->ns->prefix && n->ns->href && !DeclaredWithin(n, top, n->ns)) {
+            if (!own)
+                own = xmlNewNs(top, n->ns->href, nullptr);
+            if (own && xmlStrEqual(own->href, n->ns->href))
+                n->ns = own;
+        }
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            work.push_back(c);
+    }
+}
+} // namespace
+
 void Detach(xmlNodePtr child) {
     if (!child->parent)
         return;
     xmlUnlinkNode(child);
-    if (child->type == XML_ELEMENT_NODE)
+    if (child->type == XML_ELEMENT_NODE) {
+        KeepDefaultNamespace(child);
         xmlReconciliateNs(child->doc, child);
+    }
 }
 
 void FixNamespaces(xmlNodePtr child) {

@@ -240,6 +240,22 @@ TEST(XmlDom, NodeMovedBetweenDocumentsAndSaved) {
     EXPECT_EQ(U8(reread->selectSingleNode("w:document/w:body/w:sectPr")->namespaceURI()), "urn:w");
 }
 
+TEST(XmlDom, MovedNodeKeepsItsDefaultNamespaceUnprefixed) {
+    IXMLDOMDocumentPtr book = Parse(kBook);
+    IXMLDOMDocumentPtr target = Parse("<w:document xmlns:w='urn:w'><w:body/></w:document>");
+    IXMLDOMNodePtr image =
+        book->selectSingleNode("FictionBook/description/title-info/coverpage/image");
+    ASSERT_TRUE(image);
+    target->selectSingleNode("w:document/w:body")->appendChild(image);
+    EXPECT_EQ(U8(image->nodeName()), "image");
+    EXPECT_EQ(U8(image->namespaceURI()), "http://www.gribuser.ru/xml/fictionbook/2.0");
+    const std::string xml = U8(target->xml());
+    EXPECT_EQ(xml.find("default"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<image xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\""),
+              std::string::npos)
+        << xml;
+}
+
 TEST(XmlDom, LoopMovingEveryChildVisitsEachOnce) {
     IXMLDOMDocumentPtr doc = Parse("<r><from><a/>text<b/><c/></from><to/></r>");
     IXMLDOMNodePtr from = doc->selectSingleNode("r/from");
