@@ -1,0 +1,810 @@
+// Arbitrary-size integers for the key wrapping and the stylesheet decoding: magnitudes
+// shared copy-on-write between numbers, Montgomery modular power.
+// Operations that can fail (division by zero, an even modulus, no inverse, memory) say so
+// through their bool result or the number's Valid() flag instead of looping or guessing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace VLong {
+
+class CReferenceObject {
+public:
+    CReferenceObject() = default;
+    CReferenceObject(const CReferenceObject&) = delete;
+    CReferenceObject& operator=(const CReferenceObject&) = delete;
+    virtual ~CReferenceObject() = default;
+
+    void AddRef() { ++m_refCount; }
+    // True when the last reference went away.
+    bool Release() { return --m_refCount == 0; }
+    int32_t RefCount() const { return m_refCount; }
+
+private:
+    int32_t m_refCount = 1;
+};
+
+template <class W> struct WordTraits {
+    static_assert(std::is_unsigned_v<W> && (sizeof(W) == 4 || sizeof(W) == 8));
+    static constexpr unsigned kBits = sizeof(W) * 8;
+    __extension__ typedef unsigned __int128 U128;
+    using Double = std::conditional_t<sizeof(W) == 4, uint64_t, U128>;
+};
+
+// An owned word array, least significant word first.
+template <class W> class CFlexUnit {
+public:
+    static constexpr size_t kMaxWords = size_t(1) << 30;
+
+    CFlexUnit() = default;
+    CFlexUnit(const CFlexUnit&) = delete;
+    CFlexUnit& operator=(const CFlexUnit&) = delete;
+    virtual ~CFlexUnit() { delete[] m_words; }
+
+    // Makes room for n words; the new words are zero. False leaves the value as it was.
+    bool Reserve(size_t n) {
+        if (n <= m_capacity) {
+            return true;
+        }
+        if (n >= kMaxWords) {
+            return false;
+        }
+        W* words = new (std::nothrow) W[n]();
+        if (!words) {
+            return false;
+        }
+        for (size_t i = 0; i < m_count; ++i) {
+            words[i] = m_words[i];
+        }
+        delete[] m_words;
+        m_words = words;
+        m_capacity = n;
+        return true;
+    }
+
+    W Get(size_t i) const { return i < m_count ? m_words[i] : W(0); }
+
+    bool Set(size_t i, W x) {
+        if (i < m_count) {
+            m_words[i] = x;
+            if (x == 0 && i + 1 == m_count) {
+                Trim();
+            }
+            return true;
+        }
+        if (x == 0) {
+            return true;
+        }
+        if (!Reserve(i + 1)) {
+            return false;
+        }
+        for (size_t k = m_count; k < i; ++k) {
+            m_words[k] = 0;
+        }
+        m_words[i] = x;
+        m_count = i + 1;
+        return true;
+    }
+
+    size_t Count() const { return m_count; }
+    const W* Words() const { return m_words; }
+
+    void Trim() {
+        while (m_count > 0 && m_words[m_count - 1] == 0) {
+            --m_count;
+        }
+    }
+
+    // Exchanges the words of two values (the reference counts stay).
+    void SwapWords(CFlexUnit& other) noexcept {
+        std::swap(m_words, other.m_words);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_count, other.m_count);
+    }
+
+    bool CopyFrom(const CFlexUnit& other) {
+        if (&other == this) {
+            return true;
+        }
+        if (!Reserve(other.m_count)) {
+            return false;
+        }
+        for (size_t i = 0; i < other.m_count; ++i) {
+            m_words[i] = other.m_words[i];
+        }
+        m_count = other.m_count;
+        Trim();
+        return true;
+    }
+
+protected:
+    // Sets the count after the caller filled words [0, n) of a reserved array.
+    void SetCount(size_t n) {
+        m_count = n;
+        Trim();
+    }
+    W* MutableWords() { return m_words; }
+
+    W* m_words = nullptr;
+    size_t m_capacity = 0;
+    size_t m_count = 0;
+};
+
+// A magnitude. The operations write into *this; each answers false when memory ran out.
+template <class W> class CVLongValue : public CFlexUnit<W>, public CReferenceObject {
+    using Traits = WordTraits<W>;
+    using D = typename Traits::Double;
+    static constexpr unsigned kBits = Traits::kBits;
+
+public:
+    size_t BitLength() const {
+        size_t n = this->m_count;
+        if (n == 0) {
+            return 0;
+        }
+        W top = this->m_words[n - 1];
+        size_t bits = 0;
+        while (top) {
+            ++bits;
+            top >>= 1;
+        }
+        return (n - 1) * kBits + bits;
+    }
+
+    bool Bit(size_t i) const { return (this->Get(i / kBits) >> (i % kBits)) & 1; }
+
+    int Compare(const CVLongValue& other) const {
+        if (this->m_count != other.m_count) {
+            return this->m_count > other.m_count ? 1 : -1;
+        }
+        for (size_t i = this->m_count; i-- > 0;) {
+            if (this->m_words[i] != other.m_words[i]) {
+                return this->m_words[i] > other.m_words[i] ? 1 : -1;
+            }
+        }
+        return 0;
+    }
+
+    // *this = a + b (either may be *this).
+    bool Add(const CVLongValue& a, const CVLongValue& b) {
+        size_t n = (a.m_count > b.m_count ? a.m_count : b.m_count) + 1;
+        if (!this->Reserve(n)) {
+            return false;
+        }
+        W carry = 0;
+        for (size_t i = 0; i < n; ++i) {
+            W x = a.Get(i);
+            W y = b.Get(i);
+            W s = x + y;
+            W c1 = s < x;
+            W s2 = s + carry;
+            W c2 = s2 < s;
+            this->m_words[i] = s2;
+            carry = c1 | c2;
+        }
+        this->SetCount(n);
+        return true;
+    }
+
+    // *this = a - b with a not smaller than b (either may be *this).
+    bool Subtract(const CVLongValue& a, const CVLongValue& b) {
+        size_t n = a.m_count;
+        if (!this->Reserve(n)) {
+            return false;
+        }
+        W borrow = 0;
+        for (size_t i = 0; i < n; ++i) {
+            W x = a.Get(i);
+            W y = b.Get(i);
+            W d = x - y;
+            W b1 = x < y;
+            W d2 = d - borrow;
+            W b2 = d < borrow;
+            this->m_words[i] = d2;
+            borrow = b1 | b2;
+        }
+        this->SetCount(n);
+        return true;
+    }
+
+    // *this = the low k bits of a * b; *this must be neither operand.
+    bool MultiplyLow(const CVLongValue& a, const CVLongValue& b, size_t k) {
+        size_t limit = (k + kBits - 1) / kBits;
+        if (!this->Reserve(limit)) {
+            return false;
+        }
+        W* r = this->m_words;
+        for (size_t i = 0; i < limit; ++i) {
+            r[i] = 0;
+        }
+        size_t na = a.m_count < limit ? a.m_count : limit;
+        for (size_t i = 0; i < na; ++i) {
+            W ai = a.m_words[i];
+            if (ai == 0) {
+                continue;
+            }
+            size_t nb = b.m_count;
+            if (nb > limit - i) {
+                nb = limit - i;
+            }
+            W carry = 0;
+            for (size_t j = 0; j < nb; ++j) {
+                D t = D(ai) * b.m_words[j] + r[i + j] + carry;
+                r[i + j] = W(t);
+                carry = W(t >> kBits);
+            }
+            if (i + nb < limit) {
+                r[i + nb] = carry;
+            }
+        }
+        if (k % kBits && limit > 0) {
+            r[limit - 1] &= (W(1) << (k % kBits)) - 1;
+        }
+        this->SetCount(limit);
+        return true;
+    }
+
+    // *this = a >> k (a may be *this).
+    bool ShiftRight(const CVLongValue& a, size_t k) {
+        size_t wordShift = k / kBits;
+        unsigned bitShift = k % kBits;
+        if (wordShift >= a.m_count) {
+            this->SetCount(0);
+            return true;
+        }
+        size_t n = a.m_count - wordShift;
+        if (!this->Reserve(n)) {
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            W lo = a.m_words[i + wordShift];
+            W hi = a.Get(i + wordShift + 1);
+            this->m_words[i] = bitShift ? W((lo >> bitShift) | (hi << (kBits - bitShift))) : lo;
+        }
+        this->SetCount(n);
+        return true;
+    }
+
+    // *this = a << k (a may be *this).
+    bool ShiftLeft(const CVLongValue& a, size_t k) {
+        if (a.m_count == 0) {
+            this->SetCount(0);
+            return true;
+        }
+        size_t wordShift = k / kBits;
+        unsigned bitShift = k % kBits;
+        size_t n = a.m_count + wordShift + 1;
+        if (!this->Reserve(n)) {
+            return false;
+        }
+        for (size_t i = n; i-- > 0;) {
+            W hi = i >= wordShift ? a.Get(i - wordShift) : W(0);
+            W lo = i >= wordShift + 1 ? a.Get(i - wordShift - 1) : W(0);
+            this->m_words[i] = bitShift ? W((hi << bitShift) | (lo >> (kBits - bitShift))) : hi;
+        }
+        this->SetCount(n);
+        return true;
+    }
+
+    // Restoring binary division: quotient and remainder of x / y. y must not be zero;
+    // the outputs must be distinct from the inputs and from each other.
+    static bool Divide(const CVLongValue& x, const CVLongValue& y, CVLongValue& q, CVLongValue& r) {
+        if (y.m_count == 0) {
+            return false;
+        }
+        q.SetCount(0);
+        if (!r.CopyFrom(x)) {
+            return false;
+        }
+        if (r.Compare(y) < 0) {
+            return true;
+        }
+        size_t shift = r.BitLength() - y.BitLength();
+        CVLongValue m;
+        if (!m.ShiftLeft(y, shift) || !q.Reserve(shift / kBits + 1)) {
+            return false;
+        }
+        for (size_t i = 0; i <= shift / kBits; ++i) {
+            q.m_words[i] = 0;
+        }
+        for (size_t bit = shift + 1; bit-- > 0;) {
+            if (r.Compare(m) >= 0) {
+                r.Subtract(r, m);
+                q.m_words[bit / kBits] |= W(1) << (bit % kBits);
+                if (q.m_count < bit / kBits + 1) {
+                    q.m_count = bit / kBits + 1;
+                }
+            }
+            if (bit) {
+                m.ShiftRight(m, 1);
+            }
+        }
+        q.Trim();
+        return true;
+    }
+};
+
+// A signed number: a shared magnitude (null reads as zero) and a sign flag.
+template <class W> class CVLong {
+    using Value = CVLongValue<W>;
+    static constexpr unsigned kBits = WordTraits<W>::kBits;
+
+public:
+    CVLong() = default;
+    CVLong(uint32_t x) {
+        if (x) {
+            m_value = new (std::nothrow) Value;
+            if (!m_value || !m_value->Set(0, W(x))) {
+                m_valid = false;
+            }
+        }
+    }
+    CVLong(const CVLong& other)
+        : m_value(other.m_value), m_negative(other.m_negative), m_valid(other.m_valid) {
+        if (m_value) {
+            m_value->AddRef();
+        }
+    }
+    CVLong(CVLong&& other) noexcept
+        : m_value(other.m_value), m_negative(other.m_negative), m_valid(other.m_valid) {
+        other.m_value = nullptr;
+        other.m_negative = 0;
+        other.m_valid = true;
+    }
+    CVLong& operator=(const CVLong& other) {
+        if (this != &other) {
+            CVLong copy(other);
+            Swap(copy);
+        }
+        return *this;
+    }
+    CVLong& operator=(CVLong&& other) noexcept {
+        if (this != &other) {
+            Swap(other);
+        }
+        return *this;
+    }
+    virtual ~CVLong() { ReleaseValue(); }
+
+    void Swap(CVLong& other) noexcept {
+        std::swap(m_value, other.m_value);
+        std::swap(m_negative, other.m_negative);
+        std::swap(m_valid, other.m_valid);
+    }
+
+    // False once an operation that produced this number ran out of memory or had no result.
+    bool Valid() const { return m_valid; }
+    bool IsZero() const { return !m_value || m_value->Count() == 0; }
+    bool IsNegative() const { return m_negative && !IsZero(); }
+    bool IsOdd() const { return m_value && (m_value->Get(0) & 1); }
+    size_t WordCount() const { return m_value ? m_value->Count() : 0; }
+    W Word(size_t i) const { return m_value ? m_value->Get(i) : W(0); }
+    size_t BitLength() const { return m_value ? m_value->BitLength() : 0; }
+    bool Bit(size_t i) const { return m_value && m_value->Bit(i); }
+    // References held on the magnitude (0 for a number without one); for tests of sharing.
+    int32_t ShareCount() const { return m_value ? m_value->RefCount() : 0; }
+
+    void SetWord(size_t i, W x) {
+        if (!Own() || !m_value->Set(i, x)) {
+            m_valid = false;
+        }
+    }
+
+    CVLong Negated() const {
+        CVLong r(*this);
+        r.m_negative = !m_negative;
+        return r;
+    }
+    CVLong Abs() const {
+        CVLong r(*this);
+        r.m_negative = 0;
+        return r;
+    }
+
+    // Bytes as a little-endian sequence: the first byte is the least significant.
+    static CVLong FromBytes(const uint8_t* bytes, size_t n) {
+        CVLong r;
+        for (size_t i = n; i-- > 0;) {
+            if (bytes[i]) {
+                r.SetWord(i / sizeof(W),
+                          r.Word(i / sizeof(W)) | (W(bytes[i]) << (8 * (i % sizeof(W)))));
+            }
+        }
+        return r;
+    }
+    // Most significant byte first, without leading zero bytes (zero gives none).
+    std::vector<uint8_t> ToBytesBigEndian() const {
+        std::vector<uint8_t> out;
+        size_t bytes = (BitLength() + 7) / 8;
+        out.reserve(bytes);
+        for (size_t i = bytes; i-- > 0;) {
+            out.push_back(uint8_t(Word(i / sizeof(W)) >> (8 * (i % sizeof(W)))));
+        }
+        return out;
+    }
+    // Least significant byte first, padded with zero bytes to at least minBytes.
+    std::vector<uint8_t> ToBytes(size_t minBytes = 0) const {
+        size_t bytes = (BitLength() + 7) / 8;
+        std::vector<uint8_t> out(bytes > minBytes ? bytes : minBytes, 0);
+        for (size_t i = 0; i < bytes; ++i) {
+            out[i] = uint8_t(Word(i / sizeof(W)) >> (8 * (i % sizeof(W))));
+        }
+        return out;
+    }
+
+    // Lower-case hexadecimal, "-" for negatives, "0" for zero; "" when the text is not hex.
+    std::string ToHex() const {
+        static const char digits[] = "0123456789abcdef";
+        if (IsZero()) {
+            return "0";
+        }
+        std::string s = IsNegative() ? "-" : "";
+        size_t nibbles = (BitLength() + 3) / 4;
+        for (size_t i = nibbles; i-- > 0;) {
+            s += digits[(Word(i * 4 / kBits) >> ((i * 4) % kBits)) & 15];
+        }
+        return s;
+    }
+    static CVLong FromHex(std::string_view hex) {
+        CVLong r;
+        bool negative = !hex.empty() && hex[0] == '-';
+        if (negative) {
+            hex.remove_prefix(1);
+        }
+        size_t n = hex.size();
+        for (size_t k = 0; k < n; ++k) {
+            char c = hex[n - 1 - k];
+            unsigned v = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                         : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                         : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                : 16u;
+            if (v == 16) {
+                r.m_valid = false;
+                return r;
+            }
+            if (v) {
+                size_t bit = k * 4;
+                r.SetWord(bit / kBits, r.Word(bit / kBits) | (W(v) << (bit % kBits)));
+            }
+        }
+        r.m_negative = negative;
+        return r;
+    }
+
+    // Signed comparison: -1, 0, 1.
+    static int Compare(const CVLong& a, const CVLong& b) {
+        bool an = a.IsNegative(), bn = b.IsNegative();
+        if (an != bn) {
+            return an ? -1 : 1;
+        }
+        int c = CompareMagnitude(a, b);
+        return an ? -c : c;
+    }
+    static int CompareMagnitude(const CVLong& a, const CVLong& b) {
+        if (a.IsZero() || b.IsZero()) {
+            return a.IsZero() ? (b.IsZero() ? 0 : -1) : 1;
+        }
+        return a.m_value->Compare(*b.m_value);
+    }
+    friend bool operator==(const CVLong& a, const CVLong& b) { return Compare(a, b) == 0; }
+    friend bool operator!=(const CVLong& a, const CVLong& b) { return Compare(a, b) != 0; }
+    friend bool operator<(const CVLong& a, const CVLong& b) { return Compare(a, b) < 0; }
+    friend bool operator<=(const CVLong& a, const CVLong& b) { return Compare(a, b) <= 0; }
+    friend bool operator>(const CVLong& a, const CVLong& b) { return Compare(a, b) > 0; }
+    friend bool operator>=(const CVLong& a, const CVLong& b) { return Compare(a, b) >= 0; }
+
+    CVLong& operator+=(const CVLong& b) { return AddSigned(b, b.IsNegative()); }
+    CVLong& operator-=(const CVLong& b) { return AddSigned(b, !b.IsNegative()); }
+    friend CVLong operator+(CVLong a, const CVLong& b) { return a += b; }
+    friend CVLong operator-(CVLong a, const CVLong& b) { return a -= b; }
+
+    friend CVLong operator*(const CVLong& a, const CVLong& b) {
+        CVLong r;
+        r.m_valid = a.m_valid && b.m_valid;
+        if (a.IsZero() || b.IsZero()) {
+            return r;
+        }
+        r.MultiplyLowFrom(a, b, a.BitLength() + b.BitLength());
+        r.m_negative = a.IsNegative() != b.IsNegative();
+        return r;
+    }
+
+    // The low k bits of |a| * |b|.
+    static CVLong MultiplyLow(const CVLong& a, const CVLong& b, size_t k) {
+        CVLong r;
+        r.m_valid = a.m_valid && b.m_valid;
+        if (!a.IsZero() && !b.IsZero() && k > 0) {
+            r.MultiplyLowFrom(a, b, k);
+        }
+        return r;
+    }
+
+    // |a| >> k.
+    static CVLong ShiftRight(const CVLong& a, size_t k) {
+        CVLong r;
+        r.m_valid = a.m_valid;
+        if (a.IsZero()) {
+            return r;
+        }
+        r.m_value = new (std::nothrow) Value;
+        if (!r.m_value || !r.m_value->ShiftRight(*a.m_value, k)) {
+            r.m_valid = false;
+        }
+        return r;
+    }
+    // |a| << k.
+    static CVLong ShiftLeft(const CVLong& a, size_t k) {
+        CVLong r;
+        r.m_valid = a.m_valid;
+        if (a.IsZero()) {
+            return r;
+        }
+        r.m_value = new (std::nothrow) Value;
+        if (!r.m_value || !r.m_value->ShiftLeft(*a.m_value, k)) {
+            r.m_valid = false;
+        }
+        return r;
+    }
+
+    // Truncating division: x = q * y + r with |r| < |y|; the quotient is negative when
+    // exactly one operand is, the remainder takes the dividend's sign.
+    // False for a zero divisor, an invalid operand or lack of memory.
+    static bool Divide(const CVLong& x, const CVLong& y, CVLong* q, CVLong* r) {
+        if (!x.m_valid || !y.m_valid || y.IsZero()) {
+            return false;
+        }
+        CVLong qq, rr;
+        qq.m_value = new (std::nothrow) Value;
+        rr.m_value = new (std::nothrow) Value;
+        if (!qq.m_value || !rr.m_value) {
+            return false;
+        }
+        if (!x.IsZero() && !Value::Divide(*x.m_value, *y.m_value, *qq.m_value, *rr.m_value)) {
+            return false;
+        }
+        qq.m_negative = x.IsNegative() != y.IsNegative();
+        rr.m_negative = x.IsNegative();
+        if (q) {
+            *q = std::move(qq);
+        }
+        if (r) {
+            *r = std::move(rr);
+        }
+        return true;
+    }
+
+    // x mod m in [0, m) for a positive m.
+    static bool Mod(const CVLong& x, const CVLong& m, CVLong& out) {
+        if (m.IsNegative()) {
+            return false;
+        }
+        CVLong r;
+        if (!Divide(x, m, nullptr, &r)) {
+            return false;
+        }
+        if (r.IsNegative()) {
+            r += m;
+        }
+        out = std::move(r);
+        return out.m_valid;
+    }
+
+    static bool Gcd(const CVLong& a, const CVLong& b, CVLong& out) {
+        CVLong x = a.Abs(), y = b.Abs();
+        if (!x.m_valid || !y.m_valid) {
+            return false;
+        }
+        while (!y.IsZero()) {
+            CVLong r;
+            if (!Divide(x, y, nullptr, &r)) {
+                return false;
+            }
+            x = std::move(y);
+            y = std::move(r);
+        }
+        out = std::move(x);
+        return true;
+    }
+
+    // The inverse of a modulo m (m > 1) in [0, m); false when gcd(a, m) is not 1.
+    static bool ModInverse(const CVLong& a, const CVLong& m, CVLong& out) {
+        if (!m.m_valid || Compare(m, CVLong(1)) <= 0) {
+            return false;
+        }
+        CVLong r0, r1(m), s0(1), s1;
+        if (!Mod(a, m, r0)) {
+            return false;
+        }
+        // Invariant: r0 = s0 * a (mod m), r1 = s1 * a (mod m).
+        while (!r1.IsZero()) {
+            CVLong q, r;
+            if (!Divide(r0, r1, &q, &r)) {
+                return false;
+            }
+            CVLong s = s0 - q * s1;
+            r0 = std::move(r1);
+            r1 = std::move(r);
+            s0 = std::move(s1);
+            s1 = std::move(s);
+        }
+        if (Compare(r0, CVLong(1)) != 0) {
+            return false;
+        }
+        if (s0.IsNegative()) {
+            s0 += m;
+        }
+        out = std::move(s0);
+        return out.m_valid;
+    }
+
+    // x to the power e modulo m by Montgomery multiplication. m must be odd and above 1,
+    // e not negative; false otherwise and when memory runs out.
+    static bool ModPow(const CVLong& x, const CVLong& e, const CVLong& m, CVLong& out) {
+        if (!x.m_valid || !e.m_valid || !m.m_valid || m.IsNegative() || !m.IsOdd() ||
+            Compare(m, CVLong(1)) <= 0 || e.IsNegative()) {
+            return false;
+        }
+        size_t n = m.BitLength(); // R = 2^n is the first power of two not below m
+        CVLong R = ShiftLeft(CVLong(1), n);
+        CVLong r1, mInv;
+        if (!ModInverse(R - m, m, r1) || !ModInverse(m, R, mInv)) {
+            return false;
+        }
+        CVLong k = R - mInv;
+        CVLong start = R - m;
+        CVLong t;
+        if (!Mod(x, m, t) || !Mod(ShiftLeft(t, n), m, t) || !k.Valid() || !start.Valid()) {
+            return false;
+        }
+        // The products run on values of their own, so the loop allocates nothing once the
+        // scratch words have grown to size.
+        Value result, power, K, M, T, Q, A;
+        if (!result.CopyFrom(*start.m_value) || (t.m_value && !power.CopyFrom(*t.m_value)) ||
+            !K.CopyFrom(*k.m_value) || !M.CopyFrom(*m.m_value)) {
+            return false;
+        }
+        auto montgomery = [&](Value& out, const Value& a, const Value& b) {
+            if (!T.MultiplyLow(a, b, 2 * n) || !Q.MultiplyLow(T, K, n) ||
+                !A.MultiplyLow(Q, M, 2 * n) || !A.Add(A, T) || !A.ShiftRight(A, n)) {
+                return false;
+            }
+            if (A.Compare(M) >= 0 && !A.Subtract(A, M)) {
+                return false;
+            }
+            out.SwapWords(A);
+            return true;
+        };
+        size_t bits = e.BitLength();
+        for (size_t i = 0; i < bits; ++i) {
+            if (e.Bit(i) && !montgomery(result, result, power)) {
+                return false;
+            }
+            if (i + 1 == bits) {
+                break;
+            }
+            if (!montgomery(power, power, power)) {
+                return false;
+            }
+        }
+        CVLong value;
+        value.m_value = new (std::nothrow) Value;
+        if (!value.m_value) {
+            return false;
+        }
+        value.m_value->SwapWords(result);
+        if (!Mod(value * r1, m, out)) {
+            return false;
+        }
+        return out.Valid();
+    }
+
+    // c to the private exponent of (p, q, e) through the two primes, for p and q in
+    // either order.
+    static bool PrivateOperation(const CVLong& p, const CVLong& q, const CVLong& e, const CVLong& c,
+                                 CVLong& out) {
+        CVLong one(1);
+        if (Compare(p, one) <= 0 || Compare(q, one) <= 0) {
+            return false;
+        }
+        CVLong p1 = p - one, q1 = q - one;
+        CVLong d, u, dp, dq, a, b, am, h;
+        if (!ModInverse(e, p1 * q1, d) || !ModInverse(p, q, u) || !Mod(d, p1, dp) ||
+            !Mod(d, q1, dq)) {
+            return false;
+        }
+        CVLong cp, cq;
+        if (!Mod(c, p, cp) || !Mod(c, q, cq) || !ModPow(cp, dp, p, a) || !ModPow(cq, dq, q, b)) {
+            return false;
+        }
+        // a may be above q when p is the larger prime: reduce it before the difference.
+        if (!Mod(a, q, am)) {
+            return false;
+        }
+        if (b < am) {
+            b += q;
+        }
+        if (!Mod((b - am) * u, q, h)) {
+            return false;
+        }
+        out = a + p * h;
+        return out.m_valid;
+    }
+
+private:
+    // Gives this number a magnitude of its own before an in-place change.
+    bool Own() {
+        if (!m_value) {
+            m_value = new (std::nothrow) Value;
+            return m_value != nullptr;
+        }
+        if (m_value->RefCount() > 1) {
+            Value* copy = new (std::nothrow) Value;
+            if (!copy || !copy->CopyFrom(*m_value)) {
+                delete copy;
+                return false;
+            }
+            ReleaseValue();
+            m_value = copy;
+        }
+        return true;
+    }
+
+    void ReleaseValue() {
+        if (m_value && m_value->Release()) {
+            delete m_value;
+        }
+        m_value = nullptr;
+    }
+
+    void MultiplyLowFrom(const CVLong& a, const CVLong& b, size_t k) {
+        m_value = new (std::nothrow) Value;
+        if (!m_value || !m_value->MultiplyLow(*a.m_value, *b.m_value, k)) {
+            m_valid = false;
+        }
+    }
+
+    CVLong& AddSigned(const CVLong& b, bool bNegative) {
+        m_valid = m_valid && b.m_valid;
+        if (b.IsZero()) {
+            return *this;
+        }
+        if (IsZero()) {
+            CVLong r(b);
+            r.m_negative = bNegative;
+            r.m_valid = m_valid;
+            Swap(r);
+            return *this;
+        }
+        bool aNegative = IsNegative();
+        CVLong keep(b); // b may be *this
+        if (!Own()) {
+            m_valid = false;
+            return *this;
+        }
+        bool ok;
+        if (aNegative == bNegative) {
+            ok = m_value->Add(*m_value, *keep.m_value);
+        } else if (m_value->Compare(*keep.m_value) >= 0) {
+            ok = m_value->Subtract(*m_value, *keep.m_value);
+        } else {
+            ok = m_value->Subtract(*keep.m_value, *m_value);
+            m_negative = bNegative;
+        }
+        if (!ok) {
+            m_valid = false;
+        }
+        return *this;
+    }
+
+    Value* m_value = nullptr;
+    int32_t m_negative = 0;
+    bool m_valid = true;
+};
+
+} // namespace VLong

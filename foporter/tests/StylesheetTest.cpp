@@ -1,0 +1,355 @@
+// The shipped stylesheet over a hand-made package that uses the features it maps: sections
+// with their own page sizes, headers with fields, style inheritance, lists, merged table
+// cells with borders, links, bookmarks, fields, content controls, breaks, tabs, pictures and
+// notes. The FO is checked by XPath and, when Apache FOP is installed, laid out by it.
+#include "foporter/OfficeFOFile.h"
+#include "foporter/Transform.h"
+#include "foporter/tests/ComTestSupport.h"
+#include "platform/text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace foporter_test;
+
+namespace {
+
+const char kNs[] =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+
+std::string Part(const char* root, const std::string& content) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<") + root +
+           " " + kNs + ">" + content + "</" + root + ">";
+}
+
+std::string TextRun(const std::string& text, const std::string& rPr = "") {
+    return "<w:r>" + (rPr.empty() ? "" : "<w:rPr>" + rPr + "</w:rPr>") +
+           "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+std::string Para(const std::string& content, const std::string& pPr = "") {
+    return "<w:p>" + (pPr.empty() ? "" : "<w:pPr>" + pPr + "</w:pPr>") + content + "</w:p>";
+}
+
+std::string Cell(const std::string& text, const std::string& tcPr = "") {
+    return "<w:tc>" + (tcPr.empty() ? "" : "<w:tcPr>" + tcPr + "</w:tcPr>") + Para(TextRun(text)) +
+           "</w:tc>";
+}
+
+void MakeFeaturePackage(const fs::path& dir) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    WriteFile(
+        dir / "word/_rels/document.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rH\" Type=\"" +
+            rel +
+            "header\" Target=\"header1.xml\"/>"
+            "<Relationship Id=\"rF\" Type=\"" +
+            rel +
+            "footer\" Target=\"footer1.xml\"/>"
+            "<Relationship Id=\"rFn\" Type=\"" +
+            rel +
+            "footnotes\" Target=\"footnotes.xml\"/>"
+            "<Relationship Id=\"rEn\" Type=\"" +
+            rel +
+            "endnotes\" Target=\"endnotes.xml\"/>"
+            "<Relationship Id=\"rImg\" Type=\"" +
+            rel +
+            "image\" Target=\"media/dot.png\"/>"
+            "<Relationship Id=\"rLink\" Type=\"" +
+            rel +
+            "hyperlink\" Target=\"https://example.org/a?b=1&amp;c=2\" TargetMode=\"External\"/>"
+            "</Relationships>");
+    WriteFile(
+        dir / "word/styles.xml",
+        Part("w:styles",
+             "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Liberation Serif\"/>"
+             "<w:sz w:val=\"22\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>"
+             "<w:spacing w:after=\"160\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+             "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+             "<w:name w:val=\"Normal\"/></w:style>"
+             "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:basedOn w:val=\"Normal\"/>"
+             "<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:color w:val=\"112233\"/>"
+             "</w:rPr></w:style>"
+             "<w:style w:type=\"paragraph\" w:styleId=\"Derived\"><w:basedOn w:val=\"Base\"/>"
+             "<w:rPr><w:i/></w:rPr></w:style>"
+             "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+             "<w:basedOn w:val=\"Normal\"/><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+             "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:rPr><w:b/></w:rPr></w:style>"
+             "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblPr><w:tblBorders>"
+             "<w:top w:val=\"single\" w:sz=\"8\" w:color=\"FF0000\"/>"
+             "<w:insideH w:val=\"dashed\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/>"
+             "</w:tblBorders></w:tblPr></w:style>"));
+    WriteFile(dir / "word/numbering.xml",
+              Part("w:numbering",
+                   "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"3\"/>"
+                   "<w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1.\"/><w:pPr><w:ind "
+                   "w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl><w:lvl w:ilvl=\"1\">"
+                   "<w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText "
+                   "w:val=\"%1.%2)\"/></w:lvl></w:abstractNum>"
+                   "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt "
+                   "w:val=\"bullet\"/><w:lvlText w:val=\"&#xF0B7;\"/><w:rPr><w:rFonts "
+                   "w:ascii=\"Symbol\"/></w:rPr></w:lvl></w:abstractNum>"
+                   "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                   "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"));
+    WriteFile(dir / "word/settings.xml", Part("w:settings", "<w:evenAndOddHeaders/>"));
+    WriteFile(dir / "word/header1.xml",
+              Part("w:hdr", Para(TextRun("Header text ") + "<w:fldSimple w:instr=\" PAGE \">" +
+                                 TextRun("1") + "</w:fldSimple>")));
+    WriteFile(dir / "word/footer1.xml",
+              Part("w:ftr", Para(TextRun("Footer page ") +
+                                 "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>"
+                                 " PAGE </w:instrText></w:r><w:r><w:fldChar "
+                                 "w:fldCharType=\"end\"/></w:r>")));
+    WriteFile(
+        dir / "word/footnotes.xml",
+        Part("w:footnotes", "<w:footnote w:id=\"1\">" +
+                                Para("<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+                                     "<w:footnoteRef/></w:r>" +
+                                     TextRun(" Footnote body words")) +
+                                "</w:footnote>"));
+    WriteFile(dir / "word/endnotes.xml",
+              Part("w:endnotes", "<w:endnote w:id=\"2\">" + Para(TextRun("Endnote body words")) +
+                                     "</w:endnote>"));
+    WriteFile(dir / "word/media/dot.png", "not really a picture");
+
+    std::string drawing =
+        "<w:r><w:drawing><wp:inline><wp:extent cx=\"1270000\" cy=\"635000\"/><a:graphic>"
+        "<a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rImg\"/></pic:blipFill>"
+        "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    std::string body =
+        // Section 1: a TOC field whose result holds a PAGEREF, then content.
+        Para("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>TOC \\o "
+             "\"1-3\"</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+                 std::string("<w:hyperlink w:anchor=\"2nd:part.x\">") + TextRun("Chapter entry") +
+                 "<w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                 "<w:r><w:instrText> PAGEREF \"2nd:part.x\" \\h </w:instrText></w:r>"
+                 "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+                 TextRun("99") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink>",
+             "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"9000\"/></w:tabs>") +
+        Para("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+        "<w:bookmarkStart w:id=\"1\" w:name=\"2nd:part.x\"/>" +
+        Para(TextRun("Chapter One"), "<w:pStyle w:val=\"Heading1\"/>") +
+        "<w:bookmarkEnd w:id=\"1\"/>" +
+        Para(TextRun("Derived style text"), "<w:pStyle w:val=\"Derived\"/>") +
+        Para(TextRun("Roman three"),
+             "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>") +
+        Para(TextRun("Sub item"),
+             "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr>") +
+        Para(TextRun("Roman four"),
+             "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>") +
+        Para(TextRun("Bullet item"),
+             "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/></w:numPr>") +
+        Para(TextRun("Landscape follows"),
+             "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/><w:pgSz "
+             "w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:bottom=\"1440\" "
+             "w:left=\"1440\" w:right=\"1440\" w:header=\"720\" w:footer=\"720\"/></w:sectPr>") +
+        // Section 2: landscape, with table, links, notes, controls and breaks.
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tblGrid><w:gridCol "
+        "w:w=\"2000\"/><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+        "<w:tr>" +
+        Cell("Wide cell", "<w:gridSpan w:val=\"2\"/>") +
+        Cell("Tall cell", "<w:vMerge w:val=\"restart\"/>") +
+        "</w:tr>"
+        "<w:tr>" +
+        Cell("A2") + Cell("B2", "<w:shd w:fill=\"FFFF00\"/>") + Cell("", "<w:vMerge/>") +
+        "</w:tr></w:tbl>" +
+        Para("<w:hyperlink r:id=\"rLink\">" + TextRun("external link") + "</w:hyperlink>" +
+             TextRun(" and ") + "<w:hyperlink w:anchor=\"2nd:part.x\">" + TextRun("internal link") +
+             "</w:hyperlink>" + TextRun(" with a note") +
+             "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" + TextRun(" and an endnote") +
+             "<w:r><w:endnoteReference w:id=\"2\"/></w:r>") +
+        "<w:sdt><w:sdtPr/><w:sdtContent>" + Para(TextRun("Inside a control")) +
+        "</w:sdtContent></w:sdt>" +
+        Para(TextRun("Before break") + "<w:r><w:br/></w:r>" + TextRun("after line break") +
+             "<w:r><w:br w:type=\"page\"/></w:r>" + TextRun("New page") + "<w:r><w:tab/></w:r>" +
+             TextRun("tabbed") + "<w:sdt><w:sdtContent>" + TextRun(" inline control") +
+             "</w:sdtContent></w:sdt>") +
+        Para(drawing) +
+        Para(TextRun("Strong run", "<w:rStyle w:val=\"Strong\"/><w:u w:val=\"single\"/>") +
+             TextRun("hidden run", "<w:vanish/>")) +
+        "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rF\"/><w:pgSz w:w=\"16838\" "
+        "w:h=\"11906\" w:orient=\"landscape\"/><w:pgMar w:top=\"720\" w:bottom=\"720\" "
+        "w:left=\"720\" w:right=\"720\" w:header=\"360\" w:footer=\"360\"/>"
+        "<w:pgNumType w:start=\"7\"/></w:sectPr>";
+    WriteFile(dir / "word/document.xml", Part("w:document", "<w:body>" + body + "</w:body>"));
+}
+
+class StylesheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(foporter::CreateDomDocument(stylesheet, 6), S_OK);
+        ASSERT_TRUE(stylesheet->load(std::string(FOPORTER_STYLESHEET_SOURCE)));
+        MakeFeaturePackage(pkg.path());
+        object = com::MakeObject<COfficeFOFile>();
+        ASSERT_EQ(foporter::BuildPackageDom(text::Utf8ToUtf16(pkg.path().string()), u"doc.fo",
+                                            object.Get()),
+                  S_OK);
+        ASSERT_EQ(foporter::TransformPackage(stylesheet.get(), object->PackageDom().get(), fo),
+                  S_OK);
+        ASSERT_EQ(MSXML2::CreateDOMDocument(std::string_view("Msxml2.DOMDocument.6.0"), result),
+                  S_OK);
+        ASSERT_TRUE(result->loadXML(fo)) << text::Utf16ToUtf8(fo);
+        result->setProperty("SelectionNamespaces", "xmlns:fo='http://www.w3.org/1999/XSL/Format'");
+    }
+    long Count(const char* xpath) { return result->selectNodes(std::string_view(xpath))->length(); }
+    std::string Text(const char* xpath) {
+        MSXML2::IXMLDOMNodePtr node = result->selectSingleNode(std::string_view(xpath));
+        return node ? text::Utf16ToUtf8(node->text()) : std::string("<none>");
+    }
+
+    TempDir pkg;
+    MSXML2::IXMLDOMDocument3Ptr stylesheet, result;
+    com::ComPtr<COfficeFOFile> object;
+    std::u16string fo;
+};
+
+TEST_F(StylesheetTest, PagesSectionsHeadersAndFooters) {
+    EXPECT_EQ(Count("/fo:root/fo:page-sequence"), 2);
+    EXPECT_EQ(Text("//fo:simple-page-master[@master-name='section-1-default']/@page-width"),
+              "595.3pt");
+    EXPECT_EQ(Text("//fo:simple-page-master[@master-name='section-2-default']/@page-width"),
+              "841.9pt");
+    EXPECT_EQ(Text("//fo:simple-page-master[@master-name='section-2-default']/@margin-left"),
+              "36pt");
+    EXPECT_EQ(Text("/fo:root/fo:page-sequence[2]/@initial-page-number"), "7");
+    // The header of section 1 carries on into section 2 (it names none of its own).
+    EXPECT_EQ(Count("//fo:page-sequence[1]/fo:static-content[@flow-name='section-1-default-header']"
+                    "//fo:page-number"),
+              1);
+    EXPECT_EQ(
+        Count("//fo:page-sequence[2]/fo:static-content[@flow-name='section-2-default-header']"), 1);
+    EXPECT_EQ(Count("//fo:page-sequence[2]/fo:static-content[@flow-name='section-2-default-footer']"
+                    "//fo:page-number"),
+              1);
+    EXPECT_EQ(Count("//fo:conditional-page-master-reference[@odd-or-even='even']"), 2);
+    EXPECT_NE(Text("//fo:page-sequence[1]/fo:flow").find("Landscape follows"), std::string::npos);
+    EXPECT_NE(Text("//fo:page-sequence[2]/fo:flow").find("Wide cell"), std::string::npos);
+}
+
+TEST_F(StylesheetTest, StylesListsAndFields) {
+    // Derived takes centring and colour from Base and adds italics; defaults give the font.
+    EXPECT_EQ(Text("//fo:block[contains(., 'Derived style text')]/@text-align"), "center");
+    EXPECT_EQ(Text("//fo:block[contains(., 'Derived style text')]/@color"), "#112233");
+    EXPECT_EQ(Text("//fo:block[contains(., 'Derived style text')]/@font-style"), "italic");
+    EXPECT_EQ(Text("//fo:flow[1]/@font-size"), "11pt");
+    EXPECT_EQ(Text("//fo:block[. = 'Chapter One']/@font-weight"), "bold");
+    EXPECT_EQ(Text("//fo:block[. = 'Chapter One']/@role"), "H1");
+    EXPECT_EQ(Count("//fo:bookmark-tree/fo:bookmark"), 1);
+    // Numbering: upper roman from 3, the sub level restarts under its parent.
+    EXPECT_EQ(Text("//fo:list-item[contains(., 'Roman three')]/fo:list-item-label"), "III.");
+    EXPECT_EQ(Text("//fo:list-item[contains(., 'Sub item')]/fo:list-item-label"), "III.a)");
+    EXPECT_EQ(Text("//fo:list-item[contains(., 'Roman four')]/fo:list-item-label"), "IV.");
+    EXPECT_EQ(Text("//fo:list-item[contains(., 'Bullet item')]/fo:list-item-label"),
+              "\xE2\x80\xA2");
+    // The TOC result stays; its PAGEREF becomes a citation of the bookmark's id.
+    EXPECT_EQ(Count("//fo:page-number-citation[@ref-id='_2nd_part.x']"), 1);
+    EXPECT_EQ(Count("//*[@id='_2nd_part.x']"), 1);
+    EXPECT_EQ(Count("//fo:basic-link[@internal-destination='_2nd_part.x']"), 2);
+    EXPECT_EQ(fo.find(u">99<"), std::u16string::npos);
+    EXPECT_EQ(Count("//fo:leader[@leader-pattern='dots']"), 1);
+}
+
+TEST_F(StylesheetTest, TablesLinksNotesAndPictures) {
+    EXPECT_EQ(Count("//fo:table-column"), 3);
+    EXPECT_EQ(Text("//fo:table/@width"), "350pt");
+    EXPECT_EQ(Text("//fo:table-cell[contains(., 'Wide cell')]/@number-columns-spanned"), "2");
+    EXPECT_EQ(Text("//fo:table-cell[contains(., 'Tall cell')]/@number-rows-spanned"), "2");
+    EXPECT_EQ(Count("//fo:table-row[2]/fo:table-cell"), 2);
+    EXPECT_EQ(Text("//fo:table-cell[contains(., 'Wide cell')]/@border-before-color"), "#FF0000");
+    EXPECT_EQ(Text("//fo:table-cell[contains(., 'A2')]/@border-before-style"), "dashed");
+    EXPECT_EQ(Text("//fo:table-cell[contains(., 'B2')]/@background-color"), "#FFFF00");
+    EXPECT_EQ(Text("//fo:basic-link[contains(., 'external link')]/@external-destination"),
+              "url('https://example.org/a?b=1&c=2')");
+    EXPECT_NE(Text("//fo:footnote/fo:footnote-body").find("Footnote body words"),
+              std::string::npos);
+    EXPECT_EQ(Count("//fo:block[starts-with(@id, 'endnote-')]"), 1);
+    EXPECT_NE(Text("//fo:block[starts-with(@id, 'endnote-')]").find("Endnote body words"),
+              std::string::npos);
+    EXPECT_NE(Text("//fo:page-sequence[2]/fo:flow").find("Inside a control"), std::string::npos);
+    EXPECT_NE(Text("//fo:page-sequence[2]/fo:flow").find("inline control"), std::string::npos);
+    EXPECT_EQ(Count("//fo:block[@break-after='page']"), 1);
+    EXPECT_EQ(Text("//fo:external-graphic/@src"), "url('./doc.fo.files/dot.png')");
+    EXPECT_EQ(Text("//fo:external-graphic/@content-width"), "100pt");
+    EXPECT_EQ(Text("//fo:external-graphic/@content-height"), "50pt");
+    EXPECT_EQ(Text("//fo:source/@src"), "word/media/dot.png");
+    EXPECT_EQ(Text("//fo:source/@dir"), pkg.path().string());
+    EXPECT_EQ(Text("//fo:inline[. = 'Strong run']/@font-weight"), "bold");
+    EXPECT_EQ(Text("//fo:inline[. = 'Strong run']/@text-decoration"), "underline");
+    EXPECT_EQ(fo.find(u"hidden run"), std::u16string::npos);
+}
+
+// A field result in a footer gives way to the page number even when the body has no field.
+TEST(StylesheetFields, FooterFieldWithoutFieldsInTheBody) {
+    MSXML2::IXMLDOMDocument3Ptr stylesheet;
+    ASSERT_EQ(foporter::CreateDomDocument(stylesheet, 6), S_OK);
+    ASSERT_TRUE(stylesheet->load(std::string(FOPORTER_STYLESHEET_SOURCE)));
+    TempDir pkg;
+    WriteFile(pkg.path() / "word/_rels/document.xml.rels",
+              "<?xml version=\"1.0\"?><Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rF\" Type=\"http://schemas.openxmlformats.org/"
+              "officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/>"
+              "</Relationships>");
+    WriteFile(pkg.path() / "word/footer1.xml",
+              Part("w:ftr", Para(TextRun("- ") +
+                                 "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+                                 "<w:instrText> PAGE </w:instrText></w:r><w:r><w:fldChar "
+                                 "w:fldCharType=\"separate\"/></w:r>" +
+                                 TextRun("88") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" +
+                                 TextRun(" -"))));
+    WriteFile(pkg.path() / "word/document.xml",
+              Part("w:document", "<w:body>" + Para(TextRun("Body")) +
+                                     "<w:sectPr><w:footerReference w:type=\"default\" "
+                                     "r:id=\"rF\"/></w:sectPr></w:body>"));
+    com::ComPtr<COfficeFOFile> object = com::MakeObject<COfficeFOFile>();
+    ASSERT_EQ(foporter::BuildPackageDom(text::Utf8ToUtf16(pkg.path().string()), u"", object.Get()),
+              S_OK);
+    std::u16string fo;
+    ASSERT_EQ(foporter::TransformPackage(stylesheet.get(), object->PackageDom().get(), fo), S_OK);
+    EXPECT_NE(fo.find(u"<fo:page-number/>"), std::u16string::npos);
+    EXPECT_EQ(fo.find(u"88"), std::u16string::npos);
+}
+
+TEST_F(StylesheetTest, FopLaysItOut) {
+    if (::access("/usr/bin/fop", X_OK) != 0) {
+        GTEST_SKIP() << "Apache FOP is not installed";
+    }
+    // The picture is not a real one and fo:source is an extension: drop both.
+    MSXML2::IXMLDOMNodeListPtr extras = result->selectNodes("//fo:source | //fo:external-graphic");
+    for (const MSXML2::IXMLDOMNodePtr& node : *extras) {
+        node->parentNode()->removeChild(node);
+    }
+    TempDir out;
+    result->save((out.path() / "doc.fo").string());
+    std::vector<std::string> args = {"fop", "-fo", (out.path() / "doc.fo").string(), "-pdf",
+                                     (out.path() / "doc.pdf").string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 01, 0);
+    pid_t pid;
+    ASSERT_EQ(posix_spawnp(&pid, "fop", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(fs::file_size(out.path() / "doc.pdf"), 1000u);
+}
+
+} // namespace
