@@ -1,0 +1,1436 @@
+#include "platform/vcl/Controls.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/PeerWidget.h"
+
+namespace vcl {
+QCursor CursorFor(TCursor id); // Forms.cpp (Screen's cursor slots)
+QColor QColorOf(TColor c) {
+    TColor rgb = ColorToRGB(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+namespace {
+TControl* g_capture = nullptr;
+} // namespace
+} // namespace vcl
+
+using vcl::QColorOf;
+
+std::string GetShortHint(const std::string& hint) {
+    auto bar = hint.find('|');
+    return bar == std::string::npos ? hint : hint.substr(0, bar);
+}
+std::string GetLongHint(const std::string& hint) {
+    auto bar = hint.find('|');
+    return bar == std::string::npos ? hint : hint.substr(bar + 1);
+}
+
+TShiftState ShiftStateFromKeys(unsigned k) {
+    TShiftState s;
+    if (k & MK_SHIFT)
+        s << ssShift;
+    if (k & MK_CONTROL)
+        s << ssCtrl;
+    if (k & MK_LBUTTON)
+        s << ssLeft;
+    if (k & MK_RBUTTON)
+        s << ssRight;
+    if (k & MK_MBUTTON)
+        s << ssMiddle;
+    if (GetKeyState(VK_MENU) < 0)
+        s << ssAlt;
+    return s;
+}
+
+TShiftState KeyboardShiftState() {
+    TShiftState s;
+    if (GetKeyState(VK_SHIFT) < 0)
+        s << ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        s << ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        s << ssAlt;
+    return s;
+}
+
+int VirtualKeyFromQt(int k) {
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return 'A' + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return '0' + (k - Qt::Key_0);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return VK_F1 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Pause:
+        return VK_PAUSE;
+    case Qt::Key_CapsLock:
+        return VK_CAPITAL;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Print:
+        return VK_SNAPSHOT;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Help:
+        return VK_HELP;
+    case Qt::Key_Meta:
+        return VK_LWIN;
+    case Qt::Key_Menu:
+        return VK_APPS;
+    case Qt::Key_NumLock:
+        return VK_NUMLOCK;
+    case Qt::Key_ScrollLock:
+        return VK_SCROLL;
+    case Qt::Key_Asterisk:
+        return VK_MULTIPLY;
+    case Qt::Key_Plus:
+        return VK_ADD;
+    case Qt::Key_Minus:
+        return VK_SUBTRACT;
+    case Qt::Key_Slash:
+        return VK_DIVIDE;
+    case Qt::Key_Comma:
+        return 0xBC;
+    case Qt::Key_Period:
+        return 0xBE;
+    case Qt::Key_Semicolon:
+        return 0xBA;
+    case Qt::Key_Equal:
+        return 0xBB;
+    case Qt::Key_Question:
+        return 0xBF;
+    case Qt::Key_QuoteLeft:
+        return 0xC0;
+    case Qt::Key_BracketLeft:
+        return 0xDB;
+    case Qt::Key_Backslash:
+        return 0xDC;
+    case Qt::Key_BracketRight:
+        return 0xDD;
+    case Qt::Key_Apostrophe:
+        return 0xDE;
+    default:
+        return 0;
+    }
+}
+
+static LPARAM PackPoint(int x, int y) {
+    return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(static_cast<SHORT>(x)),
+                                        static_cast<WORD>(static_cast<SHORT>(y))));
+}
+static int PointX(LPARAM l) {
+    return static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(l)));
+}
+static int PointY(LPARAM l) {
+    return static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(l)));
+}
+
+// TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_unique<TFont>()) {
+    WindowProc = [this](TMessage& m) { WndProc(m); };
+    font_->OnChange = [this](TGraphicsObject*) {
+        parentFont_ = false;
+        FontChanged();
+    };
+    controlStyle_ << csCaptureMouse << csClickEvents << csSetCaption << csDoubleClicks;
+}
+
+TControl::~TControl() {
+    if (vcl::g_capture == this)
+        vcl::g_capture = nullptr;
+    if (parent_)
+        parent_->RemoveControl(this);
+}
+
+void TControl::WndProc(TMessage& Message) {
+    Dispatch(&Message);
+}
+
+LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage m{Msg, WParam, LParam, 0};
+    WindowProc(m);
+    return m.Result;
+}
+
+void TControl::MouseMessage(TMessage& m) {
+    TShiftState shift = ShiftStateFromKeys(static_cast<unsigned>(m.WParam));
+    int x = PointX(m.LParam), y = PointY(m.LParam);
+    switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+        TMouseButton b = (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK)   ? mbLeft
+                         : (m.Msg == WM_RBUTTONDOWN || m.Msg == WM_RBUTTONDBLCLK) ? mbRight
+                                                                                  : mbMiddle;
+        bool dbl =
+            m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
+        if (dbl)
+            shift << ssDouble;
+        if (b == mbLeft) {
+            controlState_ << csLButtonDown << csClicked;
+            if (controlStyle_.Contains(csCaptureMouse))
+                SetMouseCapture(true);
+        }
+        if (dbl && b == mbLeft)
+            DblClick();
+        MouseDown(b, shift, x, y);
+        break;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        TMouseButton b = m.Msg == WM_LBUTTONUP   ? mbLeft
+                         : m.Msg == WM_RBUTTONUP ? mbRight
+                                                 : mbMiddle;
+        bool click = false;
+        if (b == mbLeft) {
+            click =
+                controlState_.Contains(csClicked) && x >= 0 && y >= 0 && x < width_ && y < height_;
+            controlState_ >> csLButtonDown >> csClicked;
+            if (MouseCapture())
+                SetMouseCapture(false);
+        }
+        if (click && controlStyle_.Contains(csClickEvents))
+            Click();
+        MouseUp(b, shift, x, y);
+        break;
+    }
+    case WM_MOUSEMOVE:
+        MouseMove(shift, x, y);
+        break;
+    }
+}
+
+void TControl::Dispatch(void* Message) {
+    TMessage& m = *static_cast<TMessage*>(Message);
+    switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_MOUSEMOVE:
+        if (enabled_)
+            MouseMessage(m);
+        return;
+    case WM_MOUSEWHEEL:
+    case CM_MOUSEWHEEL: {
+        TShiftState shift = ShiftStateFromKeys(LOWORD(m.WParam));
+        int delta = static_cast<SHORT>(HIWORD(m.WParam));
+        TPoint pos(PointX(m.LParam), PointY(m.LParam));
+        m.Result = DoMouseWheel(shift, delta, pos) ? 1 : 0;
+        return;
+    }
+    case CM_MOUSEENTER:
+        MouseEnter();
+        return;
+    case CM_MOUSELEAVE:
+        MouseLeave();
+        return;
+    case WM_SIZE:
+        Resize();
+        return;
+    case WM_CANCELMODE:
+    case CM_CANCELMODE:
+        if (MouseCapture())
+            SetMouseCapture(false);
+        return;
+    case WM_CONTEXTMENU: {
+        bool handled = false;
+        if (OnContextPopup)
+            OnContextPopup(this, TPoint(PointX(m.LParam), PointY(m.LParam)), handled);
+        m.Result = handled ? 1 : 0;
+        return;
+    }
+    case WM_NCHITTEST:
+        m.Result = HTCLIENT;
+        return;
+    default:
+        TComponent::Dispatch(Message);
+    }
+}
+
+void TControl::Click() {
+    if (OnClick)
+        OnClick(this);
+    else if (auto* a = dynamic_cast<TBasicAction*>(action_))
+        a->Execute();
+}
+void TControl::DblClick() {
+    if (OnDblClick)
+        OnDblClick(this);
+}
+void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+    if (OnMouseDown)
+        OnMouseDown(this, b, s, x, y);
+}
+void TControl::MouseMove(TShiftState s, int x, int y) {
+    if (OnMouseMove)
+        OnMouseMove(this, s, x, y);
+}
+void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+    if (OnMouseUp)
+        OnMouseUp(this, b, s, x, y);
+}
+void TControl::MouseEnter() {
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+void TControl::MouseLeave() {
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+void TControl::Resize() {
+    if (OnResize)
+        OnResize(this);
+}
+
+// Fine-grained wheels send small deltas: the steps fire each time a whole notch adds up.
+bool TControl::DoMouseWheel(TShiftState shift, int delta, TPoint pos) {
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, shift, delta, pos, handled);
+    if (handled)
+        return true;
+    wheelAccumulator_ += delta;
+    while (std::abs(wheelAccumulator_) >= WHEEL_DELTA) {
+        bool down = wheelAccumulator_ < 0;
+        wheelAccumulator_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
+        handled = down ? DoMouseWheelDown(shift, pos) : DoMouseWheelUp(shift, pos);
+    }
+    return handled;
+}
+bool TControl::DoMouseWheelDown(TShiftState s, TPoint p) {
+    bool h = false;
+    if (OnMouseWheelDown)
+        OnMouseWheelDown(this, s, p, h);
+    return h;
+}
+bool TControl::DoMouseWheelUp(TShiftState s, TPoint p) {
+    bool h = false;
+    if (OnMouseWheelUp)
+        OnMouseWheelUp(this, s, p, h);
+    return h;
+}
+
+void TControl::SetParent(TWinControl* AParent) {
+    if (AParent == parent_)
+        return;
+    if (AParent == this)
+        throw EInvalidOperation("A control cannot have itself as its parent");
+    if (parent_)
+        parent_->RemoveControl(this);
+    if (AParent)
+        AParent->InsertControl(this);
+}
+
+void TControl::SetBounds(int l, int t, int w, int h) {
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (l == left_ && t == top_ && w == width_ && h == height_)
+        return;
+    bool sized = w != width_ || h != height_;
+    TRect old = BoundsRect();
+    left_ = l, top_ = t, width_ = w, height_ = h;
+    BoundsChanged();
+    if (parent_) {
+        TRect u;
+        UnionRect(&u, &old, static_cast<const RECT*>(&static_cast<const TRect&>(BoundsRect())));
+        if (!dynamic_cast<TWinControl*>(this))
+            parent_->Invalidate();
+        if (align_ != alNone || !anchors_.Contains(akLeft) || !anchors_.Contains(akTop)) {
+            if (!parent_->realigning_)
+                parent_->Realign();
+        }
+    }
+    if (sized)
+        Perform(WM_SIZE, SIZE_RESTORED, PackPoint(width_, height_));
+    else
+        Perform(WM_MOVE, 0, PackPoint(left_, top_));
+}
+
+TPoint TControl::ClientOrigin() const {
+    if (auto* w = dynamic_cast<const TWinControl*>(this)) {
+        if (w->Peer()) {
+            QPoint p = w->Peer()->mapToGlobal(QPoint(0, 0));
+            return TPoint(p.x(), p.y());
+        }
+    }
+    if (!parent_)
+        return TPoint(left_, top_);
+    TPoint o = parent_->ClientOrigin();
+    return TPoint(o.x + left_, o.y + top_);
+}
+TPoint TControl::ClientToScreen(const TPoint& p) const {
+    TPoint o = ClientOrigin();
+    return TPoint(p.x + o.x, p.y + o.y);
+}
+TPoint TControl::ScreenToClient(const TPoint& p) const {
+    TPoint o = ClientOrigin();
+    return TPoint(p.x - o.x, p.y - o.y);
+}
+TPoint TControl::ClientToParent(const TPoint& p, TWinControl* AParent) const {
+    TPoint r = p;
+    const TControl* c = this;
+    if (!AParent)
+        AParent = parent_;
+    while (c && c != AParent) {
+        r.x += c->left_;
+        r.y += c->top_;
+        c = c->parent_;
+    }
+    return r;
+}
+
+void TControl::SetAlign(TAlign a) {
+    if (a == align_)
+        return;
+    align_ = a;
+    if (a == alRight)
+        anchors_ = TAnchors{akRight, akTop};
+    if (parent_)
+        parent_->Realign();
+}
+
+bool TControl::Showing() const {
+    for (const TControl* c = this; c; c = c->parent_)
+        if (!c->visible_)
+            return false;
+    return true;
+}
+
+void TControl::SetVisible(bool v) {
+    if (v == visible_)
+        return;
+    visible_ = v;
+    VisibleChanged();
+    if (parent_) {
+        parent_->Invalidate();
+        if (align_ != alNone)
+            parent_->Realign();
+    }
+    Perform(CM_VISIBLECHANGED, v);
+}
+void TControl::SetEnabled(bool v) {
+    if (v == enabled_)
+        return;
+    enabled_ = v;
+    Invalidate();
+    Perform(CM_ENABLEDCHANGED);
+}
+void TControl::SetColor(TColor c) {
+    parentColor_ = false;
+    if (c == color_)
+        return;
+    color_ = c;
+    Invalidate();
+    Perform(CM_COLORCHANGED);
+}
+void TControl::SetParentColor(bool v) {
+    parentColor_ = v;
+    if (v && parent_) {
+        color_ = parent_->Color();
+        Invalidate();
+    }
+}
+void TControl::FontChanged() {
+    Invalidate();
+    Perform(CM_FONTCHANGED);
+}
+void TControl::SetParentFont(bool v) {
+    parentFont_ = v;
+    if (v && parent_) {
+        auto handler = std::move(font_->OnChange);
+        font_->Assign(parent_->Font());
+        font_->OnChange = std::move(handler);
+        FontChanged();
+    }
+}
+void TControl::SetCursor(TCursor c) {
+    if (c == cursor_)
+        return;
+    cursor_ = c;
+    Perform(CM_CURSORCHANGED);
+}
+void TControl::SetShowHint(bool v) {
+    parentShowHint_ = false;
+    if (v == showHint_)
+        return;
+    showHint_ = v;
+    Perform(CM_SHOWHINTCHANGED);
+}
+void TControl::SetText(const std::string& s) {
+    if (s == GetText())
+        return;
+    text_ = s;
+    TextChanged();
+    Perform(CM_TEXTCHANGED);
+}
+bool TControl::MouseCapture() const {
+    return vcl::g_capture == this;
+}
+void TControl::SetMouseCapture(bool v) {
+    if (v)
+        vcl::g_capture = this;
+    else if (vcl::g_capture == this)
+        vcl::g_capture = nullptr;
+}
+void TControl::SetAction(TObject* a) {
+    if (a == action_)
+        return;
+    if (auto* old = dynamic_cast<TAction*>(action_))
+        old->RemoveClient(this);
+    action_ = a;
+    if (auto* act = dynamic_cast<TAction*>(a))
+        LinkControlToAction(this, act);
+}
+void TControl::SetControlState(TControlStateE s, bool on) {
+    if (on)
+        controlState_ << s;
+    else
+        controlState_ >> s;
+}
+void TControl::Notification(TComponent* c, TOperation op) {
+    TComponent::Notification(c, op);
+    if (op == opRemove) {
+        if (c == popupMenu_)
+            popupMenu_ = nullptr;
+        if (c == action_)
+            action_ = nullptr;
+    }
+}
+
+void TControl::Invalidate() {
+    if (parent_ && visible_) {
+        // Graphic controls live on the parent's surface.
+        if (QWidget* w = parent_->ChildHost())
+            w->update(QRect(left_, top_, width_, height_));
+    }
+}
+void TControl::Repaint() {
+    if (parent_ && visible_) {
+        if (QWidget* w = parent_->ChildHost())
+            w->repaint(QRect(left_, top_, width_, height_));
+    }
+}
+void TControl::Update() {
+    if (parent_)
+        parent_->Update();
+}
+void TControl::BringToFront() {
+    if (!parent_)
+        return;
+    auto& v = parent_->controls_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    v.push_back(this);
+    Invalidate();
+}
+void TControl::SendToBack() {
+    if (!parent_)
+        return;
+    auto& v = parent_->controls_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    v.insert(v.begin(), this);
+    Invalidate();
+}
+
+// TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
+    handle_ = AllocateHWnd([this](TMessage& m) { WindowProc(m); });
+    SetProp(handle_, "folioport.control", this);
+}
+
+TWinControl::~TWinControl() {
+    // The derived parts are gone: the peer's signals must not reach their handlers.
+    if (peer_)
+        peer_->blockSignals(true);
+    Destroying();
+    // Children go first: their peers are Qt children of ours.
+    while (!controls_.empty()) {
+        TControl* c = controls_.back();
+        RemoveControl(c);
+        delete c;
+    }
+    if (handle_)
+        DestroyWindow(handle_);
+    handle_ = nullptr;
+    if (peer_) {
+        if (auto* pw = dynamic_cast<PeerWidget<QWidget>*>(peer_))
+            pw->Detach();
+        QWidget* p = peer_;
+        peer_ = nullptr;
+        p->hide();
+        delete p;
+    }
+}
+
+void TWinControl::InitPeer(QWidget* peer) {
+    if (peer_) {
+        QWidget* old = peer_;
+        peer_ = nullptr;
+        delete old;
+    }
+    peer_ = peer;
+    peer_->setAutoFillBackground(false);
+    peer_->setEnabled(Enabled());
+    if (!peerDrivesBounds_)
+        peer_->setGeometry(left_, top_, std::max(width_, 0), std::max(height_, 0));
+    peer_->setCursor(vcl::CursorFor(Cursor()));
+    if (!Parent())
+        peer_->hide();
+}
+
+void TWinControl::InsertControl(TControl* c) {
+    if (!c || c->parent_ == this)
+        return;
+    controls_.push_back(c);
+    c->parent_ = this;
+    if (c->parentColor_)
+        c->color_ = Color();
+    if (c->parentFont_)
+        c->SetParentFont(true);
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+        PlaceChildPeer(w);
+    else
+        Invalidate();
+    if (c->Align() != alNone)
+        Realign();
+}
+
+void TWinControl::RemoveControl(TControl* c) {
+    auto it = std::find(controls_.begin(), controls_.end(), c);
+    if (it == controls_.end())
+        return;
+    controls_.erase(it);
+    c->parent_ = nullptr;
+    if (vcl::g_capture == c)
+        vcl::g_capture = nullptr;
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        if (w->peer_) {
+            w->peer_->hide();
+            w->peer_->setParent(nullptr);
+        }
+    } else {
+        Invalidate();
+    }
+    if (c->Align() != alNone && !ComponentState().Contains(csDestroying))
+        Realign();
+}
+
+void TWinControl::PlaceChildPeer(TWinControl* child) {
+    if (!child->peer_ || !ChildHost())
+        return;
+    child->peer_->setParent(ChildHost());
+    child->ApplyPeerGeometry();
+    child->peer_->setVisible(child->Visible());
+}
+
+void TWinControl::ApplyPeerGeometry() {
+    if (!peer_ || peerDrivesBounds_)
+        return;
+    TPoint o = Parent() ? Parent()->ClientOffset() : TPoint();
+    peer_->setGeometry(left_ + o.x, top_ + o.y, width_, height_);
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& p, bool allowDisabled) const {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        TControl* c = *it;
+        if (!c->Visible() || (!allowDisabled && !c->Enabled()))
+            continue;
+        if (PtInRect(static_cast<const RECT*>(&static_cast<const TRect&>(c->BoundsRect())), p))
+            return c;
+    }
+    return nullptr;
+}
+
+bool TWinControl::ContainsControl(const TControl* c) const {
+    for (; c; c = c->Parent())
+        if (c == this)
+            return true;
+    return false;
+}
+
+void TWinControl::SetParent(TWinControl* AParent) {
+    TControl::SetParent(AParent);
+    if (!AParent && peer_)
+        peer_->hide();
+}
+
+void TWinControl::SetBounds(int l, int t, int w, int h) {
+    TControl::SetBounds(l, t, w, h);
+}
+
+void TWinControl::BoundsChanged() {
+    ApplyPeerGeometry();
+    int cw = ClientWidth(), ch = ClientHeight();
+    if (cw != lastClientW_ || ch != lastClientH_)
+        Realign();
+}
+
+void TWinControl::SetVisible(bool v) {
+    TControl::SetVisible(v);
+    if (peer_ && Parent())
+        peer_->setVisible(v);
+}
+void TWinControl::SetEnabled(bool v) {
+    TControl::SetEnabled(v);
+    if (peer_)
+        peer_->setEnabled(v);
+}
+void TWinControl::SetColor(TColor c) {
+    TControl::SetColor(c);
+    for (auto* child : controls_)
+        if (child->ParentColor()) {
+            child->color_ = c;
+            child->Invalidate();
+        }
+    Invalidate();
+}
+void TWinControl::FontChanged() {
+    if (peer_)
+        peer_->setFont(font_->ToQFont());
+    for (auto* child : controls_)
+        if (child->ParentFont())
+            child->SetParentFont(true);
+    TControl::FontChanged();
+}
+void TWinControl::SetCursor(TCursor c) {
+    TControl::SetCursor(c);
+    if (peer_)
+        peer_->setCursor(vcl::CursorFor(c));
+}
+void TWinControl::TextChanged() {
+    if (peer_ && peer_->isWindow())
+        peer_->setWindowTitle(QString::fromStdString(text_));
+}
+void TWinControl::Invalidate() {
+    if (peer_)
+        peer_->update();
+}
+void TWinControl::Repaint() {
+    if (peer_)
+        peer_->repaint();
+}
+void TWinControl::Update() {
+    if (peer_ && peer_->isVisible())
+        peer_->repaint(peer_->rect());
+}
+void TWinControl::BringToFront() {
+    TControl::BringToFront();
+    if (!peer_)
+        return;
+    // The offscreen platform has no window stacking (and says so on every call).
+    if (peer_->isWindow() && QGuiApplication::platformName() == "offscreen")
+        return;
+    peer_->raise();
+    if (peer_->isWindow())
+        peer_->activateWindow();
+}
+void TWinControl::SendToBack() {
+    TControl::SendToBack();
+    if (peer_)
+        peer_->lower();
+}
+bool TWinControl::CanFocus() const {
+    for (const TControl* c = this; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled())
+            return false;
+    return true;
+}
+bool TWinControl::Focused() const {
+    return peer_ && peer_->hasFocus();
+}
+void TWinControl::SetFocus() {
+    if (!CanFocus())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    if (peer_) {
+        if (peer_->focusPolicy() == Qt::NoFocus)
+            peer_->setFocusPolicy(Qt::StrongFocus);
+        peer_->setFocus(Qt::OtherFocusReason);
+    }
+}
+void TWinControl::SetTabStop(bool v) {
+    tabStop_ = v;
+    if (peer_)
+        peer_->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
+}
+void TWinControl::EnableAlign() {
+    if (alignDisabled_ > 0 && --alignDisabled_ == 0)
+        Realign();
+}
+
+void TWinControl::Realign() {
+    if (alignDisabled_ > 0 || realigning_)
+        return;
+    realigning_ = true;
+    TRect r = ClientRect();
+    AlignControls(nullptr, r);
+    realigning_ = false;
+}
+
+void TWinControl::AlignControls(TControl*, TRect& rect) {
+    const int cw = ClientWidth(), ch = ClientHeight();
+    const int dw = lastClientW_ ? cw - lastClientW_ : 0;
+    const int dh = lastClientH_ ? ch - lastClientH_ : 0;
+    lastClientW_ = cw;
+    lastClientH_ = ch;
+    // Anchored controls keep their distances to the anchored sides.
+    if (dw || dh) {
+        for (auto* c : controls_) {
+            if (c->Align() != alNone)
+                continue;
+            TAnchors a = c->Anchors();
+            int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+            if (a.Contains(akRight)) {
+                if (a.Contains(akLeft))
+                    w += dw;
+                else
+                    l += dw;
+            }
+            if (a.Contains(akBottom)) {
+                if (a.Contains(akTop))
+                    h += dh;
+                else
+                    t += dh;
+            }
+            c->SetBounds(l, t, w, h);
+        }
+    }
+    auto place = [&](TAlign which) {
+        std::vector<TControl*> list;
+        for (auto* c : controls_)
+            if (c->Align() == which && c->Visible())
+                list.push_back(c);
+        auto key = [which](TControl* c) {
+            return which == alTop      ? c->Top()
+                   : which == alBottom ? -(c->Top() + c->Height())
+                   : which == alLeft   ? c->Left()
+                   : which == alRight  ? -c->Left() - c->Width()
+                                       : 0;
+        };
+        std::stable_sort(list.begin(), list.end(),
+                         [&](TControl* a, TControl* b) { return key(a) < key(b); });
+        for (auto* c : list) {
+            switch (which) {
+            case alTop:
+                c->SetBounds(rect.left, rect.top, rect.Width(), c->Height());
+                rect.top += c->Height();
+                break;
+            case alBottom:
+                c->SetBounds(rect.left, rect.bottom - c->Height(), rect.Width(), c->Height());
+                rect.bottom -= c->Height();
+                break;
+            case alLeft:
+                c->SetBounds(rect.left, rect.top, c->Width(), rect.Height());
+                rect.left += c->Width();
+                break;
+            case alRight:
+                c->SetBounds(rect.right - c->Width(), rect.top, c->Width(), rect.Height());
+                rect.right -= c->Width();
+                break;
+            case alClient:
+                c->SetBounds(rect.left, rect.top, rect.Width(), rect.Height());
+                break;
+            default:
+                break;
+            }
+        }
+    };
+    place(alTop);
+    place(alBottom);
+    place(alLeft);
+    place(alRight);
+    place(alClient);
+}
+
+void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+void TWinControl::KeyUp(WORD& Key, TShiftState Shift) {
+    if (OnKeyUp)
+        OnKeyUp(this, Key, Shift);
+}
+void TWinControl::KeyPress(char16_t& Key) {
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+void TWinControl::DoEnter() {
+    if (OnEnter)
+        OnEnter(this);
+}
+void TWinControl::DoExit() {
+    if (OnExit)
+        OnExit(this);
+}
+
+void TWinControl::PaintWindow(QPainter* painter) {
+    PaintControls(painter);
+}
+
+void TWinControl::PaintControls(QPainter* painter) {
+    if (!painter)
+        return;
+    // Copy: a paint handler may reorder the children.
+    std::vector<TControl*> list = controls_;
+    for (auto* c : list) {
+        if (dynamic_cast<TWinControl*>(c) || !c->Visible() || c->Width() <= 0 || c->Height() <= 0)
+            continue;
+        painter->save();
+        painter->translate(c->Left() + ClientOffset().x, c->Top() + ClientOffset().y);
+        painter->setClipRect(0, 0, c->Width(), c->Height(), Qt::IntersectClip);
+        QPainter* old = c->paintPainter_;
+        c->paintPainter_ = painter;
+        c->Perform(WM_PAINT);
+        c->paintPainter_ = old;
+        painter->restore();
+    }
+}
+
+void TWinControl::Dispatch(void* Message) {
+    TMessage& m = *static_cast<TMessage*>(Message);
+    switch (m.Msg) {
+    case WM_PAINT:
+        if (paintPainter_)
+            PaintWindow(paintPainter_);
+        return;
+    case WM_ERASEBKGND:
+        if (paintPainter_ && Color() != clNone) {
+            QRect r(0, 0, width_, height_);
+            paintPainter_->fillRect(r, vcl::QColorOf(Color()));
+        }
+        m.Result = 1;
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        WORD key = static_cast<WORD>(m.WParam);
+        KeyDown(key, KeyboardShiftState());
+        m.WParam = key;
+        return;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        WORD key = static_cast<WORD>(m.WParam);
+        KeyUp(key, KeyboardShiftState());
+        m.WParam = key;
+        return;
+    }
+    case WM_CHAR: {
+        char16_t ch = static_cast<char16_t>(m.WParam);
+        KeyPress(ch);
+        m.WParam = ch;
+        return;
+    }
+    case CM_ENTER:
+        DoEnter();
+        return;
+    case CM_EXIT:
+        DoExit();
+        return;
+    default:
+        TControl::Dispatch(Message);
+    }
+}
+
+// Paint of a custom peer: erase, then WM_PAINT through the message path.
+void PeerBridge::Paint(TWinControl* c, QWidget* w, QPaintEvent* e) {
+    QPainter painter(w);
+    painter.setClipRegion(e->region());
+    QPainter* old = c->paintPainter_;
+    c->paintPainter_ = &painter;
+    TMessage erase{WM_ERASEBKGND, 0, 0, 0};
+    c->WindowProc(erase);
+    c->Perform(WM_PAINT);
+    c->paintPainter_ = old;
+}
+
+void PeerBridge::PaintChildren(TWinControl* c, QWidget* w) {
+    bool any = false;
+    for (auto* child : c->controls_)
+        if (!dynamic_cast<TWinControl*>(child) && child->Visible())
+            any = true;
+    if (!any)
+        return;
+    QPainter painter(w);
+    c->PaintControls(&painter);
+}
+
+namespace {
+struct DropData {
+    std::vector<std::string> files;
+    TPoint point;
+};
+TControl* g_hover = nullptr; // graphic child under the mouse
+
+void SendMouse(TControl* target, UINT msg, WPARAM keys, int x, int y) {
+    target->Perform(msg, keys, PackPoint(x, y));
+}
+
+WPARAM KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    WPARAM k = 0;
+    if (buttons & Qt::LeftButton)
+        k |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        k |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        k |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier)
+        k |= MK_SHIFT;
+    if (mods & Qt::ControlModifier)
+        k |= MK_CONTROL;
+    return k;
+}
+
+void SetHover(TControl* c) {
+    if (c == g_hover)
+        return;
+    TControl* old = g_hover;
+    g_hover = c;
+    if (old)
+        old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(old));
+    if (c)
+        c->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(c));
+}
+} // namespace
+
+bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        QPoint local = me->position().toPoint();
+        QPoint global = me->globalPosition().toPoint();
+        TControl* target = c;
+        TPoint p(local.x() - c->ClientOffset().x, local.y() - c->ClientOffset().y);
+        if (TControl* cap = GetCaptureControl()) {
+            target = cap;
+            TPoint o = cap->ClientOrigin();
+            p = TPoint(global.x() - o.x, global.y() - o.y);
+            if (!cap->Parent() && !dynamic_cast<TWinControl*>(cap))
+                target = c;
+        } else if (TControl* child = c->ControlAtPos(p)) {
+            if (!dynamic_cast<TWinControl*>(child)) {
+                target = child;
+                p = TPoint(p.x - child->Left(), p.y - child->Top());
+            }
+        }
+        if (e->type() == QEvent::MouseMove) {
+            if (!GetCaptureControl())
+                SetHover(target == c ? nullptr : target);
+            SendMouse(target, WM_MOUSEMOVE, KeysOf(me->buttons(), me->modifiers()), p.x, p.y);
+            return custom;
+        }
+        UINT msg = 0;
+        Qt::MouseButton b = me->button();
+        bool down = e->type() != QEvent::MouseButtonRelease;
+        bool dbl = e->type() == QEvent::MouseButtonDblClick;
+        if (b == Qt::LeftButton)
+            msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        else if (b == Qt::RightButton)
+            msg = dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        else if (b == Qt::MiddleButton)
+            msg = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        if (!msg)
+            return false;
+        int vk = b == Qt::LeftButton ? VK_LBUTTON : b == Qt::RightButton ? VK_RBUTTON : VK_MBUTTON;
+        vcl::msgq::SetKeyDown(vk, down);
+        if (down && custom && c->TabStop() && w->focusPolicy() != Qt::NoFocus)
+            w->setFocus(Qt::MouseFocusReason);
+        SendMouse(target, msg, KeysOf(me->buttons() | (down ? b : Qt::NoButton), me->modifiers()),
+                  p.x, p.y);
+        if (!down && b == Qt::RightButton) {
+            TPoint sp(global.x(), global.y());
+            target->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c->Handle()),
+                            PackPoint(sp.x, sp.y));
+        }
+        return custom;
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        QPoint d = we->angleDelta();
+        int delta = d.y() != 0 ? d.y() : d.x();
+        if (delta == 0)
+            return custom;
+        QPoint g = we->globalPosition().toPoint();
+        WPARAM keys = KeysOf(we->buttons(), we->modifiers());
+        TMessage m{static_cast<UINT>(d.y() != 0 ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL),
+                   static_cast<WPARAM>(MAKELONG(static_cast<WORD>(keys),
+                                                static_cast<WORD>(static_cast<SHORT>(delta)))),
+                   PackPoint(g.x(), g.y()), 0};
+        c->WindowProc(m);
+        if (m.Result)
+            return true;
+        e->ignore(); // unhandled: the parent gets it
+        return custom ? false : false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int vk = VirtualKeyFromQt(ke->key());
+        bool down = e->type() == QEvent::KeyPress;
+        bool alt = ke->modifiers() & Qt::AltModifier;
+        if (vk)
+            vcl::msgq::SetKeyDown(vk, down);
+        // The form's menus and action lists see shortcuts before the focused control.
+        if (down && vk && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
+            TShiftState shift;
+            if (ke->modifiers() & Qt::ShiftModifier)
+                shift << ssShift;
+            if (ke->modifiers() & Qt::ControlModifier)
+                shift << ssCtrl;
+            if (alt)
+                shift << ssAlt;
+            if (TForm* form = GetParentForm(c))
+                if (vcl::DispatchShortCut(form, ShortCut(static_cast<WORD>(vk), shift)))
+                    return true;
+        }
+        LPARAM l = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0) | (down ? 0 : (3u << 30));
+        if (vk) {
+            UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+            TMessage m{msg, static_cast<WPARAM>(vk), l, 0};
+            c->WindowProc(m);
+            if (m.WParam == 0)
+                return true; // a handler ate the key
+        }
+        if (down && !ke->text().isEmpty() && !(ke->modifiers() & Qt::ControlModifier)) {
+            std::u16string t = ke->text().toStdU16String();
+            bool eaten = false;
+            for (char16_t ch : t) {
+                if (ch < 0x20 && ch != 8 && ch != 9 && ch != 13 && ch != 27)
+                    continue;
+                TMessage m{WM_CHAR, ch, l, 0};
+                c->WindowProc(m);
+                if (m.WParam == 0)
+                    eaten = true;
+            }
+            if (eaten)
+                return true;
+        }
+        return custom;
+    }
+    case QEvent::FocusIn:
+        c->Perform(WM_SETFOCUS);
+        c->Perform(CM_ENTER);
+        return false;
+    case QEvent::FocusOut:
+        c->Perform(WM_KILLFOCUS);
+        c->Perform(CM_EXIT);
+        return false;
+    case QEvent::Enter:
+        c->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(c));
+        return false;
+    case QEvent::Leave:
+        SetHover(nullptr);
+        c->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(c));
+        c->Perform(WM_MOUSELEAVE);
+        return false;
+    case QEvent::Resize: {
+        auto* re = static_cast<QResizeEvent*>(e);
+        if (re->size().width() != c->width_ || re->size().height() != c->height_) {
+            // The window system resized us (a user drag, a maximise).
+            c->width_ = re->size().width();
+            c->height_ = re->size().height();
+            c->Realign();
+            WINDOWPOS pos{c->Handle(), nullptr,    c->left_,  c->top_,
+                          c->width_,   c->height_, SWP_NOMOVE};
+            c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+            WPARAM kind = w->isMinimized()   ? SIZE_MINIMIZED
+                          : w->isMaximized() ? SIZE_MAXIMIZED
+                                             : SIZE_RESTORED;
+            c->Perform(WM_SIZE, kind, PackPoint(c->width_, c->height_));
+        }
+        return false;
+    }
+    case QEvent::Move: {
+        if (!w->isWindow())
+            return false;
+        QPoint p = w->geometry().topLeft();
+        if (p.x() != c->left_ || p.y() != c->top_) {
+            c->left_ = p.x();
+            c->top_ = p.y();
+            WINDOWPOS pos{c->Handle(), nullptr,    c->left_,  c->top_,
+                          c->width_,   c->height_, SWP_NOSIZE};
+            c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+            c->Perform(WM_MOVE, 0, PackPoint(p.x(), p.y()));
+        }
+        return false;
+    }
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (!e->spontaneous())
+            c->Perform(WM_SHOWWINDOW, e->type() == QEvent::Show ? TRUE : FALSE, 0);
+        return false;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (w->isWindow()) {
+            bool active = e->type() == QEvent::WindowActivate;
+            c->Perform(WM_NCACTIVATE, active);
+            c->Perform(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE);
+        }
+        return false;
+    case QEvent::DragEnter: {
+        auto* de = static_cast<QDragEnterEvent*>(e);
+        if (de->mimeData()->hasUrls()) {
+            de->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Drop: {
+        auto* de = static_cast<QDropEvent*>(e);
+        if (!de->mimeData()->hasUrls())
+            return false;
+        auto* drop = new DropData;
+        for (const QUrl& u : de->mimeData()->urls())
+            if (u.isLocalFile())
+                drop->files.push_back(u.toLocalFile().toStdString());
+        QPoint p = de->position().toPoint();
+        drop->point = TPoint(p.x(), p.y());
+        de->acceptProposedAction();
+        if (drop->files.empty()) {
+            delete drop;
+            return true;
+        }
+        // The receiver calls DragFinish; a window that ignores the message leaks nothing.
+        TMessage m{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
+        c->WindowProc(m);
+        return true;
+    }
+    case QEvent::ToolTip: {
+        auto* he = static_cast<QHelpEvent*>(e);
+        TPoint p(he->pos().x() - c->ClientOffset().x, he->pos().y() - c->ClientOffset().y);
+        TControl* target = c;
+        if (TControl* child = c->ControlAtPos(p, true); child && !dynamic_cast<TWinControl*>(child))
+            target = child;
+        bool show = Application->ShowHint() && !target->Hint().empty();
+        for (TControl* k = target; show && k; k = k->Parent()) {
+            if (!k->ParentShowHint() || !k->Parent()) {
+                show = k->ShowHint();
+                break;
+            }
+        }
+        if (!show) {
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        Application->SetHint(GetLongHint(target->Hint()));
+        QToolTip::showText(he->globalPos(), QString::fromStdString(GetShortHint(target->Hint())),
+                           w);
+        return true;
+    }
+    case QEvent::ContextMenu:
+        return custom;
+    case QEvent::Close:
+        if (c->PeerCloseRequested()) {
+            e->ignore();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// TCustomControl
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
+    InitPeer(new VclWidget(this, true));
+}
+TCustomControl::~TCustomControl() = default;
+TCanvas* TCustomControl::Canvas() {
+    if (!canvas_)
+        canvas_ = std::make_unique<TCanvas>();
+    return canvas_.get();
+}
+
+namespace {
+// Binds the control's canvas to the painter for the length of Paint.
+struct CanvasPaint {
+    TCanvas* canvas;
+    CanvasPaint(TCanvas* c, TControl* control, QPainter* painter) : canvas(c) {
+        canvas->Font()->Assign(control->Font());
+        canvas->Brush()->SetColor(control->Color());
+        canvas->BindPainter(painter);
+    }
+    ~CanvasPaint() { canvas->Unbind(); }
+};
+} // namespace
+
+void TCustomControl::PaintWindow(QPainter* painter) {
+    {
+        CanvasPaint bound(Canvas(), this, painter);
+        Paint();
+    }
+    PaintControls(painter);
+}
+
+// TGraphicControl
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+TGraphicControl::~TGraphicControl() = default;
+TCanvas* TGraphicControl::Canvas() {
+    if (!canvas_)
+        canvas_ = std::make_unique<TCanvas>();
+    return canvas_.get();
+}
+void TGraphicControl::Dispatch(void* Message) {
+    TMessage& m = *static_cast<TMessage*>(Message);
+    if (m.Msg == WM_PAINT) {
+        if (!paintPainter_)
+            return;
+        CanvasPaint bound(Canvas(), this, paintPainter_);
+        Paint();
+        return;
+    }
+    TControl::Dispatch(Message);
+}
+
+// Capture and lookups
+
+HWND SetCapture(HWND wnd) {
+    TControl* old = vcl::g_capture;
+    vcl::g_capture = FindControl(wnd);
+    auto* w = dynamic_cast<TWinControl*>(old);
+    return w ? w->Handle() : nullptr;
+}
+BOOL ReleaseCapture() {
+    TControl* old = vcl::g_capture;
+    vcl::g_capture = nullptr;
+    if (old)
+        old->Perform(WM_CAPTURECHANGED);
+    return TRUE;
+}
+HWND GetCapture() {
+    auto* w = dynamic_cast<TWinControl*>(vcl::g_capture);
+    if (w)
+        return w->Handle();
+    return vcl::g_capture && vcl::g_capture->Parent() ? vcl::g_capture->Parent()->Handle()
+                                                      : nullptr;
+}
+TControl* GetCaptureControl() {
+    return vcl::g_capture;
+}
+void SetCaptureControl(TControl* c) {
+    vcl::g_capture = c;
+}
+TWinControl* FindControl(HWND wnd) {
+    return wnd ? static_cast<TWinControl*>(GetProp(wnd, "folioport.control")) : nullptr;
+}
+TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled) {
+    QWidget* w = QApplication::widgetAt(screenPos.x, screenPos.y);
+    while (w) {
+        if (auto* pw = dynamic_cast<VclWidget*>(w)) {
+            TWinControl* c = pw->Control();
+            if (!c)
+                return nullptr;
+            TPoint p = c->ScreenToClient(screenPos);
+            TControl* child = c->ControlAtPos(p, allowDisabled);
+            return child && !dynamic_cast<TWinControl*>(child) ? child : c;
+        }
+        w = w->parentWidget();
+    }
+    return nullptr;
+}
+
+void DragAcceptFiles(HWND wnd, BOOL accept) {
+    if (TWinControl* c = FindControl(wnd))
+        if (c->Peer())
+            c->Peer()->setAcceptDrops(accept != FALSE);
+}
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
+    auto* d = static_cast<DropData*>(drop);
+    if (!d)
+        return 0;
+    if (index == 0xFFFFFFFF)
+        return static_cast<UINT>(d->files.size());
+    if (index >= d->files.size())
+        return 0;
+    const std::string& f = d->files[index];
+    if (buffer && size > 0) {
+        size_t n = std::min<size_t>(f.size(), size - 1);
+        std::copy_n(f.data(), n, buffer);
+        buffer[n] = 0;
+        return static_cast<UINT>(n);
+    }
+    return static_cast<UINT>(f.size());
+}
+std::string DragQueryFileName(HDROP drop, UINT index) {
+    auto* d = static_cast<DropData*>(drop);
+    return d && index < d->files.size() ? d->files[index] : std::string();
+}
+BOOL DragQueryPoint(HDROP drop, POINT* pt) {
+    auto* d = static_cast<DropData*>(drop);
+    if (!d || !pt)
+        return FALSE;
+    *pt = d->point;
+    return TRUE;
+}
+void DragFinish(HDROP drop) {
+    delete static_cast<DropData*>(drop);
+}
