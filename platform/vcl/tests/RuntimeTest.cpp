@@ -344,8 +344,9 @@ TEST(SysUtils, FileSystemAndSearch) {
     if (FindFirst(dir.path + "/x/*.txt", faAnyFile & ~faDirectory & ~faHidden, sr) == 0) {
         do {
             names.push_back(sr.Name);
-            if (sr.Name == "b.txt")
+            if (sr.Name == "b.txt") {
                 EXPECT_EQ(sr.Size, 5);
+            }
         } while (FindNext(sr) == 0);
         FindClose(sr);
     }
