@@ -17,6 +17,12 @@ bash "$ROOT/scripts/build.sh" "$ROOT/build-asan" -DFOLIOPORT_SANITIZE=ON -DFOLIO
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$ROOT/.ci/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$ROOT/build-asan" -j "$JOBS" --output-on-failure --timeout 600
 
+echo "== threaded tests (ThreadSanitizer)"
+bash "$ROOT/scripts/build.sh" "$ROOT/build-tsan" -DFOLIOPORT_TSAN=ON -DFOLIOPORT_BENCH=OFF \
+  -DFOLIOPORT_DIRS="platform/text;platform/registry;platform/com;platform/win;platform/vcl;services"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600 \
+  -R "^(Apartments|Activation|Messages|Threads|Sync|MediaCore)\."
+
 echo "== fuzz targets (${FUZZ_SECONDS}s each)"
 CC=clang CXX=clang++ bash "$ROOT/scripts/build.sh" "$ROOT/build-fuzz" \
   -DFOLIOPORT_FUZZ=ON -DFOLIOPORT_TESTS=OFF -DFOLIOPORT_BENCH=OFF
