@@ -1,0 +1,244 @@
+#include "platform/skin/SkinForms.h"
+
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QWidget>
+#include <map>
+
+// ---- form skinner
+
+TspDynamicSkinForm::TspDynamicSkinForm(TComponent* AOwner) : TspSkinComponent(AOwner) {}
+
+TForm* TspDynamicSkinForm::Form() const {
+    return dynamic_cast<TForm*>(Owner());
+}
+
+TWindowState TspDynamicSkinForm::WindowState() const {
+    TForm* f = Form();
+    return f ? f->WindowState() : wsNormal;
+}
+
+void TspDynamicSkinForm::ChangeSkinData() {
+    TspSkinComponent::ChangeSkinData();
+    TForm* f = Form();
+    if (!f)
+        return;
+    if (FSkinData && !FSkinData->Empty() && FSkinData->SkinnableForm)
+        f->SetColor(FSkinData->SkinColors.cBtnFace);
+    f->Invalidate();
+}
+
+// ---- hint window
+
+TspSkinHintWindow::TspSkinHintWindow(TComponent* AOwner) : TspSkinControl(AOwner) {
+    FSkinDataName = "hint";
+    InitVisible(false);
+    if (Peer()) {
+        Peer()->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+        Peer()->hide();
+    }
+}
+
+TRect TspSkinHintWindow::CalcHintRect(int MaxWidth, const std::string& Hint) {
+    const QFontMetrics fm(Font()->ToQFont());
+    const QRect r = fm.boundingRect(QRect(0, 0, std::max(MaxWidth, 10), 10000), Qt::TextWordWrap,
+                                    QString::fromStdString(Hint));
+    return TRect(0, 0, r.width() + 12, r.height() + 8);
+}
+
+void TspSkinHintWindow::ActivateHint(const TRect& Rect, const std::string& Hint) {
+    SetCaption(Hint);
+    SetBounds(Rect.left, Rect.top, Rect.Width(), Rect.Height());
+    Show();
+    Invalidate();
+}
+
+void TspSkinHintWindow::ReleaseHandle() {
+    Hide();
+}
+
+void TspSkinHintWindow::PaintDefault(QPainter& p) {
+    const TspSkinColors c = spskin::ColorsOf(FSkinData);
+    p.fillRect(0, 0, Width(), Height(), spskin::ToQColor(c.cInfoBk));
+    p.setPen(spskin::ToQColor(c.cBtnShadow));
+    p.drawRect(0, 0, Width() - 1, Height() - 1);
+    p.setFont(Font()->ToQFont());
+    p.setPen(spskin::ToQColor(c.cInfoText));
+    p.drawText(QRect(6, 4, Width() - 12, Height() - 8), Qt::TextWordWrap | Qt::AlignLeft,
+               QString::fromStdString(Caption()));
+}
+
+// ---- hint
+
+TspSkinHint::TspSkinHint(TComponent* AOwner) : TspSkinComponent(AOwner) {}
+
+TspSkinHintWindow* TspSkinHint::HintWindow() {
+    if (!window_) {
+        window_ = new TspSkinHintWindow(this);
+        window_->SetSkinData(FSkinData);
+    }
+    return window_;
+}
+
+void TspSkinHint::ChangeSkinData() {
+    TspSkinComponent::ChangeSkinData();
+    if (window_)
+        window_->SetSkinData(FSkinData);
+}
+
+void TspSkinHint::ActivateHint(const TPoint& P, const std::string& Hint) {
+    if (!Active || Hint.empty()) {
+        HideHint();
+        return;
+    }
+    TspSkinHintWindow* w = HintWindow();
+    TRect r = w->CalcHintRect(300, Hint);
+    r = TRect(P.x, P.y + 20, P.x + r.Width(), P.y + 20 + r.Height());
+    w->ActivateHint(r, Hint);
+}
+
+void TspSkinHint::HideHint() {
+    if (window_)
+        window_->ReleaseHandle();
+}
+
+bool TspSkinHint::IsVisible() const {
+    return window_ && window_->Visible();
+}
+
+// ---- popup menu
+
+TspSkinPopupMenu::TspSkinPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) {
+    FSkinDataName = "popupmenu";
+}
+
+void TspSkinPopupMenu::ChangeSkinData() {
+    GetSkinData();
+}
+
+std::string TspSkinPopupMenu::MenuStyleSheet() const {
+    const TspSkinColors c = spskin::ColorsOf(FSkinData);
+    auto css = [](TColor v) { return spskin::ToQColor(v).name(); };
+    return QString("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 2px; }"
+                   "QMenu::item { padding: 4px 24px 4px 24px; }"
+                   "QMenu::item:selected { background: %4; color: %5; }"
+                   "QMenu::item:disabled { color: %6; }"
+                   "QMenu::separator { height: 1px; background: %3; margin: 3px 6px; }")
+        .arg(css(c.cWindow), css(c.cWindowText), css(c.cBtnShadow), css(c.cHighLight),
+             css(c.cHighLightText), css(c.cGrayText))
+        .toStdString();
+}
+
+void TspSkinPopupMenu::Popup(int X, int Y) {
+    // A test hook answers for the menu as it does for the class library's.
+    vcl::PopupHook hook = vcl::SetPopupHook(nullptr);
+    vcl::SetPopupHook(hook);
+    if (hook) {
+        TPopupMenu::Popup(X, Y);
+        if (OnMenuClose)
+            OnMenuClose(this);
+        return;
+    }
+    if (OnPopup)
+        OnPopup(this);
+    auto* menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QString::fromStdString(MenuStyleSheet()));
+    items_->FillQMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToHide, [this] {
+        if (OnMenuClose)
+            OnMenuClose(this);
+    });
+    menu->popup(QPoint(X, Y));
+}
+
+// ---- main menu
+
+TspSkinMainMenu::TspSkinMainMenu(TComponent* AOwner) : TMainMenu(AOwner) {
+    FSkinDataName = "mainmenubar";
+}
+
+std::string TspSkinMainMenu::MenuBarStyleSheet() const {
+    const TspSkinColors c = spskin::ColorsOf(FSkinData);
+    auto css = [](TColor v) { return spskin::ToQColor(v).name(); };
+    return QString("QMenuBar { background: %1; color: %2; }"
+                   "QMenuBar::item:selected { background: %3; color: %4; }"
+                   "QMenu { background: %5; color: %2; border: 1px solid %6; }"
+                   "QMenu::item:selected { background: %7; color: %8; }")
+        .arg(css(c.cBtnFace), css(c.cBtnText), css(c.cHotHighLight), css(c.cBtnText),
+             css(c.cWindow), css(c.cBtnShadow), css(c.cHighLight), css(c.cHighLightText))
+        .toStdString();
+}
+
+void TspSkinMainMenu::AttachTo(TForm* form) {
+    TMainMenu::AttachTo(form);
+    ChangeSkinData();
+}
+
+void TspSkinMainMenu::ChangeSkinData() {
+    GetSkinData();
+    if (QMenuBar* bar = MenuBar())
+        bar->setStyleSheet(FSkinData ? QString::fromStdString(MenuBarStyleSheet()) : QString());
+}
+
+TspSkinMainMenuBar::TspSkinMainMenuBar(TComponent* AOwner) : TspSkinComponent(AOwner) {
+    FSkinDataName = "mainmenubar";
+}
+
+void TspSkinMainMenuBar::SetMainMenu(TspSkinMainMenu* m) {
+    menu_ = m;
+    if (menu_)
+        menu_->SetSkinData(FSkinData);
+}
+
+void TspSkinMainMenuBar::ChangeSkinData() {
+    TspSkinComponent::ChangeSkinData();
+    if (menu_)
+        menu_->SetSkinData(FSkinData);
+}
+
+// ---- resource strings
+
+std::string SkinResStrDefault(const std::string& name) {
+    static const std::map<std::string, std::string> texts = {
+        {"MI_MINCAPTION", "Mi&nimize"},
+        {"MI_MAXCAPTION", "Ma&ximize"},
+        {"MI_CLOSECAPTION", "&Close"},
+        {"MI_RESTORECAPTION", "&Restore"},
+        {"MINBUTTON_HINT", "Minimize"},
+        {"MAXBUTTON_HINT", "Maximize"},
+        {"CLOSEBUTTON_HINT", "Close"},
+        {"RESTORE_HINT", "Restore"},
+        {"EDIT_UNDO", "Undo"},
+        {"EDIT_COPY", "Copy"},
+        {"EDIT_CUT", "Cut"},
+        {"EDIT_PASTE", "Paste"},
+        {"EDIT_DELETE", "Delete"},
+        {"EDIT_SELECTALL", "Select All"},
+        {"MSG_BTN_YES", "&Yes"},
+        {"MSG_BTN_NO", "&No"},
+        {"MSG_BTN_OK", "OK"},
+        {"MSG_BTN_CANCEL", "Cancel"},
+        {"MSG_BTN_ABORT", "&Abort"},
+        {"MSG_BTN_RETRY", "&Retry"},
+        {"MSG_BTN_IGNORE", "&Ignore"},
+        {"MSG_BTN_ALL", "&All"},
+        {"MSG_BTN_NOTOALL", "N&o to All"},
+        {"MSG_BTN_YESTOALL", "Yes to &All"},
+        {"MSG_BTN_HELP", "&Help"},
+    };
+    const auto it = texts.find(name);
+    return it == texts.end() ? std::string() : it->second;
+}
+
+TspResourceStrData::TspResourceStrData(TComponent* AOwner)
+    : TComponent(AOwner), strings_(std::make_unique<TStringList>()) {}
+
+TspResourceStrData::~TspResourceStrData() = default;
+
+std::string TspResourceStrData::GetResStr(const std::string& name) const {
+    const int i = strings_->IndexOfName(name);
+    return i >= 0 ? strings_->ValueFromIndex(i) : SkinResStrDefault(name);
+}
