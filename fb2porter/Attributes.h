@@ -12,4 +12,14 @@ namespace FB2Converter {
 // empty when there is none or the node is not an element.
 std::u16string GetAttributeByLocalName(MSXML2::IXMLDOMNode* node, std::u16string_view name);
 
+// True when `text` holds nothing but XML white space.
+bool IsBlank(std::u16string_view text);
+// The book's inline formatting elements (strong, emphasis, style, a, strikethrough, sub, sup,
+// code).
+bool IsInlineElement(std::u16string_view name);
+// Drops the white-space-only text nodes of a book loaded with white space preserved, except
+// where they separate words (inside paragraphs, verse lines, cells and inline elements), which
+// become single spaces.
+void DropLayoutWhiteSpace(MSXML2::IXMLDOMNode* node);
+
 } // namespace FB2Converter

@@ -4,6 +4,7 @@
 #include "platform/text/Text.h"
 
 #include <algorithm>
+#include <map>
 
 namespace FB2Converter {
 
@@ -11,6 +12,8 @@ namespace {
 constexpr int32_t kSectionBookmarkBase = 1000000;
 // Page width less the margins of the template's section, in twentieths of a point.
 constexpr long kTextWidth = 11906 - 850 - 850;
+// Wider or taller spans than this are taken as this.
+constexpr long kMaxSpan = 1000;
 } // namespace
 
 Document::Document(std::string originFolder, bool allowContents, bool generateContents)
@@ -120,6 +123,10 @@ std::u16string Document::StyleForElement(std::u16string_view c) {
         return u"PoemLineStyle";
     if (c == u"TOC")
         return u"TOCHeading";
+    if (c == u"cite")
+        return u"CiteStyle";
+    if (c == u"text-author")
+        return u"TextAuthorStyle";
     return {};
 }
 
@@ -135,7 +142,7 @@ bool Document::ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXM
     };
     if (name == u"p" || name == u"text-author") {
         block();
-        WriteParagraph(context, node, parent);
+        WriteParagraph(name == u"text-author" && context == u"cite" ? name : context, node, parent);
     } else if (name == u"empty-line") {
         block();
         WriteEmptyLine(parent);
@@ -143,6 +150,9 @@ bool Document::ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXM
         block();
         WriteTable(node, parent);
     } else if (name == u"#text") {
+        // Spacing kept between inline elements is no paragraph of its own.
+        if (IsBlank(node->text()))
+            return true;
         block();
         WriteTextParagraph(node->text(), context, parent);
     } else if (name == u"poem") {
@@ -152,9 +162,8 @@ bool Document::ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXM
         block();
         WriteImagePlaceholder(node, parent);
     } else if (name == u"section") {
-        std::u16string id;
-        if (generateContents_)
-            id = GetAttributeByLocalName(node, u"id");
+        // Note links point at section ids, with or without a table of contents.
+        std::u16string id = GetAttributeByLocalName(node, u"id");
         if (!id.empty())
             WriteSectionWithId(node, id, parent);
         else
@@ -169,14 +178,19 @@ bool Document::ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXM
     } else if (name == u"subtitle") {
         contentsEntryPending_ = true;
         children(u"subtitle");
+    } else if (IsInlineElement(name)) {
+        // Formatting met at block level is a run of a paragraph of its own: character styles
+        // are no paragraph styles, and a link keeps its address.
+        block();
+        WriteParagraph(context, node, parent, true);
     } else {
         children(name);
     }
     return true;
 }
 
-void Document::WriteParagraph(const std::u16string& context, IXMLDOMNode* node,
-                              IXMLDOMNode* parent) {
+void Document::WriteParagraph(const std::u16string& context, IXMLDOMNode* node, IXMLDOMNode* parent,
+                              bool nodeIsRun) {
     std::u16string style = StyleForElement(context);
     if (style.empty())
         return;
@@ -195,9 +209,18 @@ void Document::WriteParagraph(const std::u16string& context, IXMLDOMNode* node,
         AddBookmark(p, bookmarkCounter_, text::Utf8ToUtf16(bookmark), true);
         ++bookmarkCounter_;
     }
-    for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
-        if (IXMLDOMNodePtr run = MakeInlineRun(child))
+    if (nodeIsRun) {
+        if (IXMLDOMNodePtr run = MakeInlineRun(node))
             p->appendChild(run);
+    } else {
+        for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
+            if (IXMLDOMNodePtr run = MakeInlineRun(child))
+                p->appendChild(run);
+        // Links may name a paragraph or a verse line too.
+        std::u16string id = GetAttributeByLocalName(node, u"id");
+        if (!id.empty() && bookmarkNames_.insert(id).second)
+            AddBookmark(p, kSectionBookmarkBase + sectionBookmarkCounter_++, id, false);
+    }
     parent->appendChild(p);
 }
 
@@ -259,23 +282,101 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
     tbl->appendChild(tblPr);
     IXMLDOMElementPtr grid = El("w:tblGrid");
     tbl->appendChild(grid);
+    auto span = [](IXMLDOMNode* cell, std::u16string_view name) {
+        std::u16string v = GetAttributeByLocalName(cell, name);
+        long n = 0;
+        for (char16_t c : v) {
+            if (c < u'0' || c > u'9')
+                break;
+            n = std::min<long>(n * 10 + (c - u'0'), kMaxSpan);
+        }
+        return std::max<long>(n, 1);
+    };
+    auto makeCell = [&](long columns, bool mergeStart, bool mergeContinue) {
+        IXMLDOMElementPtr tc = El("w:tc");
+        IXMLDOMElementPtr tcPr = El("w:tcPr");
+        IXMLDOMElementPtr tcW = El("w:tcW");
+        SetAttr(tcW, "w:w", "0");
+        SetAttr(tcW, "w:type", "auto");
+        tcPr->appendChild(tcW);
+        if (columns > 1) {
+            IXMLDOMElementPtr gridSpan = El("w:gridSpan");
+            gridSpan->setAttribute(std::string_view("w:val"), columns);
+            tcPr->appendChild(gridSpan);
+        }
+        if (mergeStart || mergeContinue) {
+            IXMLDOMElementPtr vMerge = El("w:vMerge");
+            if (mergeStart)
+                SetAttr(vMerge, "w:val", "restart");
+            tcPr->appendChild(vMerge);
+        }
+        tc->appendChild(tcPr);
+        return tc;
+    };
+    // Cells that rowspan carries down: grid column -> (rows still covered, columns wide).
+    std::map<long, std::pair<long, long>> carried;
     long columns = 0;
     for (const IXMLDOMNodePtr& row : Nodes(node->childNodes())) {
+        // Only elements are rows and cells: a comment must not become one.
+        if (row->nodeType() != NODE_ELEMENT)
+            continue;
         IXMLDOMElementPtr tr = El("w:tr");
-        columns = std::max(columns, row->childNodes()->length());
+        long col = 0;
+        std::set<long> emitted;
+        // Continuation cells of merges from the rows above, at the grid column `col`.
+        auto fillCarried = [&](bool all) {
+            for (auto it = carried.lower_bound(col); it != carried.end();) {
+                if (!all && it->first != col)
+                    break;
+                if (it->first > col && all)
+                    col = it->first;
+                auto& [left, wide] = it->second;
+                IXMLDOMElementPtr tc = makeCell(wide, false, true);
+                tc->appendChild(El("w:p"));
+                tr->appendChild(tc);
+                emitted.insert(it->first);
+                col += wide;
+                it = --left == 0 ? carried.erase(it) : std::next(it);
+            }
+        };
         for (const IXMLDOMNodePtr& cell : Nodes(row->childNodes())) {
-            IXMLDOMElementPtr tc = El("w:tc");
-            IXMLDOMElementPtr tcPr = El("w:tcPr");
-            IXMLDOMElementPtr tcW = El("w:tcW");
-            SetAttr(tcW, "w:w", "0");
-            SetAttr(tcW, "w:type", "auto");
-            tcPr->appendChild(tcW);
-            tc->appendChild(tcPr);
-            for (const IXMLDOMNodePtr& child : Nodes(cell->childNodes()))
-                ConvertNode(child, u"body", tc);
+            if (cell->nodeType() != NODE_ELEMENT)
+                continue;
+            fillCarried(false);
+            long wide = span(cell, u"colspan");
+            long tall = span(cell, u"rowspan");
+            IXMLDOMElementPtr tc = makeCell(wide, tall > 1, false);
+            // A cell of text and formatting is one paragraph, as its words run; cells that
+            // hold blocks (which some books have) go block by block.
+            bool blocks = false;
+            for (const IXMLDOMNodePtr& child : Nodes(cell->childNodes())) {
+                std::u16string childName = child->nodeName();
+                if (child->nodeType() == NODE_ELEMENT && !IsInlineElement(childName) &&
+                    childName != u"image")
+                    blocks = true;
+            }
+            if (blocks) {
+                for (const IXMLDOMNodePtr& child : Nodes(cell->childNodes()))
+                    ConvertNode(child, u"body", tc);
+            } else {
+                WriteParagraph(u"body", cell, tc);
+            }
             tr->appendChild(tc);
+            if (tall > 1) {
+                carried[col] = {tall - 1, wide};
+                emitted.insert(col);
+            }
+            col += wide;
         }
-        tbl->appendChild(tr);
+        fillCarried(true);
+        // A merge that this row's own cells overlapped still covers the row.
+        for (auto it = carried.begin(); it != carried.end();)
+            it = emitted.count(it->first) || --it->second.first > 0 ? std::next(it)
+                                                                    : carried.erase(it);
+        columns = std::max(columns, col);
+        // Readers refuse a row without cells; an empty row shows nothing anyway.
+        if (col > 0)
+            tbl->appendChild(tr);
     }
     // Readers lay cells out by the grid: one column each, sharing the text width.
     for (long i = 0; i < columns; ++i) {
@@ -283,7 +384,9 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
         col->setAttribute(std::string_view("w:w"), kTextWidth / columns);
         grid->appendChild(col);
     }
-    parent->appendChild(tbl);
+    // Nor do they take a table without rows.
+    if (columns > 0)
+        parent->appendChild(tbl);
 }
 
 void Document::WriteSectionWithId(IXMLDOMNode* node, const std::u16string& id,
@@ -291,6 +394,12 @@ void Document::WriteSectionWithId(IXMLDOMNode* node, const std::u16string& id,
     IXMLDOMElementPtr block = El("block");
     for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
         ConvertNode(child, u"section", block);
+    // A repeated id keeps its first bookmark: names must be unique, links go to the first.
+    if (!bookmarkNames_.insert(id).second) {
+        for (const IXMLDOMNodePtr& child : Nodes(block->childNodes()))
+            parent->appendChild(child);
+        return;
+    }
     // Bookmark ids are numbers; the book's id stays the bookmark's name.
     long bookmarkId = kSectionBookmarkBase + sectionBookmarkCounter_++;
     IXMLDOMNodePtr firstP;
@@ -317,14 +426,34 @@ void Document::WritePoem(IXMLDOMNode* node, IXMLDOMNode* parent) {
             WriteStanza(child, parent);
             WriteEmptyLine(parent);
         } else {
-            WriteParagraph(name, child, parent);
+            WriteVerseChild(child, parent);
         }
     }
 }
 
 void Document::WriteStanza(IXMLDOMNode* node, IXMLDOMNode* parent) {
     for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
-        WriteParagraph(child->nodeName(), child, parent);
+        WriteVerseChild(child, parent);
+}
+
+void Document::WriteVerseChild(IXMLDOMNode* child, IXMLDOMNode* parent) {
+    std::u16string name = child->nodeName();
+    if (name == u"title") {
+        // A title holds paragraphs: each is a heading line of its own.
+        for (const IXMLDOMNodePtr& line : Nodes(child->childNodes())) {
+            if (line->nodeName() == u"p")
+                WriteParagraph(u"title", line, parent);
+            else if (line->nodeName() == u"empty-line")
+                WriteEmptyLine(parent);
+        }
+    } else if (name == u"epigraph") {
+        for (const IXMLDOMNodePtr& part : Nodes(child->childNodes()))
+            ConvertNode(part, u"epigraph", parent);
+    } else if (name == u"date") {
+        WriteParagraph(u"text-author", child, parent);
+    } else {
+        WriteParagraph(name, child, parent);
+    }
 }
 
 IXMLDOMElementPtr Document::ImagePlaceholder(IXMLDOMNode* image) {
@@ -343,9 +472,22 @@ void Document::WriteImagePlaceholder(IXMLDOMNode* node, IXMLDOMNode* parent) {
 
 void Document::WriteAnnotation(IXMLDOMNode* annotation) {
     WriteTextParagraph(u"Annotation", u"title", builtBody_);
-    for (const IXMLDOMNodePtr& child : Nodes(annotation->childNodes()))
-        if (child->nodeName() == u"p")
+    for (const IXMLDOMNodePtr& child : Nodes(annotation->childNodes())) {
+        std::u16string name = child->nodeName();
+        if (name == u"p") {
             WriteParagraph(u"annotation", child, builtBody_);
+            continue;
+        }
+        // The rest of the annotation is kept too, without moving the body's flags.
+        bool nothing = nothingWritten_, title = titleJustWritten_, pending = contentsEntryPending_;
+        if (name == u"subtitle")
+            WriteParagraph(u"subtitle", child, builtBody_);
+        else
+            ConvertNode(child, u"annotation", builtBody_);
+        nothingWritten_ = nothing;
+        titleJustWritten_ = title;
+        contentsEntryPending_ = pending;
+    }
 }
 
 void Document::AddContentsPlaceholder() {

@@ -26,13 +26,16 @@ public:
     bool ConvertBodyNode(IXMLDOMNode* node, const std::u16string& context);
     bool ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXMLDOMNode* parent);
     static std::u16string StyleForElement(std::u16string_view context);
-    void WriteParagraph(const std::u16string& context, IXMLDOMNode* node, IXMLDOMNode* parent);
+    // With `nodeIsRun` the node itself is the paragraph's one inline piece.
+    void WriteParagraph(const std::u16string& context, IXMLDOMNode* node, IXMLDOMNode* parent,
+                        bool nodeIsRun = false);
     void WriteTextParagraph(const std::u16string& text, const std::u16string& context,
                             IXMLDOMNode* parent);
     void WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent);
     void WriteSectionWithId(IXMLDOMNode* node, const std::u16string& id, IXMLDOMNode* parent);
     void WritePoem(IXMLDOMNode* node, IXMLDOMNode* parent);
     void WriteStanza(IXMLDOMNode* node, IXMLDOMNode* parent);
+    void WriteVerseChild(IXMLDOMNode* child, IXMLDOMNode* parent);
     void WriteEmptyLine(IXMLDOMNode* parent);
     void WritePageBreakParagraph(IXMLDOMNode* parent);
     void WriteImagePlaceholder(IXMLDOMNode* node, IXMLDOMNode* parent);
@@ -100,6 +103,7 @@ private:
     bool allowContents_;
     bool generateContents_;
 
+    std::set<std::u16string> bookmarkNames_; // of the book's ids
     std::set<std::u16string> placedNames_;
     std::vector<std::pair<std::string, std::string>> placedMedia_;
 };

@@ -39,10 +39,32 @@ IXMLDOMNodePtr Document::MakeInlineRun(IXMLDOMNode* node) {
     if (name == u"image")
         return ImagePlaceholder(node);
     std::u16string style = StyleForElement(name);
-    if (style.empty() || name == u"title" || name == u"subtitle")
+    if (name == u"title" || name == u"subtitle" || node->nodeType() != NODE_ELEMENT)
         return nullptr;
+    if (style.empty() || !IsInlineElement(name)) {
+        // Formatting without a style of its own still carries the book's words.
+        IXMLDOMElementPtr r = El("w:r");
+        if (name == u"strikethrough") {
+            r = RunWithProps(dom_, El("w:strike"));
+        } else if (name == u"code") {
+            IXMLDOMElementPtr fonts = El("w:rFonts");
+            SetAttr(fonts, "w:ascii", "Courier New");
+            SetAttr(fonts, "w:hAnsi", "Courier New");
+            SetAttr(fonts, "w:cs", "Courier New");
+            r = RunWithProps(dom_, fonts);
+        }
+        r->appendChild(MakeText(node->text()));
+        return r;
+    }
     if (name == u"a") {
         std::u16string href = GetAttributeByLocalName(node, u"href");
+        if (href.empty() || href == u"#") {
+            // A link to nowhere gets no relationship (an empty target is no address);
+            // its text stays as a plain run.
+            IXMLDOMElementPtr r = El("w:r");
+            r->appendChild(MakeText(node->text()));
+            return r;
+        }
         IXMLDOMElementPtr link = El("w:hyperlink");
         if (!href.empty() && href[0] == u'#') {
             SetAttr(link, "w:anchor", std::u16string_view(href).substr(1));

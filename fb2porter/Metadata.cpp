@@ -38,9 +38,14 @@ bool Metadata::Build(const std::string& path) {
     text_.clear();
     bool loaded = false;
     try {
+        // Spaces between two inline elements separate words: load them all, then drop only
+        // the layout white space between blocks.
+        dom_->put_preserveWhiteSpace(true);
         loaded = dom_->load(path);
+        dom_->put_preserveWhiteSpace(false);
         if (!loaded)
             return false;
+        DropLayoutWhiteSpace(dom_);
         IXMLDOMNodePtr description =
             dom_->selectSingleNode(std::string_view("FictionBook/description"));
         if (!description)

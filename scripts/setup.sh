@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   libxml2-dev libxslt1-dev libzip-dev zlib1g-dev libgmp-dev
   xvfb xauth
-  pandoc poppler-utils fop
+  pandoc poppler-utils fop libreoffice-writer-nogui
   fonts-dejavu-core
 )
 

@@ -79,44 +79,58 @@ TEST(BodyTest, StylesByContext) {
     Result r = ConvertText(
         Book("", "<body><section><epigraph><p>E</p><text-author>A</text-author></epigraph>"
                  "<p>plain</p><cite><p>cited</p><text-author>who</text-author></cite>"
-                 "<poem><title><p>PT</p></title><stanza><v>l1</v><v>l2</v></stanza>"
+                 "<poem><title><p>PT</p></title><epigraph><p>PE</p></epigraph>"
+                 "<stanza><title><p>ST</p></title><v>l1</v><v>l2</v></stanza>"
                  "<stanza><v>l3</v></stanza><text-author>poet</text-author><date>1900</date></poem>"
                  "<empty-line/>bare text</section></body>"),
         work, false);
     ASSERT_EQ(r.hr, S_OK);
+    // Citations, verse titles and epigraphs, authors and dates keep their text.
     EXPECT_EQ(Join(Shape(r.document)),
-              "EpigraphStyle:E|EpigraphStyle:A|ParagraphStyle:plain|Heading1:|PoemLineStyle:l1|"
-              "PoemLineStyle:l2|-|PoemLineStyle:l3|-|-|ParagraphStyle:bare text|w:sectPr|");
+              "EpigraphStyle:E|EpigraphStyle:A|ParagraphStyle:plain|CiteStyle:cited|"
+              "TextAuthorStyle:who|Heading1:PT|EpigraphStyle:PE|Heading1:ST|PoemLineStyle:l1|"
+              "PoemLineStyle:l2|-|PoemLineStyle:l3|-|TextAuthorStyle:poet|TextAuthorStyle:1900|-|"
+              "ParagraphStyle:bare text|w:sectPr|");
     EXPECT_EQ(Count(r.document, "//w:p[w:pPr/w:spacing/@w:after='0' and not(w:r)]"), 3);
 }
 
-TEST(BodyTest, TablesKeepOneParagraphPerTextAndNoEmptyCells) {
+TEST(BodyTest, TablesKeepCellTextAndNoEmptyCells) {
     TempDir work;
     Result r = ConvertText(
         Book("", "<body><table><tr><th>H</th><td/></tr>"
                  "<tr><td>a<strong>b</strong>c</td><td><image l:href='#none'/></td></tr>"
-                 "</table></body>"),
+                 "<tr><td><p>p1</p><p>p2</p></td><td><a l:href='http://x.org/'>L</a> "
+                 "<emphasis>e</emphasis></td></tr></table><emphasis>loose</emphasis></body>"),
         work, false);
     ASSERT_EQ(r.hr, S_OK);
     IXMLDOMDocument* d = r.document;
     EXPECT_EQ(Utf8(Text(d, "//w:tbl/w:tblPr/w:tblStyle/@w:val")), "TableGrid");
     EXPECT_EQ(Count(d, "//w:tbl/w:tblGrid/w:gridCol[@w:w='5103']"), 2);
-    EXPECT_EQ(Count(d, "//w:tr"), 2);
-    EXPECT_EQ(Count(d, "//w:tc"), 4);
+    EXPECT_EQ(Count(d, "//w:tr"), 3);
+    EXPECT_EQ(Count(d, "//w:tc"), 6);
     // Every cell starts with its properties and ends with a paragraph.
-    EXPECT_EQ(Count(d, "//w:tc[*[1][self::w:tcPr] and *[last()][self::w:p]]"), 4);
-    EXPECT_EQ(Count(d, "//w:tr[2]/w:tc[1]/w:p"), 3);
-    EXPECT_EQ(Utf8(Text(d, "//w:tr[2]/w:tc[1]/w:p[2]/w:pPr/w:pStyle/@w:val")), "StrongStyle");
-    EXPECT_EQ(Utf8(Text(d, "//w:tr[2]/w:tc[1]/w:p[3]/w:pPr/w:pStyle/@w:val")), "ParagraphStyle");
+    EXPECT_EQ(Count(d, "//w:tc[*[1][self::w:tcPr] and *[last()][self::w:p]]"), 6);
+    // A cell's words run on in one paragraph with their formatting.
+    EXPECT_EQ(Count(d, "//w:tr[2]/w:tc[1]/w:p"), 1);
+    EXPECT_EQ(Utf8(Text(d, "//w:tr[2]/w:tc[1]/w:p/w:pPr/w:pStyle/@w:val")), "ParagraphStyle");
+    EXPECT_EQ(Utf8(Text(d, "//w:tr[2]/w:tc[1]/w:p/w:r[w:rPr/w:b]/w:t")), "b");
+    EXPECT_EQ(Utf8(Text(d, "//w:tr[2]/w:tc[1]/w:p")), "abc");
+    // Paragraphs in a cell stay paragraphs; links and character styles stay runs.
+    EXPECT_EQ(Count(d, "//w:tr[3]/w:tc[1]/w:p"), 2);
+    EXPECT_EQ(Count(d, "//w:tr[3]/w:tc[2]/w:p/w:hyperlink[@r:id]"), 1);
+    EXPECT_EQ(Count(d, "//w:tr[3]/w:tc[2]/w:p/w:r[w:rPr/w:rStyle/@w:val='EmphasisStyle']"), 1);
+    EXPECT_EQ(Count(d, "//w:body/w:p[w:r/w:rPr/w:rStyle/@w:val='EmphasisStyle']"), 1);
+    EXPECT_EQ(Count(d, "//w:pStyle[@w:val='EmphasisStyle' or @w:val='FootnoteReference']"), 0);
 }
 
 TEST(BodyTest, SectionBookmarksAreNumberedAndAlwaysPlaced) {
     TempDir work;
-    Result r = ConvertText(
-        Book("", "<body><section id='outer'><p>first</p><section "
-                 "id='inner'><p>second</p></section></section>"
-                 "<section id='bare'><empty-line/></section><section id='none'/></body>"),
-        work, true);
+    Result r =
+        ConvertText(Book("", "<body><section id='outer'><p>first</p><section "
+                             "id='inner'><p>second</p></section></section>"
+                             "<section id='bare'><empty-line/></section><section id='none'/>"
+                             "<section id='outer'><p>again</p></section><p id='para'>p</p></body>"),
+                    work, true);
     ASSERT_EQ(r.hr, S_OK);
     IXMLDOMDocument* d = r.document;
     EXPECT_EQ(Count(d, "//w:p[w:r/w:t='first']/w:bookmarkStart[@w:name='outer']"), 1);
@@ -134,12 +148,16 @@ TEST(BodyTest, SectionBookmarksAreNumberedAndAlwaysPlaced) {
         EXPECT_TRUE(ids.insert(v).second) << "duplicate bookmark id " << v;
         EXPECT_EQ(Count(d, "//w:bookmarkEnd[@w:id='" + v + "']"), 1);
     }
-    EXPECT_EQ(ids.size(), 4u);
+    // A repeated id is bookmarked once, at its first section; a paragraph's id is bookmarked.
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(Count(d, "//w:p[w:r/w:t='p']/w:bookmarkStart[@w:name='para']"), 1);
+    EXPECT_EQ(Count(d, "//w:p[w:r/w:t='again' and not(w:bookmarkStart)]"), 1);
 
+    // Without a table of contents too: note links need their targets.
     TempDir off;
     Result plain = ConvertText(Book("", "<body><section id='outer'><p>first</p></section></body>"),
                                off, false);
-    EXPECT_EQ(Count(plain.document, "//w:bookmarkStart"), 0);
+    EXPECT_EQ(Count(plain.document, "//w:p[w:r/w:t='first']/w:bookmarkStart[@w:name='outer']"), 1);
 }
 
 TEST(BodyTest, AnnotationsAreFoundAtAnyDepthAndOnlyInTitleInfo) {
@@ -154,4 +172,57 @@ TEST(BodyTest, AnnotationsAreFoundAtAnyDepthAndOnlyInTitleInfo) {
     ASSERT_EQ(r.hr, S_OK);
     EXPECT_EQ(Join(Shape(r.document)),
               "Heading1:Annotation|AnnotationStyle:deep|Heading1:Annotation|w:sectPr|");
+}
+
+TEST(BodyTest, AnnotationKeepsAllItsBlocksAndLeavesTheFlags) {
+    TempDir work;
+    Result r = ConvertText(
+        Book("<description><title-info><annotation><p>a</p><poem><stanza><v>v</v></stanza>"
+             "</poem><cite><p>c</p></cite><subtitle>s</subtitle><empty-line/></annotation>"
+             "</title-info></description>",
+             "<body><title><p>T</p></title></body>"),
+        work, false);
+    ASSERT_EQ(r.hr, S_OK);
+    // No page break before the first title: the annotation is no body content.
+    EXPECT_EQ(Join(Shape(r.document)),
+              "Heading1:Annotation|AnnotationStyle:a|PoemLineStyle:v|-|CiteStyle:c|Heading2:s|-|"
+              "Heading1:T|w:sectPr|");
+}
+
+TEST(BodyTest, TableSpansBecomeGridSpansAndVerticalMerges) {
+    TempDir work;
+    Result r = ConvertText(Book("", "<body><table>"
+                                    "<tr><th colspan='2'>AB</th><th>C</th></tr>"
+                                    "<tr><td rowspan='3'>A</td><td>B2</td><td>C2</td></tr>"
+                                    "<tr><td colspan='x'>B3</td><td>C3</td></tr>"
+                                    "<tr><td>B4</td></tr>"
+                                    "</table></body>"),
+                           work, false);
+    ASSERT_EQ(r.hr, S_OK);
+    IXMLDOMDocument* d = r.document;
+    EXPECT_EQ(Count(d, "//w:tblGrid/w:gridCol"), 3);
+    EXPECT_EQ(Count(d, "//w:tr[1]/w:tc[1]/w:tcPr/w:gridSpan[@w:val='2']"), 1);
+    EXPECT_EQ(Count(d, "//w:tr[2]/w:tc[1]/w:tcPr/w:vMerge[@w:val='restart']"), 1);
+    // Each covered row starts with a continuation cell, then its own cells in order.
+    for (const char* row : {"3", "4"}) {
+        std::string tr = std::string("//w:tr[") + row + "]";
+        EXPECT_EQ(Count(d, tr + "/w:tc[1]/w:tcPr/w:vMerge[not(@w:val)]"), 1) << row;
+        EXPECT_EQ(Count(d, tr + "/w:tc[1]/w:p"), 1) << row;
+        EXPECT_EQ(Utf8(Text(d, tr + "/w:tc[2]//w:t")), row == std::string("3") ? "B3" : "B4");
+    }
+    EXPECT_EQ(Count(d, "//w:tc/w:tcPr/w:gridSpan"), 1);
+    EXPECT_EQ(Count(d, "//w:tcPr[w:vMerge]"), 3);
+}
+
+TEST(BodyTest, RowsAndTablesWithoutCellsAreLeftOut) {
+    TempDir work;
+    // Readers refuse a row without cells and a table without rows.
+    Result r = ConvertText(Book("", "<body><table><!-- c --><tr/><tr><!-- c --><td>x</td></tr>"
+                                    "</table><table/><table><tr/></table><p>after</p></body>"),
+                           work, false);
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(Count(r.document, "//w:tbl"), 1);
+    EXPECT_EQ(Count(r.document, "//w:tr"), 1);
+    EXPECT_EQ(Count(r.document, "//w:tc"), 1);
+    EXPECT_EQ(Join(Shape(r.document)), "w:tbl|ParagraphStyle:after|w:sectPr|");
 }

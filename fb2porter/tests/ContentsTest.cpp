@@ -90,7 +90,9 @@ TEST(ContentsTest, OffMeansNoBlockNoBookmarks) {
     Result r = Convert(Fixture("full.fb2"), work.Path() / "out", false);
     ASSERT_EQ(r.hr, S_OK);
     EXPECT_EQ(Count(r.document, "//w:sdt"), 0);
-    EXPECT_EQ(Count(r.document, "//w:bookmarkStart"), 0);
+    EXPECT_EQ(Count(r.document, "//w:bookmarkStart[starts-with(@w:name, 'heading')]"), 0);
+    // Section ids still get bookmarks, so note links land.
+    EXPECT_EQ(Count(r.document, "//w:bookmarkStart[@w:name='n1']"), 1);
     // The only page breaks are those in front of section titles of the first body.
     EXPECT_EQ(Count(r.document, "//w:p[w:r/w:br/@w:type='page']"), 4);
 }

@@ -37,17 +37,19 @@ TEST(InlineTest, RunsOfAParagraph) {
     TempDir work;
     Result r = ConvertText(
         Book("", "<body><p>Some <emphasis>em <strong>in</strong> text</emphasis> and "
-                 "<strong>bold</strong> "
-                 "<emphasis>it</emphasis> H<sub>2</sub>O x<sup>2</sup><code>lost</code>"
-                 "<strikethrough>gone</strikethrough><title><p>t</p></title> end </p></body>"),
+                 "<strong>bold</strong>\n\t "
+                 "<emphasis>it</emphasis> H<sub>2</sub>O x<sup>2</sup><code>mono</code>"
+                 "<strikethrough>struck</strikethrough><title><p>t</p></title> end </p></body>"),
         work, false);
     ASSERT_EQ(r.hr, S_OK);
     IXMLDOMNodePtr p = r.document->selectSingleNode(std::string_view("//w:body/w:p[1]"));
     ASSERT_TRUE(p);
-    // The lone blank between two elements is gone at load; other blanks are kept verbatim.
-    EXPECT_EQ(Runs(p),
-              "Some |[EmphasisStyle]em in text| and |{b}bold|[EmphasisStyle]it| H|{subscript}2|O x|"
-              "{superscript}2| end |");
+    // Blanks are kept verbatim; white space between two elements is one space; formatting
+    // without a style of its own keeps its text.
+    EXPECT_EQ(Runs(p), "Some |[EmphasisStyle]em in text| and |{b}bold| |[EmphasisStyle]it| "
+                       "H|{subscript}2|O x|{superscript}2|mono|struck| end |");
+    EXPECT_EQ(Count(r.document, "//w:r[w:t='struck']/w:rPr/w:strike"), 1);
+    EXPECT_EQ(Count(r.document, "//w:r[w:t='mono']/w:rPr/w:rFonts[@w:ascii='Courier New']"), 1);
     EXPECT_EQ(Count(p, "w:r/w:t[@xml:space='preserve']"), Count(p, "w:r/w:t"));
 }
 
@@ -59,12 +61,13 @@ TEST(InlineTest, InternalAndExternalLinks) {
                            work, false);
     ASSERT_EQ(r.hr, S_OK);
     IXMLDOMNodePtr p = r.document->selectSingleNode(std::string_view("//w:body/w:p[1]"));
-    EXPECT_EQ(Runs(p), "See|<#n1>1| and |<rId10>web site|<rId11>no href|");
-    EXPECT_EQ(Count(p, "w:hyperlink[@w:history='1']"), 3);
+    // A link without an address keeps its text but makes no empty relationship.
+    EXPECT_EQ(Runs(p), "See|<#n1>1| and |<rId10>web site|no href|");
+    EXPECT_EQ(Count(p, "w:hyperlink[@w:history='1']"), 2);
     EXPECT_EQ(Count(p, ".//w:drawing"), 0);
     auto rels = LoadPart(work.Path() / "out", "word/_rels/document.xml.rels");
     EXPECT_EQ(Utf8(Text(rels, "//rel:Relationship[@Id='rId10']/@Target")),
               "http://example.org/a?b=1&c");
     EXPECT_EQ(Utf8(Text(rels, "//rel:Relationship[@Id='rId10']/@TargetMode")), "External");
-    EXPECT_EQ(Utf8(Text(rels, "//rel:Relationship[@Id='rId11']/@Target")), "");
+    EXPECT_EQ(Count(rels, "//rel:Relationship[@Target='']"), 0);
 }

@@ -95,8 +95,58 @@ protected:
         ::setenv("FOLIOPORT_REGISTRY", (root / "store").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(root); }
+
+    // Registers the converter into the fresh store and converts the fixture into `package`.
+    void Convert(const fs::path& package, bool contents) {
+        std::string out;
+        ASSERT_EQ(RunCommand(std::string(REGSVR_PATH) + " " + FB2PORTER_MODULE + " " +
+                                 ZIPEXTRACTOR_MODULE,
+                             &out),
+                  0)
+            << out;
+        fs::path options = root / "options.xml";
+        std::ofstream(options) << "<Options><FB2Options><GenerateContent val=\""
+                               << (contents ? 1 : 0) << "\"/></FB2Options></Options>";
+        ASSERT_EQ(RunCommand(std::string(OFTEMPLATE_PATH) + " fb2porter.FB2File load " +
+                                 Quote(FIXTURE_BOOK) + " " + Quote(package) + " " + Quote(options),
+                             &out),
+                  0)
+            << out;
+    }
+
     fs::path root;
 };
+
+// The bytes of one entry of a zip archive; empty when it is missing.
+std::string ReadEntry(const fs::path& archive, const char* name, long* pictures = nullptr) {
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    if (!za)
+        return {};
+    std::string data;
+    if (zip_file_t* f = zip_fopen(za, name, 0)) {
+        std::array<char, 8192> buf;
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf.data(), buf.size())) > 0)
+            data.append(buf.data(), static_cast<size_t>(n));
+        zip_fclose(f);
+    }
+    if (pictures) {
+        *pictures = 0;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+            if (std::string(zip_get_name(za, i, 0)).starts_with("Pictures/"))
+                ++*pictures;
+    }
+    zip_close(za);
+    return data;
+}
+
+long Occurrences(const std::string& text, const std::string& what) {
+    long n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -178,12 +228,57 @@ TEST_F(EndToEndTest, ConvertsThroughTheRegistrationAndPandocReadsIt) {
     fs::path docx = root / "book.docx";
     ZipFolder(package, docx);
     ASSERT_EQ(RunCommand("pandoc -f docx -t html " + Quote(docx), &out), 0) << out;
-    for (const char* expected :
-         {"<h1", "Chapter One", "The Book Title", "First paragraph with",
-          "<em>emphasis and strong inside</em>", "href=\"http://example.org/site\"",
-          "href=\"#ch1\"", "Roses are red,", "Head A", "bold cell", "src=\"media/cover.jpg\"",
-          "src=\"media/pic.png\"", "src=\"media/pic.gif\"", "src=\"media/pic.bmp\"",
-          "src=\"media/img-noext\"", "H<sub>2</sub>O", "The note text."})
+    for (const char* expected : {"<h1",
+                                 "Chapter One",
+                                 "The Book Title",
+                                 "First paragraph with",
+                                 "<em>emphasis and strong inside</em>",
+                                 "href=\"http://example.org/site\"",
+                                 "href=\"#ch1\"",
+                                 "Roses are red,",
+                                 "Head A",
+                                 "bold cell",
+                                 "src=\"media/cover.jpg\"",
+                                 "src=\"media/pic.png\"",
+                                 "src=\"media/pic.gif\"",
+                                 "src=\"media/pic.bmp\"",
+                                 "src=\"media/img-noext\"",
+                                 "H<sub>2</sub>O",
+                                 "The note text.",
+                                 "A cited paragraph.",
+                                 "code kept",
+                                 "Poem title",
+                                 "Poet"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected;
-    EXPECT_EQ(out.find("A cited paragraph"), std::string::npos);
+}
+
+// A strict reader: the package must open in the word processor of LibreOffice, which is asked to
+// save it as OpenDocument; the text, the links' targets and every picture must come through.
+TEST_F(EndToEndTest, LibreOfficeOpensItWithTextAndPictures) {
+    if (RunCommand("command -v soffice") != 0)
+        GTEST_SKIP() << "soffice is not installed";
+    fs::path package = root / "package";
+    ASSERT_NO_FATAL_FAILURE(Convert(package, false));
+    fs::path docx = root / "book.docx";
+    ZipFolder(package, docx);
+    std::string out;
+    ASSERT_EQ(RunCommand("timeout 300 soffice -env:UserInstallation=file://" +
+                             (root / "lo").string() + " --headless --convert-to odt --outdir " +
+                             Quote(root) + " " + Quote(docx),
+                         &out),
+              0)
+        << out;
+    long pictures = 0;
+    std::string content = ReadEntry(root / "book.odt", "content.xml", &pictures);
+    ASSERT_FALSE(content.empty()) << out;
+    for (const char* expected :
+         {"Chapter One", "Second title line", "The Book Title", "An epigraph line.", "Head A",
+          "bold cell", "A cited paragraph.", "Poem title", "Roses are red,", "Poet", "code kept",
+          "The note text.", "xlink:href=\"http://example.org/site\"",
+          // Internal links and the bookmarks they name, without a table of contents too.
+          "xlink:href=\"#n1\"", "text:name=\"n1\"", "xlink:href=\"#ch1\"", "text:name=\"ch1\""})
+        EXPECT_NE(content.find(expected), std::string::npos) << expected;
+    // cover.jpg, pic.png, pic.gif, pic.bmp and img-noext.
+    EXPECT_EQ(Occurrences(content, "<draw:image "), 5);
+    EXPECT_EQ(pictures, 5);
 }
