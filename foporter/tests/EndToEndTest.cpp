@@ -162,6 +162,23 @@ TEST_F(EndToEndTest, PackageMadeByPandoc) {
     EXPECT_TRUE(fs::exists(work.path() / "out/book.fo.enc.files/rId23.png"));
 }
 
+// What a developer or a later service does from the command line: one oftemplate run
+// converts and hands out the key of that very conversion, which fodecode then opens.
+TEST_F(EndToEndTest, CommandLineToolsReadTheirOwnOutput) {
+    TempDir work;
+    const fs::path enciphered = work.path() / "doc.fo.enc";
+    const fs::path key = work.path() / "key.bin";
+    ASSERT_EQ(::Run({OFTEMPLATE_PATH, "foporter.OfficeFOFile", "save", enciphered.string(),
+                     PANDOC_PACKAGE, "--", "param", "Password", key.string()}),
+              0);
+    const fs::path fo = work.path() / "doc.fo";
+    ASSERT_EQ(::Run({FODECODE_PATH, FOPORTER_PRIVATE_KEY, key.string(), enciphered.string()}, fo),
+              0);
+    const std::string foText = ReadFile(fo);
+    EXPECT_NE(foText.find("<fo:root"), std::string::npos);
+    EXPECT_NE(foText.find("marmalade umbrella"), std::string::npos);
+}
+
 #ifdef FB2PORTER_MODULE
 TEST_F(EndToEndTest, PackageMadeByTheFictionBookConverter) {
     static bool registered = [] {

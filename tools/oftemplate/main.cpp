@@ -6,7 +6,11 @@
 //   oftemplate PROGID save DEST_FILE SOURCE_FOLDER [OPTIONS_XML_FILE]
 //   oftemplate PROGID param NAME [OUT_FILE]
 //
-// Prints the HRESULT in hex; exits 0 only for S_OK.
+// Steps joined by "--" run in order on one object, which is how an answer that belongs to
+// a conversion (a session key, say) is read:
+//   oftemplate PROGID save OUT.fo SOURCE_FOLDER -- param Password KEY_FILE
+//
+// Prints each step's HRESULT in hex; exits 0 only when every step answers S_OK.
 #include "platform/com/Activation.h"
 #include "platform/com/Dispatch.h"
 #include "platform/text/Text.h"
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,7 +30,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: oftemplate PROGID load SOURCE DEST_FOLDER [OPTIONS_XML_FILE]\n"
                  "       oftemplate PROGID save DEST_FILE SOURCE_FOLDER [OPTIONS_XML_FILE]\n"
-                 "       oftemplate PROGID param NAME [OUT_FILE]\n");
+                 "       oftemplate PROGID param NAME [OUT_FILE]\n"
+                 "steps may be joined with \"--\" to run on one object\n");
     return 2;
 }
 
@@ -67,19 +73,63 @@ HRESULT WriteMediaData(IUnknown* object, const char* outFile) {
     return out ? S_OK : E_FAIL;
 }
 
+using Step = std::vector<const char*>;
+
+bool ValidStep(const Step& step) {
+    if (step.empty())
+        return false;
+    const std::string verb = step[0];
+    if (verb == "load" || verb == "save")
+        return step.size() == 3 || step.size() == 4;
+    if (verb == "param")
+        return step.size() == 2 || step.size() == 3;
+    return false;
+}
+
+HRESULT RunStep(IRuvOfficeFileTemplate* converter, const Step& step) {
+    const std::string verb = step[0];
+    if (verb == "load" || verb == "save") {
+        std::string options;
+        if (step.size() == 4 && !ReadText(step[3], options)) {
+            std::fprintf(stderr, "oftemplate: cannot read %s\n", step[3]);
+            return STG_E_FILENOTFOUND;
+        }
+        com::Bstr a(step[1]), b(step[2]), o(options);
+        return verb == "load" ? converter->LoadFromFile(a, b, o) : converter->SaveToFile(a, b, o);
+    }
+    com::Variant result;
+    HRESULT hr = com::InvokeByName(converter, u"GetAdditionalParam", DISPATCH_METHOD,
+                                   {com::Variant(std::string_view(step[1]))}, &result);
+    if (FAILED(hr))
+        return hr;
+    if (result.vt == VT_BSTR) {
+        std::printf("%s\n", com::BstrToUtf8(result.bstrVal).c_str());
+    } else if ((result.vt == VT_UNKNOWN || result.vt == VT_DISPATCH) && result.punkVal) {
+        hr = WriteMediaData(result.punkVal, step.size() == 3 ? step[2] : nullptr);
+    } else if (result.vt != VT_EMPTY) {
+        std::printf("%s\n", result.ToUtf8().c_str());
+    }
+    return hr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4)
         return Usage();
-    std::string verb = argv[2];
-    if ((verb == "load" || verb == "save") ? (argc < 5 || argc > 6)
-        : verb == "param"                  ? argc > 5
-                                           : true)
-        return Usage();
+    std::vector<Step> steps(1);
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            steps.emplace_back();
+        else
+            steps.back().push_back(argv[i]);
+    }
+    for (const Step& step : steps)
+        if (!ValidStep(step))
+            return Usage();
 
     CoInitialize(nullptr);
-    int code;
+    int code = 0;
     {
         CLSID clsid;
         HRESULT hr = com::ClassIdFromText(text::Utf8ToUtf16(argv[1]), &clsid);
@@ -90,32 +140,12 @@ int main(int argc, char** argv) {
         if (FAILED(hr)) {
             std::fprintf(stderr, "oftemplate: cannot create %s\n", argv[1]);
             code = Report(hr);
-        } else if (verb == "load" || verb == "save") {
-            std::string options;
-            if (argc == 6 && !ReadText(argv[5], options)) {
-                std::fprintf(stderr, "oftemplate: cannot read %s\n", argv[5]);
-                hr = STG_E_FILENOTFOUND;
-            } else {
-                com::Bstr a(argv[3]), b(argv[4]), o(options);
-                hr = verb == "load" ? converter->LoadFromFile(a, b, o)
-                                    : converter->SaveToFile(a, b, o);
-            }
-            code = Report(hr);
         } else {
-            com::Variant result;
-            hr = com::InvokeByName(converter, u"GetAdditionalParam", DISPATCH_METHOD,
-                                   {com::Variant(std::string_view(argv[3]))}, &result);
-            if (SUCCEEDED(hr)) {
-                if (result.vt == VT_BSTR) {
-                    std::printf("%s\n", com::BstrToUtf8(result.bstrVal).c_str());
-                } else if ((result.vt == VT_UNKNOWN || result.vt == VT_DISPATCH) &&
-                           result.punkVal) {
-                    hr = WriteMediaData(result.punkVal, argc == 5 ? argv[4] : nullptr);
-                } else if (result.vt != VT_EMPTY) {
-                    std::printf("%s\n", result.ToUtf8().c_str());
-                }
+            for (const Step& step : steps) {
+                code = Report(RunStep(converter, step));
+                if (code != 0)
+                    break;
             }
-            code = Report(hr);
         }
     }
     CoUninitialize();
