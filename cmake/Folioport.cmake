@@ -80,6 +80,8 @@ endfunction()
 
 # Resource embedding (folioport_embed_resources), kept in its own file.
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake OPTIONAL)
+# Version records (folioport_version_info), read back by GetVersionInfo.
+include(${CMAKE_CURRENT_LIST_DIR}/VersionInfo.cmake)
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.
 function(folioport_add_subfolders)

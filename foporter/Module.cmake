@@ -25,7 +25,7 @@ if(COMMAND folioport_embed_resources)
   folioport_embed_resources(TARGET foporter RESOURCES CRPT:208=${FOPORTER_CRPT})
   add_dependencies(foporter foporter_generated)
 endif()
-include(${PROJECT_SOURCE_DIR}/components/VersionInfo.cmake OPTIONAL)
+# folioport_version_info comes from cmake/VersionInfo.cmake.
 if(COMMAND folioport_version_info)
   folioport_version_info(TARGET foporter FILE_DESCRIPTION "Folioport XSL-FO converter")
 endif()
