@@ -1,7 +1,7 @@
 #include "components/KivGraphics.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -12,20 +12,35 @@ BYTE Clamp(long v) {
     return static_cast<BYTE>(std::clamp<long>(v, 0, 255));
 }
 
-// Bytes of a w x h 32-bit picture, or -1 when it does not fit a LONG.
-long long PixelBytes(long width, long height) {
-    if (width <= 0 || height <= 0 || width > INT_MAX / 4 || height > INT_MAX / (width * 4))
-        return -1;
-    return static_cast<long long>(width) * 4 * height;
-}
-
 unsigned char* CopyOut(const std::vector<uint8_t>& bytes, long& size) {
     auto* out = new unsigned char[bytes.empty() ? 1 : bytes.size()];
     std::memcpy(out, bytes.data(), bytes.size());
     size = static_cast<long>(bytes.size());
     return out;
 }
+
+// The picture's encoded bytes in a new[] buffer; null when it encodes to nothing.
+unsigned char* Encoded(const TGraphic& picture, long& size) {
+    const std::vector<uint8_t> bytes = picture.SaveToBytes();
+    if (bytes.empty())
+        return nullptr;
+    return CopyOut(bytes, size);
+}
+
+// A new bitmap holding what `picture` decodes from the bytes (empty when they are not one).
+TBitmap* Decoded(TGraphic& picture, const unsigned char* data, long size) {
+    picture.LoadFromBytes(data, size > 0 ? static_cast<size_t>(size) : 0);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(&picture);
+    return bitmap.release();
+}
 } // namespace
+
+int64_t PixelBytes(long width, long height) {
+    if (width <= 0 || height <= 0 || width > INT32_MAX / 4 || height > INT32_MAX / (width * 4))
+        return -1;
+    return static_cast<int64_t>(width) * 4 * height;
+}
 
 TColor ColorChannelsChange(TColor color, long delta) {
     return ColorChannelsChange(color, delta, delta, delta);
@@ -74,18 +89,12 @@ unsigned char* BitmapToJpeg(TBitmap* bitmap, long& size) {
     TJPEGImage jpeg;
     jpeg.Assign(bitmap);
     jpeg.SetCompressionQuality(85);
-    const std::vector<uint8_t> bytes = jpeg.SaveToBytes();
-    if (bytes.empty())
-        return nullptr;
-    return CopyOut(bytes, size);
+    return Encoded(jpeg, size);
 }
 
 TBitmap* JpegToBitmap(const unsigned char* data, long size) {
     TJPEGImage jpeg;
-    jpeg.LoadFromBytes(data, size > 0 ? static_cast<size_t>(size) : 0);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Assign(&jpeg);
-    return bitmap.release();
+    return Decoded(jpeg, data, size);
 }
 
 unsigned char* BitmapToPNG(TBitmap* bitmap, long& size) {
@@ -93,18 +102,12 @@ unsigned char* BitmapToPNG(TBitmap* bitmap, long& size) {
         return nullptr;
     TPngImage png;
     png.Assign(bitmap);
-    const std::vector<uint8_t> bytes = png.SaveToBytes();
-    if (bytes.empty())
-        return nullptr;
-    return CopyOut(bytes, size);
+    return Encoded(png, size);
 }
 
 TBitmap* PNGToBitmap(const unsigned char* data, long size) {
     TPngImage png;
-    png.LoadFromBytes(data, size > 0 ? static_cast<size_t>(size) : 0);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Assign(&png);
-    return bitmap.release();
+    return Decoded(png, data, size);
 }
 
 #ifdef FOLIOPORT_HAVE_SAFEARRAY

@@ -6,6 +6,8 @@
 
 #include "platform/vcl/graphics/Graphics.h"
 
+#include <cstdint>
+
 #ifdef FOLIOPORT_HAVE_SAFEARRAY
 #include "platform/com/SafeArray.h"
 #endif
@@ -15,6 +17,10 @@ namespace KIVUTILS {
 TColor ColorChannelsChange(TColor color, long delta);
 TColor ColorChannelsChange(TColor color, long dRed, long dGreen, long dBlue);
 TColor ColorChannelsCombine(TColor a, TColor b);
+
+// Bytes of a width x height 32-bit pixel buffer, or -1 when a size is not positive or the
+// buffer would not fit a LONG.
+int64_t PixelBytes(long width, long height);
 
 // Null for a null or empty bitmap.
 unsigned char* BitmapToByteArray(TBitmap* bitmap);

@@ -773,16 +773,7 @@ ITEMIDLIST* CopyITEMID(const ITEMIDLIST* item) {
 }
 
 ITEMIDLIST* PathToPIDL(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    while (pos < path.size()) {
-        size_t slash = path.find('/', pos);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (slash > pos)
-            parts.push_back(path.substr(pos, slash - pos));
-        pos = slash + 1;
-    }
+    const std::vector<std::string> parts = text::PathSteps(path);
     size_t size = sizeof(USHORT);
     for (const auto& p : parts) {
         if (p.size() > 0xFFFF - sizeof(USHORT))

@@ -1,5 +1,6 @@
 // Version records: read back the ".fpversion" section that VersionInfo.cmake embeds.
 #include "components/KivShell.h"
+#include "platform/text/Text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -130,13 +131,9 @@ std::optional<std::string> QueryValue(const VersionRecord& r, const std::string&
     std::snprintf(block, sizeof block, "%04x%04x", r.language, r.codePage);
     const std::string prefix = std::string("\\StringfileInfo\\") + block + "\\";
     // Block names compare without regard to case, as the system does.
-    if (path.size() <= prefix.size())
+    if (path.size() <= prefix.size() ||
+        !text::EqualsNoCase(std::string_view(path).substr(0, prefix.size()), prefix))
         return std::nullopt;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(path[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return std::nullopt;
-    }
     auto it = r.strings.find(path.substr(prefix.size()));
     if (it == r.strings.end())
         return std::nullopt;

@@ -30,20 +30,13 @@ template <typename I> ComPtr<I> Create(REFCLSID clsid) {
     return out;
 }
 
-// Bytes of a w x h BGRA picture, or -1 when a size is not positive or it does not fit.
-int64_t BgraBytes(long width, long height) {
-    if (width <= 0 || height <= 0 || width > INT32_MAX / 4 || height > INT32_MAX / (width * 4))
-        return -1;
-    return static_cast<int64_t>(width) * 4 * height;
-}
-
 } // namespace
 
 bool ByteArrayToVideoData(const unsigned char* pixels, long width, long height, IUnknown** frame,
                           bool topBitColourSpace) {
     if (!frame)
         return false;
-    const int64_t bytes = BgraBytes(width, height);
+    const int64_t bytes = KIVUTILS::PixelBytes(width, height);
     if (bytes < 0)
         return false;
     ComPtr<IKivUncompressedVideoFrame> f =
@@ -130,7 +123,7 @@ bool VideoDataToByteArray(IUnknown* frame, IUnknown** keep, unsigned char** pixe
         !Guard(f->get_BufferSize(&size), "IKivUncompressedVideoFrame::get_BufferSize") ||
         !Guard(f->get_Buffer(&buffer), "IKivUncompressedVideoFrame::get_Buffer"))
         return false;
-    const int64_t bytes = BgraBytes(w, h);
+    const int64_t bytes = KIVUTILS::PixelBytes(w, h);
     if ((cs & KIV_CS_LAYOUT_MASK) != KIV_CS_BGRA32 || bytes < 0 ||
         static_cast<int64_t>(stride) != static_cast<int64_t>(w) * 4 || size != bytes || !buffer)
         return false;
@@ -164,7 +157,7 @@ bool BitmapToVideoData(TBitmap* bitmap, IUnknown** frame, bool topBitColourSpace
         return false;
     const long width = bitmap->Width(), height = bitmap->Height();
     if (!keepAlpha) {
-        const int64_t bytes = BgraBytes(width, height);
+        const int64_t bytes = KIVUTILS::PixelBytes(width, height);
         for (int64_t i = 3; i < bytes; i += 4)
             pixels[i] = 255;
     }
@@ -206,7 +199,7 @@ bool FillMediaDataByColor(long colour, IUnknown* frame, IUnknown** result) {
         !Guard(f->get_Buffer(&buffer), "IKivUncompressedVideoFrame::get_Buffer") ||
         !Guard(f->get_BufferSize(&size), "IKivUncompressedVideoFrame::get_BufferSize"))
         return false;
-    const int64_t bytes = BgraBytes(w, h);
+    const int64_t bytes = KIVUTILS::PixelBytes(w, h);
     // The fill stays inside the copy's own buffer.
     if (bytes < 0 || !plane || plane != buffer || bytes > size)
         return false;

@@ -188,20 +188,18 @@ int RFTParser::ParseFile(const char* fileName, RtfTextTarget* target, char* char
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName, "rb"), std::fclose);
     if (!file)
         return -ecCantOpen;
-    target_ = target;
     Source in(file.get());
-    const int ec = Run(in);
-    if (ec != ecOK)
-        return -ec;
-    if (charset)
-        *charset = static_cast<char>(charset_);
-    return lineHasText_ ? y_ + (target_ ? target_->TextHeight("L") : 0) : y_;
+    return Parse(in, target, charset);
 }
 
 int RFTParser::ParseText(std::string_view rtf, RtfTextTarget* target, char* charset) {
     Reset();
-    target_ = target;
     Source in(rtf);
+    return Parse(in, target, charset);
+}
+
+int RFTParser::Parse(Source& in, RtfTextTarget* target, char* charset) {
+    target_ = target;
     const int ec = Run(in);
     if (ec != ecOK)
         return -ec;
@@ -257,14 +255,8 @@ int RFTParser::Run(Source& in) {
             } else if (ris_ != risHex) {
                 return ecAssertion;
             } else {
-                int digit;
-                if (ch >= '0' && ch <= '9')
-                    digit = ch - '0';
-                else if (ch >= 'a' && ch <= 'f')
-                    digit = ch - 'a' + 10;
-                else if (ch >= 'A' && ch <= 'F')
-                    digit = ch - 'A' + 10;
-                else
+                const int digit = text::HexDigit(static_cast<char>(ch));
+                if (digit < 0)
                     return ecInvalidHex;
                 hexValue_ = hexValue_ * 16 + digit;
                 if (--hexDigits_ == 0) {

@@ -87,6 +87,8 @@ private:
 
     void Reset();
     int Run(Source& in);
+    // Runs over `in` for `target`: the laid-out height, or the error negated.
+    int Parse(Source& in, RtfTextTarget* target, char* charset);
     int ParseKeyword(Source& in);
     int Translate(const std::string& keyword, int param, bool hasParam);
     int ApplyProperty(int which, int value);

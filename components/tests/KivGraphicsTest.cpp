@@ -52,6 +52,15 @@ TEST(KivGraphics, RawBuffersAreBottomUp) {
     EXPECT_EQ(ByteArrayToBitmap(raw.get(), 70000, 70000), nullptr);
 }
 
+TEST(KivGraphics, PixelBytesStayInsideALong) {
+    EXPECT_EQ(PixelBytes(3, 2), 24);
+    EXPECT_EQ(PixelBytes(1, 0x1FFFFFFF), 0x7FFFFFFC);
+    EXPECT_EQ(PixelBytes(1, 0x20000000), -1);
+    EXPECT_EQ(PixelBytes(0x20000000, 1), -1);
+    EXPECT_EQ(PixelBytes(0, 5), -1);
+    EXPECT_EQ(PixelBytes(5, -1), -1);
+}
+
 TEST(KivGraphics, JpegAndPng) {
     EnsureGuiApp();
     TBitmap one(1, 1);

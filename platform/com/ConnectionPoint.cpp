@@ -8,29 +8,33 @@
 namespace com {
 namespace {
 
-class EnumConnections : public ObjectRoot, public IEnumConnections {
+// An enumerator over a snapshot taken when it was made; `Out` turns a stored item into
+// what Next hands out, with its reference added.
+template <typename Interface, typename Element, typename Item, Element (*Out)(const Item&)>
+class Enumerator : public ObjectRoot, public Interface {
 public:
-    BEGIN_COM_MAP(EnumConnections)
-    COM_INTERFACE_ENTRY(IEnumConnections)
+    BEGIN_COM_MAP(Enumerator)
+    COM_INTERFACE_ENTRY(Interface)
     END_COM_MAP()
 
-    struct Item {
-        ComPtr<IUnknown> unk;
-        DWORD cookie;
-    };
-    explicit EnumConnections(std::vector<Item> items, size_t pos = 0)
+    explicit Enumerator(std::vector<Item> items, size_t pos = 0)
         : items_(std::move(items)), pos_(pos) {}
 
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
+    static HRESULT Create(std::vector<Item> items, Interface** e) {
+        auto obj = MakeObject<Enumerator>(std::move(items));
+        if (!obj)
+            return E_OUTOFMEMORY;
+        *e = obj.Detach();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, Element* out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched))
             return E_POINTER;
         ULONG n = 0;
         std::lock_guard lock(mutex_);
-        while (n < count && pos_ < items_.size()) {
-            out[n].pUnk = AddRefed(items_[pos_].unk.Get());
-            out[n].dwCookie = items_[pos_].cookie;
-            ++n, ++pos_;
-        }
+        while (n < count && pos_ < items_.size())
+            out[n++] = Out(items_[pos_++]);
         if (fetched)
             *fetched = n;
         return n == count ? S_OK : S_FALSE;
@@ -46,11 +50,11 @@ public:
         pos_ = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumConnections** e) override {
+    HRESULT STDMETHODCALLTYPE Clone(Interface** e) override {
         if (!e)
             return E_POINTER;
         std::lock_guard lock(mutex_);
-        auto copy = MakeObject<EnumConnections>(items_, pos_);
+        auto copy = MakeObject<Enumerator>(items_, pos_);
         if (!copy)
             return E_OUTOFMEMORY;
         *e = copy.Detach();
@@ -63,53 +67,23 @@ private:
     size_t pos_;
 };
 
-class EnumPoints : public ObjectRoot, public IEnumConnectionPoints {
-public:
-    BEGIN_COM_MAP(EnumPoints)
-    COM_INTERFACE_ENTRY(IEnumConnectionPoints)
-    END_COM_MAP()
-
-    explicit EnumPoints(std::vector<ComPtr<IConnectionPoint>> items, size_t pos = 0)
-        : items_(std::move(items)), pos_(pos) {}
-
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
-        if (!out || (count > 1 && !fetched))
-            return E_POINTER;
-        ULONG n = 0;
-        std::lock_guard lock(mutex_);
-        while (n < count && pos_ < items_.size())
-            out[n++] = AddRefed(items_[pos_++].Get());
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        std::lock_guard lock(mutex_);
-        size_t left = items_.size() - pos_;
-        pos_ += std::min<size_t>(count, left);
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Reset() override {
-        std::lock_guard lock(mutex_);
-        pos_ = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** e) override {
-        if (!e)
-            return E_POINTER;
-        std::lock_guard lock(mutex_);
-        auto copy = MakeObject<EnumPoints>(items_, pos_);
-        if (!copy)
-            return E_OUTOFMEMORY;
-        *e = copy.Detach();
-        return S_OK;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<ComPtr<IConnectionPoint>> items_;
-    size_t pos_;
+struct ConnectionItem {
+    ComPtr<IUnknown> unk;
+    DWORD cookie;
 };
+
+CONNECTDATA OutConnection(const ConnectionItem& item) {
+    return {AddRefed(item.unk.Get()), item.cookie};
+}
+
+IConnectionPoint* OutPoint(const ComPtr<IConnectionPoint>& item) {
+    return AddRefed(item.Get());
+}
+
+using EnumConnectionsImpl =
+    Enumerator<IEnumConnections, CONNECTDATA, ConnectionItem, &OutConnection>;
+using EnumPoints =
+    Enumerator<IEnumConnectionPoints, IConnectionPoint*, ComPtr<IConnectionPoint>, &OutPoint>;
 
 } // namespace
 
@@ -131,14 +105,7 @@ ConnectionPoint::~ConnectionPoint() {
 }
 
 HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IConnectionPoint)
-        return E_NOINTERFACE;
-    *ppv = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOne<IConnectionPoint>(this, iid, ppv);
 }
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
@@ -192,17 +159,13 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** e) {
     if (!e)
         return E_POINTER;
     *e = nullptr;
-    std::vector<com::EnumConnections::Item> items;
+    std::vector<ConnectionItem> items;
     {
         std::lock_guard lock(state_->mutex);
         for (const Connection& c : state_->connections)
             items.push_back({c.sink, c.cookie});
     }
-    auto obj = MakeObject<com::EnumConnections>(std::move(items));
-    if (!obj)
-        return E_OUTOFMEMORY;
-    *e = obj.Detach();
-    return S_OK;
+    return EnumConnectionsImpl::Create(std::move(items), e);
 }
 
 size_t ConnectionPoint::ConnectionCount() const {
@@ -306,11 +269,7 @@ HRESULT ConnectionPointContainerImpl::EnumConnectionPoints(IEnumConnectionPoints
     std::vector<ComPtr<IConnectionPoint>> items;
     for (const auto& p : points_)
         items.emplace_back(p.get());
-    auto obj = MakeObject<EnumPoints>(std::move(items));
-    if (!obj)
-        return E_OUTOFMEMORY;
-    *e = obj.Detach();
-    return S_OK;
+    return EnumPoints::Create(std::move(items), e);
 }
 
 HRESULT ConnectionPointContainerImpl::FindConnectionPoint(REFIID iid, IConnectionPoint** cp) {
@@ -324,34 +283,34 @@ HRESULT ConnectionPointContainerImpl::FindConnectionPoint(REFIID iid, IConnectio
     return S_OK;
 }
 
-HRESULT Advise(IUnknown* source, IUnknown* sink, REFIID iid, DWORD* cookie) {
-    if (!source || !sink || !cookie)
-        return E_POINTER;
+namespace {
+
+// The source's connection point for the outgoing interface `iid`.
+HRESULT PointOf(IUnknown* source, REFIID iid, ComPtr<IConnectionPoint>& cp) {
     ComPtr<IConnectionPointContainer> cpc;
     HRESULT hr =
         source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
     if (FAILED(hr))
         return hr;
+    return cpc->FindConnectionPoint(iid, &cp);
+}
+
+} // namespace
+
+HRESULT Advise(IUnknown* source, IUnknown* sink, REFIID iid, DWORD* cookie) {
+    if (!source || !sink || !cookie)
+        return E_POINTER;
     ComPtr<IConnectionPoint> cp;
-    hr = cpc->FindConnectionPoint(iid, &cp);
-    if (FAILED(hr))
-        return hr;
-    return cp->Advise(sink, cookie);
+    HRESULT hr = PointOf(source, iid, cp);
+    return FAILED(hr) ? hr : cp->Advise(sink, cookie);
 }
 
 HRESULT Unadvise(IUnknown* source, REFIID iid, DWORD cookie) {
     if (!source)
         return E_POINTER;
-    ComPtr<IConnectionPointContainer> cpc;
-    HRESULT hr =
-        source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
-    if (FAILED(hr))
-        return hr;
     ComPtr<IConnectionPoint> cp;
-    hr = cpc->FindConnectionPoint(iid, &cp);
-    if (FAILED(hr))
-        return hr;
-    return cp->Unadvise(cookie);
+    HRESULT hr = PointOf(source, iid, cp);
+    return FAILED(hr) ? hr : cp->Unadvise(cookie);
 }
 
 } // namespace com

@@ -2,6 +2,7 @@
 // printed as "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
 #pragma once
 
+#include "platform/text/Text.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstring>
@@ -51,18 +52,6 @@ inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) {
 
 namespace com {
 
-namespace detail {
-constexpr int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace detail
-
 // Parses "{8-4-4-4-12}" (braces required, hex digits of either case); nullopt otherwise.
 constexpr std::optional<GUID> ParseGuid(std::string_view s) {
     if (s.size() != 38 || s.front() != '{' || s.back() != '}')
@@ -74,7 +63,7 @@ constexpr std::optional<GUID> ParseGuid(std::string_view s) {
     auto hex = [&](int from, int count, bool& ok) -> uint64_t {
         uint64_t v = 0;
         for (int i = 0; i < count; ++i) {
-            int h = detail::HexDigit(s[from + i]);
+            int h = text::HexDigit(s[from + i]);
             if (h < 0) {
                 ok = false;
                 return 0;

@@ -12,20 +12,27 @@ namespace {
 
 class TypeLibImpl;
 
+// GetDocumentation's answers for an entry: its name and help text; no help file here.
+HRESULT PutDocumentation(const std::string& n, const std::string& h, BSTR* name, BSTR* doc,
+                         DWORD* helpContext, BSTR* helpFile) {
+    if (name)
+        *name = AllocBstrUtf8(n);
+    if (doc)
+        *doc = h.empty() ? nullptr : AllocBstrUtf8(h);
+    if (helpContext)
+        *helpContext = 0;
+    if (helpFile)
+        *helpFile = nullptr;
+    return S_OK;
+}
+
 // Counted through its library, which owns it.
 class TypeInfoImpl final : public ITypeInfo {
 public:
     TypeInfoImpl(TypeLibImpl* lib, UINT index) : lib_(lib), index_(index) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ITypeInfo)
-            return E_NOINTERFACE;
-        *ppv = static_cast<ITypeInfo*>(this);
-        AddRef();
-        return S_OK;
+        return QueryOne<ITypeInfo>(this, iid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
@@ -148,15 +155,7 @@ public:
             n = &m->name;
             h = &m->help;
         }
-        if (name)
-            *name = AllocBstrUtf8(*n);
-        if (doc)
-            *doc = h->empty() ? nullptr : AllocBstrUtf8(*h);
-        if (helpContext)
-            *helpContext = 0;
-        if (helpFile)
-            *helpFile = nullptr;
-        return S_OK;
+        return PutDocumentation(*n, *h, name, doc, helpContext, helpFile);
     }
 
     HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib** lib, UINT* index) override;
@@ -193,14 +192,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ITypeLib)
-            return E_NOINTERFACE;
-        *ppv = static_cast<ITypeLib*>(this);
-        AddRef();
-        return S_OK;
+        return QueryOne<ITypeLib>(this, iid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -255,17 +247,8 @@ public:
     void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* attr) override { delete attr; }
     HRESULT STDMETHODCALLTYPE GetDocumentation(INT index, BSTR* name, BSTR* doc, DWORD* helpContext,
                                                BSTR* helpFile) override {
-        if (index == -1) {
-            if (name)
-                *name = AllocBstrUtf8(desc_.name);
-            if (doc)
-                *doc = desc_.help.empty() ? nullptr : AllocBstrUtf8(desc_.help);
-            if (helpContext)
-                *helpContext = 0;
-            if (helpFile)
-                *helpFile = nullptr;
-            return S_OK;
-        }
+        if (index == -1)
+            return PutDocumentation(desc_.name, desc_.help, name, doc, helpContext, helpFile);
         if (index < 0 || static_cast<size_t>(index) >= infos_.size())
             return TYPE_E_ELEMENTNOTFOUND;
         return infos_[index]->GetDocumentation(MEMBERID_NIL, name, doc, helpContext, helpFile);

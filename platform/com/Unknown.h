@@ -35,3 +35,19 @@ template <typename I> constexpr const IID& IidOf() {
 #define IID_PPV_ARGS(pp)                                                                           \
     IidOf<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>(),                      \
         reinterpret_cast<void**>(pp)
+
+namespace com {
+
+// QueryInterface of a hand-counted object that has one interface, I, besides IUnknown.
+template <typename I> HRESULT QueryOne(I* self, REFIID iid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (iid != IID_IUnknown && iid != IidOf<I>())
+        return E_NOINTERFACE;
+    *ppv = self;
+    self->AddRef();
+    return S_OK;
+}
+
+} // namespace com

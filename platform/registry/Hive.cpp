@@ -191,16 +191,6 @@ struct Parser {
         return true;
     }
 
-    static int HexDigit(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool HexBytes(std::string_view s, std::string& out) {
         out.clear();
         s = Trim(s);
@@ -210,8 +200,8 @@ struct Parser {
             s = Trim(s);
             size_t n = 0;
             unsigned v = 0;
-            while (n < s.size() && n < 3 && HexDigit(s[n]) >= 0)
-                v = v * 16 + static_cast<unsigned>(HexDigit(s[n++]));
+            while (n < s.size() && n < 3 && text::HexDigit(s[n]) >= 0)
+                v = v * 16 + static_cast<unsigned>(text::HexDigit(s[n++]));
             if (n == 0 || n > 2)
                 return Fail("bad hex byte");
             out += static_cast<char>(v);
@@ -260,9 +250,9 @@ struct Parser {
                 return Fail("bad dword");
             uint32_t d = 0;
             for (char c : digits) {
-                if (HexDigit(c) < 0)
+                if (text::HexDigit(c) < 0)
                     return Fail("bad dword");
-                d = d * 16 + static_cast<uint32_t>(HexDigit(c));
+                d = d * 16 + static_cast<uint32_t>(text::HexDigit(c));
             }
             data.assign(reinterpret_cast<const char*>(&d), 4);
             type = kDword;
@@ -275,9 +265,9 @@ struct Parser {
                     return Fail("bad hex type");
                 type = 0;
                 for (char c : rest.substr(1, close - 1)) {
-                    if (HexDigit(c) < 0)
+                    if (text::HexDigit(c) < 0)
                         return Fail("bad hex type");
-                    type = type * 16 + static_cast<DWORD>(HexDigit(c));
+                    type = type * 16 + static_cast<DWORD>(text::HexDigit(c));
                 }
                 rest.remove_prefix(close + 1);
             }

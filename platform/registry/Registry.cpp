@@ -101,18 +101,19 @@ LONG SplitPath(const char* subKey, std::vector<std::string>& pieces) {
     }
 }
 
-const HiveKey* Find(const HiveKey& root, const std::vector<std::string>& path, size_t count) {
-    const HiveKey* key = &root;
+// The key the first `count` pieces of `path` name below `root`, or null.
+template <typename K> K* Find(K& root, const std::vector<std::string>& path, size_t count) {
+    K* key = &root;
     for (size_t i = 0; key && i < count; ++i)
         key = key->Child(path[i]);
     return key;
 }
 
-HiveKey* FindMutable(HiveKey& root, const std::vector<std::string>& path) {
-    HiveKey* key = &root;
-    for (size_t i = 0; key && i < path.size(); ++i)
-        key = key->Child(path[i]);
-    return key;
+// A copy of what the handle names, provided it was opened with the `need` right.
+LONG ResolveFor(HKEY key, REGSAM need, HKEY__& k) {
+    if (const LONG r = Resolve(key, k); r != ERROR_SUCCESS)
+        return r;
+    return (k.access & need) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 // The key a handle names, for reading. `empty` stands in for an implicit root not yet
@@ -130,9 +131,17 @@ LONG KeyForRead(const HKEY__& k, std::shared_ptr<const HiveKey>& hive, const Hiv
     return ERROR_SUCCESS;
 }
 
+// The key a handle opened with the `need` right names, for reading.
+LONG ReadKey(HKEY key, REGSAM need, HKEY__& k, std::shared_ptr<const HiveKey>& hive,
+             const HiveKey*& node) {
+    if (const LONG r = ResolveFor(key, need, k); r != ERROR_SUCCESS)
+        return r;
+    return KeyForRead(k, hive, node);
+}
+
 // The key a handle names inside a hive being changed; implicit roots are created.
 LONG KeyForWrite(const HKEY__& k, HiveKey& root, HiveKey*& key, bool& changed) {
-    key = FindMutable(root, k.path);
+    key = Find(root, k.path, k.path.size());
     if (key)
         return ERROR_SUCCESS;
     if (!k.implicit)
@@ -194,6 +203,16 @@ LONG CopyName(const std::string& name, char* buffer, DWORD* cch) {
     return ERROR_SUCCESS;
 }
 
+// Stored keys have no class and no write time: both answer empty.
+void NoClassNorTime(char* cls, DWORD* cchClass, FILETIME* lastWriteTime) {
+    if (cls && cchClass && *cchClass)
+        cls[0] = '\0';
+    if (cchClass)
+        *cchClass = 0;
+    if (lastWriteTime)
+        *lastWriteTime = FILETIME{0, 0};
+}
+
 LONG OpenOrCreate(HKEY key, const char* subKey, REGSAM sam, HKEY* result, DWORD* disposition,
                   bool create) {
     if (!result)
@@ -217,9 +236,7 @@ LONG OpenOrCreate(HKEY key, const char* subKey, REGSAM sam, HKEY* result, DWORD*
     const HiveKey* parentKey;
     if (const LONG r = KeyForRead(parent, hive, parentKey); r != ERROR_SUCCESS)
         return r;
-    const HiveKey* existing = parentKey;
-    for (size_t i = 0; existing && i < rel.size(); ++i)
-        existing = existing->Child(rel[i]);
+    const HiveKey* existing = Find(*parentKey, rel, rel.size());
     if (existing) {
         // Take the stored spelling.
         const HiveKey* k = parentKey;
@@ -298,13 +315,9 @@ LONG RegFlushKey(HKEY key) {
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
                      DWORD* cbData) {
     HKEY__ k;
-    if (const LONG r = Resolve(key, k); r != ERROR_SUCCESS)
-        return r;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::shared_ptr<const HiveKey> hive;
     const HiveKey* node;
-    if (const LONG r = KeyForRead(k, hive, node); r != ERROR_SUCCESS)
+    if (const LONG r = ReadKey(key, KEY_QUERY_VALUE, k, hive, node); r != ERROR_SUCCESS)
         return r;
     const registry::HiveValue* v = node->FindValue(ValueName(valueName));
     if (!v)
@@ -315,10 +328,8 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE*
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
                    DWORD cbData) {
     HKEY__ k;
-    if (const LONG r = Resolve(key, k); r != ERROR_SUCCESS)
+    if (const LONG r = ResolveFor(key, KEY_SET_VALUE, k); r != ERROR_SUCCESS)
         return r;
-    if (!(k.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     const std::string name = ValueName(valueName);
     if (!ValidName(name) || (!data && cbData))
         return ERROR_INVALID_PARAMETER;
@@ -336,19 +347,15 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
     HKEY__ k;
-    if (const LONG r = Resolve(key, k); r != ERROR_SUCCESS)
-        return r;
-    if (!(k.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const std::string name = ValueName(valueName);
     std::shared_ptr<const HiveKey> hive;
     const HiveKey* node;
-    if (const LONG r = KeyForRead(k, hive, node); r != ERROR_SUCCESS)
+    if (const LONG r = ReadKey(key, KEY_SET_VALUE, k, hive, node); r != ERROR_SUCCESS)
         return r;
+    const std::string name = ValueName(valueName);
     if (!node->FindValue(name))
         return ERROR_FILE_NOT_FOUND;
     return registry::WriteHive(k.file, [&](HiveKey& root, bool& changed) -> LONG {
-        HiveKey* n = FindMutable(root, k.path);
+        HiveKey* n = Find(root, k.path, k.path.size());
         if (!n)
             return k.implicit ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
         changed = n->RemoveValue(name);
@@ -368,7 +375,7 @@ LONG DeleteKey(HKEY key, const char* subKey, bool tree) {
     if (tree && rel.empty()) {
         // Empty the key itself.
         return registry::WriteHive(k.file, [&](HiveKey& root, bool& changed) -> LONG {
-            HiveKey* n = FindMutable(root, k.path);
+            HiveKey* n = Find(root, k.path, k.path.size());
             if (!n)
                 return k.implicit ? ERROR_SUCCESS : ERROR_KEY_DELETED;
             changed = !n->Values().empty() || !n->Children().empty();
@@ -381,9 +388,7 @@ LONG DeleteKey(HKEY key, const char* subKey, bool tree) {
     if (path.empty() || (rel.empty() && IsPredefined(key)))
         return ERROR_ACCESS_DENIED;
     return registry::WriteHive(k.file, [&](HiveKey& root, bool& changed) -> LONG {
-        HiveKey* parent = &root;
-        for (size_t i = 0; parent && i + 1 < path.size(); ++i)
-            parent = parent->Child(path[i]);
+        HiveKey* parent = Find(root, path, path.size() - 1);
         const HiveKey* target = parent ? parent->Child(path.back()) : nullptr;
         if (!target)
             return rel.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
@@ -409,38 +414,25 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* cchName, DWORD*, char* cls,
                   DWORD* cchClass, FILETIME* lastWriteTime) {
     HKEY__ k;
-    if (const LONG r = Resolve(key, k); r != ERROR_SUCCESS)
-        return r;
-    if (!(k.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     std::shared_ptr<const HiveKey> hive;
     const HiveKey* node;
-    if (const LONG r = KeyForRead(k, hive, node); r != ERROR_SUCCESS)
+    if (const LONG r = ReadKey(key, KEY_ENUMERATE_SUB_KEYS, k, hive, node); r != ERROR_SUCCESS)
         return r;
     if (index >= node->Children().size())
         return ERROR_NO_MORE_ITEMS;
     const auto it = std::next(node->Children().begin(), index);
     if (const LONG r = CopyName(it->second->Name(), name, cchName); r != ERROR_SUCCESS)
         return r;
-    if (cls && cchClass && *cchClass)
-        cls[0] = '\0';
-    if (cchClass)
-        *cchClass = 0;
-    if (lastWriteTime)
-        *lastWriteTime = FILETIME{0, 0};
+    NoClassNorTime(cls, cchClass, lastWriteTime);
     return ERROR_SUCCESS;
 }
 
 LONG RegEnumValue(HKEY key, DWORD index, char* valueName, DWORD* cchValueName, DWORD*, DWORD* type,
                   BYTE* data, DWORD* cbData) {
     HKEY__ k;
-    if (const LONG r = Resolve(key, k); r != ERROR_SUCCESS)
-        return r;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::shared_ptr<const HiveKey> hive;
     const HiveKey* node;
-    if (const LONG r = KeyForRead(k, hive, node); r != ERROR_SUCCESS)
+    if (const LONG r = ReadKey(key, KEY_QUERY_VALUE, k, hive, node); r != ERROR_SUCCESS)
         return r;
     if (index >= node->Values().size())
         return ERROR_NO_MORE_ITEMS;
@@ -454,13 +446,9 @@ LONG RegQueryInfoKey(HKEY key, char* cls, DWORD* cchClass, DWORD*, DWORD* subKey
                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
                      DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWriteTime) {
     HKEY__ k;
-    if (const LONG r = Resolve(key, k); r != ERROR_SUCCESS)
-        return r;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::shared_ptr<const HiveKey> hive;
     const HiveKey* node;
-    if (const LONG r = KeyForRead(k, hive, node); r != ERROR_SUCCESS)
+    if (const LONG r = ReadKey(key, KEY_QUERY_VALUE, k, hive, node); r != ERROR_SUCCESS)
         return r;
     DWORD maxKey = 0, maxName = 0, maxData = 0;
     for (const auto& [folded, child] : node->Children())
@@ -470,10 +458,7 @@ LONG RegQueryInfoKey(HKEY key, char* cls, DWORD* cchClass, DWORD*, DWORD* subKey
         maxName = std::max(maxName, static_cast<DWORD>(v.name.size()));
         maxData = std::max(maxData, static_cast<DWORD>(ValueBytes(v, scratch).size()));
     }
-    if (cls && cchClass && *cchClass)
-        cls[0] = '\0';
-    if (cchClass)
-        *cchClass = 0;
+    NoClassNorTime(cls, cchClass, lastWriteTime);
     if (subKeys)
         *subKeys = static_cast<DWORD>(node->Children().size());
     if (maxSubKeyLen)
@@ -488,8 +473,6 @@ LONG RegQueryInfoKey(HKEY key, char* cls, DWORD* cchClass, DWORD*, DWORD* subKey
         *maxValueLen = maxData;
     if (securityDescriptor)
         *securityDescriptor = 0;
-    if (lastWriteTime)
-        *lastWriteTime = FILETIME{0, 0};
     return ERROR_SUCCESS;
 }
 

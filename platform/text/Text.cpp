@@ -90,6 +90,13 @@ struct Iconv {
             iconv_close(cd);
     }
     bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+    // Appends what returns the output to its initial shift state.
+    void Finish(std::vector<char>& buf, std::string& out) {
+        char* o = buf.data();
+        size_t oLeft = buf.size();
+        iconv(cd, nullptr, nullptr, &o, &oLeft);
+        out.append(buf.data(), buf.size() - oLeft);
+    }
 };
 
 } // namespace
@@ -174,10 +181,7 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, std::string_view
             iconv(cv.cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    char* o = buf.data();
-    size_t oLeft = buf.size();
-    iconv(cv.cd, nullptr, nullptr, &o, &oLeft);
-    out.append(buf.data(), buf.size() - oLeft);
+    cv.Finish(buf, out);
     return out;
 }
 
@@ -207,10 +211,7 @@ std::optional<std::string> EncodeFromUtf8(std::string_view utf8, std::string_vie
         }
         out.append(buf.data(), buf.size() - oLeft);
     }
-    char* o = buf.data();
-    size_t oLeft = buf.size();
-    iconv(cv.cd, nullptr, nullptr, &o, &oLeft);
-    out.append(buf.data(), buf.size() - oLeft);
+    cv.Finish(buf, out);
     return out;
 }
 
@@ -367,6 +368,20 @@ std::string PathJoin(std::string_view a, std::string_view b) {
     if (left == "/")
         return left + right.substr(skip);
     return left + "/" + right.substr(skip);
+}
+
+std::vector<std::string> PathSteps(std::string_view path) {
+    std::vector<std::string> steps;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            steps.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return steps;
 }
 
 std::string AsciiLower(std::string_view s) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -39,11 +40,24 @@ std::string PathJoin(std::string_view a, std::string_view b, std::string_view c,
 }
 // Turns every '\' into '/'.
 std::string ToPosixPath(std::string_view path);
+// The non-empty pieces between '/' separators: "/a//b/" gives "a", "b".
+std::vector<std::string> PathSteps(std::string_view path);
 
 // ASCII case folding, what key and value names compare with.
 std::string AsciiLower(std::string_view s);
 std::u16string AsciiLower(std::u16string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+
+// The value of a hex digit of either case; -1 for any other character.
+constexpr int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 } // namespace text

@@ -151,16 +151,14 @@ xmlNsPtr FindNsDef(xmlNodePtr e, const std::string& prefix) {
 }
 
 void ClearPrivate(xmlNodePtr root) {
-    root->_private = nullptr;
-    if (root->type == XML_ELEMENT_NODE)
-        for (xmlAttrPtr a = root->properties; a; a = a->next)
-            a->_private = nullptr;
-    ForEachDescendant(root, [](xmlNodePtr n) {
+    auto clear = [](xmlNodePtr n) {
         n->_private = nullptr;
         if (n->type == XML_ELEMENT_NODE)
             for (xmlAttrPtr a = n->properties; a; a = a->next)
                 a->_private = nullptr;
-    });
+    };
+    clear(root);
+    ForEachDescendant(root, clear);
 }
 
 } // namespace

@@ -130,6 +130,21 @@ bool IsXslText(xmlNodePtr e) {
            xmlStrEqual(e->ns->href, kXslNs) && xmlStrEqual(e->name, BAD_CAST "text");
 }
 
+// Calls `f` on `root` and on every element below it; the walk does not enter anything but
+// elements. Children are listed after `f` has run, so `f` may change the node.
+template <typename F> void ForEachElement(xmlNodePtr root, F f) {
+    std::vector<xmlNodePtr> work{root};
+    while (!work.empty()) {
+        xmlNodePtr n = work.back();
+        work.pop_back();
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        f(n);
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            work.push_back(c);
+    }
+}
+
 bool HasProxy(xmlNodePtr top) {
     std::vector<xmlNodePtr> work{top};
     while (!work.empty()) {
@@ -154,20 +169,13 @@ bool HasProxy(xmlNodePtr top) {
 
 // Points every reference to `from` in the subtree of `root` at `to`.
 void RedirectNs(xmlNodePtr root, xmlNsPtr from, xmlNsPtr to) {
-    std::vector<xmlNodePtr> work{root};
-    while (!work.empty()) {
-        xmlNodePtr n = work.back();
-        work.pop_back();
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
+    ForEachElement(root, [from, to](xmlNodePtr n) {
         if (n->ns == from)
             n->ns = to;
         for (xmlAttrPtr a = n->properties; a; a = a->next)
             if (a->ns == from)
                 a->ns = to;
-        for (xmlNodePtr c = n->children; c; c = c->next)
-            work.push_back(c);
-    }
+    });
 }
 
 void DropRedundantDeclarations(xmlNodePtr e) {
@@ -483,21 +491,14 @@ void KeepDefaultNamespace(xmlNodePtr top) {
     for (xmlNsPtr d = top->nsDef; d; d = d->next)
         if (!d->prefix)
             own = d;
-    std::vector<xmlNodePtr> work{top};
-    while (!work.empty()) {
-        xmlNodePtr n = work.back();
-        work.pop_back();
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
+    ForEachElement(top, [top, &own](xmlNodePtr n) {
         if (n->ns && !n->ns->prefix && n->ns->href && !DeclaredWithin(n, top, n->ns)) {
             if (!own)
                 own = xmlNewNs(top, n->ns->href, nullptr);
             if (own && xmlStrEqual(own->href, n->ns->href))
                 n->ns = own;
         }
-        for (xmlNodePtr c = n->children; c; c = c->next)
-            work.push_back(c);
-    }
+    });
 }
 } // namespace
 
@@ -512,12 +513,7 @@ void Detach(xmlNodePtr child) {
 }
 
 void FixNamespaces(xmlNodePtr child) {
-    std::vector<xmlNodePtr> work{child};
-    while (!work.empty()) {
-        xmlNodePtr n = work.back();
-        work.pop_back();
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
+    ForEachElement(child, [](xmlNodePtr n) {
         if (n->nsDef)
             DropRedundantDeclarations(n);
         if (!n->ns)
@@ -525,9 +521,7 @@ void FixNamespaces(xmlNodePtr child) {
         for (xmlAttrPtr a = n->properties; a; a = a->next)
             if (!a->ns)
                 BindLiteral(reinterpret_cast<xmlNodePtr>(a), n);
-        for (xmlNodePtr c = n->children; c; c = c->next)
-            work.push_back(c);
-    }
+    });
 }
 
 } // namespace xml::detail

@@ -1,5 +1,7 @@
 #include "services/zipextractor/ZipExtract.h"
 
+#include "platform/text/Text.h"
+
 #include <zip.h>
 
 #include <cerrno>
@@ -12,20 +14,6 @@
 namespace zipextractor {
 
 namespace {
-
-std::vector<std::string> SplitSteps(std::string_view name) {
-    std::vector<std::string> steps;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        if (end > start)
-            steps.emplace_back(name.substr(start, end - start));
-        start = end + 1;
-    }
-    return steps;
-}
 
 struct Fd {
     int fd = -1;
@@ -97,10 +85,10 @@ bool IsSafeEntryName(std::string_view name) {
     for (char c : name)
         if (c == '\\' || c == ':' || c == '\0')
             return false;
-    for (const std::string& step : SplitSteps(name))
+    for (const std::string& step : text::PathSteps(name))
         if (step == "." || step == "..")
             return false;
-    return !SplitSteps(name).empty();
+    return !text::PathSteps(name).empty();
 }
 
 HRESULT ExtractArchive(const std::string& archivePath, const std::string& folder) {
@@ -130,7 +118,7 @@ HRESULT ExtractArchive(const std::string& archivePath, const std::string& folder
     for (zip_int64_t i = 0; i < count; ++i) {
         std::string name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
         bool isFolder = name.back() == '/';
-        std::vector<std::string> steps = SplitSteps(name);
+        std::vector<std::string> steps = text::PathSteps(name);
         size_t folderSteps = isFolder ? steps.size() : steps.size() - 1;
         int dirFd = OpenFolderSteps(root, steps, folderSteps);
         if (dirFd < 0) {

@@ -314,6 +314,29 @@ TEST_F(Apartments, ConnectionPointsAreEnumerable) {
     EXPECT_EQ(cp->Unadvise(cookie), S_OK);
 }
 
+TEST_F(Apartments, EnumeratorsSkipResetAndClone) {
+    auto cpc = source_.As<IConnectionPointContainer>();
+    ASSERT_TRUE(cpc);
+    com::ComPtr<IEnumConnectionPoints> points;
+    ASSERT_EQ(cpc->EnumConnectionPoints(&points), S_OK);
+    EXPECT_EQ(points->Skip(2), S_OK);
+    EXPECT_EQ(points->Skip(1), S_FALSE); // past the end
+    EXPECT_EQ(points->Reset(), S_OK);
+    EXPECT_EQ(points->Skip(1), S_OK);
+    com::ComPtr<IEnumConnectionPoints> copy;
+    ASSERT_EQ(points->Clone(&copy), S_OK);
+    EXPECT_EQ(points->Skip(5), S_FALSE);
+    // The copy goes on from where the original stood.
+    IConnectionPoint* got = nullptr;
+    ASSERT_EQ(copy->Next(1, &got, nullptr), S_OK);
+    IID iid;
+    got->GetConnectionInterface(&iid);
+    EXPECT_EQ(iid, IID_IPropertyNotifySink);
+    got->Release();
+    EXPECT_EQ(copy->Next(1, &got, nullptr), S_FALSE);
+    EXPECT_EQ(copy->Next(2, &got, nullptr), E_POINTER); // more than one needs a count
+}
+
 // A source built in the test itself, firing an event with an [in, out] argument.
 inline constexpr IID DIID_ByRefEvents = com::MakeGuid("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
 

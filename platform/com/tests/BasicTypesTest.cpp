@@ -51,6 +51,32 @@ TEST(Guid, CreatedGuidsDiffer) {
     EXPECT_NE(a, b);
 }
 
+struct IProbe : IUnknown {
+    static constexpr IID Iid = com::MakeGuid("{6C0A1F3E-2B7D-4E59-9A41-0D3C5B8E7F12}");
+};
+
+struct Probe final : IProbe {
+    ULONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppv) override {
+        return com::QueryOne<IProbe>(this, iid, ppv);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+};
+
+TEST(Unknown, QueryOneAnswersItsInterfaceAndIUnknownOnly) {
+    Probe probe;
+    void* out = &probe;
+    EXPECT_EQ(probe.QueryInterface(IID_IUnknown, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IProbe*>(&probe));
+    EXPECT_EQ(probe.QueryInterface(IProbe::Iid, &out), S_OK);
+    EXPECT_EQ(probe.refs, 3u);
+    EXPECT_EQ(probe.QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(probe.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    EXPECT_EQ(probe.refs, 3u);
+}
+
 TEST(Bstr, LengthPrefixAndTerminator) {
     BSTR s = SysAllocString(u"abc");
     ASSERT_NE(s, nullptr);

@@ -57,6 +57,17 @@ TEST(Paths, JoinUsesSlashes) {
     EXPECT_EQ(PathJoin("/", "etc"), "/etc");
     EXPECT_EQ(PathJoin("", "a"), "a");
     EXPECT_EQ(PathJoin("a", "b", "c\\d"), "a/b/c/d");
+    EXPECT_EQ(PathSteps("/a//b c/d/"), (std::vector<std::string>{"a", "b c", "d"}));
+    EXPECT_TRUE(PathSteps("//").empty());
+    EXPECT_EQ(PathSteps("a\\b"), std::vector<std::string>{"a\\b"});
     EXPECT_TRUE(EqualsNoCase("Software\\Dravemont", "SOFTWARE\\dravemont"));
     EXPECT_FALSE(EqualsNoCase(u"abc", u"abd"));
+}
+
+TEST(Hex, DigitsOfEitherCaseOnly) {
+    static_assert(HexDigit('0') == 0 && HexDigit('9') == 9);
+    EXPECT_EQ(HexDigit('a'), 10);
+    EXPECT_EQ(HexDigit('F'), 15);
+    for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xC0'})
+        EXPECT_EQ(HexDigit(c), -1) << int(c);
 }
