@@ -52,11 +52,21 @@ void TspSkinHintWindow::ActivateHint(const TRect& Rect, const std::string& Hint)
     SetCaption(Hint);
     SetBounds(Rect.left, Rect.top, Rect.Width(), Rect.Height());
     Show();
+    // A hint has no parent: its peer is a top-level tool window at screen coordinates,
+    // which showing the control alone leaves hidden.
+    if (QWidget* peer = Peer(); peer && !Parent()) {
+        if (!(peer->windowFlags() & Qt::ToolTip))
+            peer->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+        peer->setGeometry(Rect.left, Rect.top, Rect.Width(), Rect.Height());
+        peer->show();
+    }
     Invalidate();
 }
 
 void TspSkinHintWindow::ReleaseHandle() {
     Hide();
+    if (QWidget* peer = Peer(); peer && !Parent())
+        peer->hide();
 }
 
 void TspSkinHintWindow::PaintDefault(QPainter& p) {

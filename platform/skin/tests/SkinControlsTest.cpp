@@ -260,10 +260,13 @@ TEST(SkinControlsTest, PopupsPicturesAndDialogButtons) {
     hint.SetSkinData(&s.data);
     hint.ActivateHint(TPoint(10, 10), "Document: Report.docx");
     EXPECT_TRUE(hint.IsVisible());
+    ASSERT_TRUE(hint.HintWindow()->Peer());
+    EXPECT_TRUE(hint.HintWindow()->Peer()->isVisible()); // on screen, not only flagged
     const QImage tip = hint.HintWindow()->RenderImage();
     EXPECT_TRUE(Near(tip.pixel(2, tip.height() - 3), Rgb(kPanel), 2));
     hint.HideHint();
     EXPECT_FALSE(hint.IsVisible());
+    EXPECT_FALSE(hint.HintWindow()->Peer()->isVisible());
 
     // Popup menu: the class library's hook answers; the close event follows.
     TspSkinPopupMenu menu(nullptr);
