@@ -132,6 +132,17 @@ std::u16string Document::StyleForElement(std::u16string_view c) {
 
 bool Document::ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXMLDOMNode* parent) {
     std::u16string name = node->nodeName();
+    // Links may name these blocks too. The name is taken before the content is converted, so
+    // that of a repeated id the first in the book keeps it.
+    std::u16string anchor;
+    IXMLDOMNodePtr before;
+    if (name == u"cite" || name == u"poem" || name == u"epigraph" || name == u"table") {
+        anchor = GetAttributeByLocalName(node, u"id");
+        if (!anchor.empty() && bookmarkNames_.insert(anchor).second)
+            before = parent->lastChild();
+        else
+            anchor.clear();
+    }
     auto block = [&] {
         nothingWritten_ = false;
         titleJustWritten_ = false;
@@ -186,7 +197,43 @@ bool Document::ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXM
     } else {
         children(name);
     }
+    if (!anchor.empty()) {
+        IXMLDOMNodePtr first = before ? before->nextSibling() : parent->firstChild();
+        AddBookmark(ParagraphForBookmark(parent, first),
+                    kSectionBookmarkBase + sectionBookmarkCounter_++, anchor, true);
+    }
     return true;
+}
+
+IXMLDOMNodePtr Document::ParagraphForBookmark(IXMLDOMNode* container, IXMLDOMNode* first) {
+    if (first && first->nodeName() == u"w:p")
+        return first;
+    if (first && first->nodeName() == u"w:tbl") {
+        // Readers take a bookmark inside a cell's paragraph; the table's first cell holds it.
+        auto child = [](IXMLDOMNode* node, std::u16string_view name) -> IXMLDOMNodePtr {
+            for (const IXMLDOMNodePtr& c : Nodes(node->childNodes()))
+                if (c->nodeName() == name)
+                    return c;
+            return nullptr;
+        };
+        IXMLDOMNodePtr row = child(first, u"w:tr");
+        IXMLDOMNodePtr cell = row ? child(row, u"w:tc") : nullptr;
+        if (cell) {
+            IXMLDOMNodePtr content = cell->firstChild();
+            if (content && content->nodeName() == u"w:tcPr")
+                content = content->nextSibling();
+            return ParagraphForBookmark(cell, content);
+        }
+    }
+    // Nothing that holds text comes first (a picture, a table without cells, nothing at all):
+    // an empty paragraph of its own holds the bookmark.
+    IXMLDOMElementPtr empty = El("w:p");
+    IXMLDOMNodePtr p = static_cast<IXMLDOMNode*>(empty.get());
+    if (first)
+        container->insertBefore(p, first);
+    else
+        container->appendChild(p);
+    return p;
 }
 
 void Document::WriteParagraph(const std::u16string& context, IXMLDOMNode* node, IXMLDOMNode* parent,
@@ -391,11 +438,13 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
 
 void Document::WriteSectionWithId(IXMLDOMNode* node, const std::u16string& id,
                                   IXMLDOMNode* parent) {
+    // A repeated id keeps its first bookmark: names must be unique, links go to the first. The
+    // name is taken before the content is converted, which may repeat it.
+    bool first = bookmarkNames_.insert(id).second;
     IXMLDOMElementPtr block = El("block");
     for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
         ConvertNode(child, u"section", block);
-    // A repeated id keeps its first bookmark: names must be unique, links go to the first.
-    if (!bookmarkNames_.insert(id).second) {
+    if (!first) {
         for (const IXMLDOMNodePtr& child : Nodes(block->childNodes()))
             parent->appendChild(child);
         return;

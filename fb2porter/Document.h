@@ -81,6 +81,8 @@ private:
     bool CopyMedia(const std::u16string& name, const std::string& folder);
     IXMLDOMElementPtr MakeInline(const std::u16string& relId, int32_t cx, int32_t cy);
     void AddBookmark(IXMLDOMNode* paragraph, long id, std::u16string_view name, bool afterProps);
+    // The paragraph that starts the blocks from `first` on in `container`, made when none does.
+    IXMLDOMNodePtr ParagraphForBookmark(IXMLDOMNode* container, IXMLDOMNode* first);
 
     IXMLDOMElementPtr builtBody_;
     IXMLDOMElementPtr contentsContent_;

@@ -3,21 +3,11 @@
 #include "fb2porter/Converter.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Module.h"
-#include "platform/text/Text.h"
 #include "platform/win/Resource.h"
 
 namespace {
 
 const IID kPropertyNotifySink = IID_IPropertyNotifySink;
-
-HRESULT ArgToString(const VARIANT& arg, std::u16string& out) {
-    com::Variant v;
-    HRESULT hr = VariantChangeType(&v, &arg, 0, VT_BSTR);
-    if (FAILED(hr))
-        return DISP_E_TYPEMISMATCH;
-    out = std::u16string(com::BstrView(v.bstrVal));
-    return S_OK;
-}
 
 } // namespace
 
@@ -35,69 +25,41 @@ void CFB2File::FinalRelease() {
     zipExtractor_ = nullptr;
 }
 
-HRESULT CFB2File::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_POINTER;
-    *count = 1;
-    return S_OK;
+std::span<const com::DispatchName> CFB2File::DispatchNames() {
+    static const com::DispatchName names[] = {
+        {u"ParamName", DISPID_FB2ParamName},
+        {u"ParamValue", DISPID_FB2ParamValue},
+        {u"SetAdditionalParam", DISPID_FB2SetAdditionalParam},
+        {u"GetAdditionalParam", DISPID_FB2GetAdditionalParam}};
+    return names;
 }
 
-HRESULT CFB2File::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    if (!info)
-        return E_POINTER;
-    *info = nullptr;
-    if (index != 0)
-        return DISP_E_BADINDEX;
-    return Module() ? Module()->GetTypeInfoOfGuid(IID_IFB2File, info) : E_NOTIMPL;
-}
-
-HRESULT CFB2File::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    if (!names || !ids)
-        return E_POINTER;
-    static const struct {
-        const char16_t* name;
-        DISPID id;
-    } known[] = {{u"ParamName", DISPID_FB2ParamName},
-                 {u"ParamValue", DISPID_FB2ParamValue},
-                 {u"SetAdditionalParam", DISPID_FB2SetAdditionalParam},
-                 {u"GetAdditionalParam", DISPID_FB2GetAdditionalParam}};
-    HRESULT hr = S_OK;
-    for (UINT i = 0; i < count; ++i) {
-        ids[i] = DISPID_UNKNOWN;
-        for (const auto& k : known)
-            if (names[i] && text::EqualsNoCase(std::u16string_view(names[i]), k.name))
-                ids[i] = k.id;
-        if (ids[i] == DISPID_UNKNOWN)
-            hr = DISP_E_UNKNOWNNAME;
-    }
-    return hr;
-}
-
-HRESULT CFB2File::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         EXCEPINFO*, UINT* argErr) {
-    if (id != DISPID_FB2SetAdditionalParam && id != DISPID_FB2GetAdditionalParam)
+HRESULT CFB2File::InvokeMember(DISPID id, WORD flags, com::DispArgs& args, VARIANT* result,
+                               EXCEPINFO*, UINT* argErr) {
+    if ((id != DISPID_FB2SetAdditionalParam && id != DISPID_FB2GetAdditionalParam) ||
+        !(flags & DISPATCH_METHOD))
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD))
-        return DISP_E_MEMBERNOTFOUND;
-    if (!params)
-        return E_POINTER;
-    if (params->cNamedArgs != 0)
-        return DISP_E_PARAMNOTFOUND;
-    UINT expected = id == DISPID_FB2SetAdditionalParam ? 2 : 1;
-    if (params->cArgs != expected)
+    bool set = id == DISPID_FB2SetAdditionalParam;
+    UINT expected = set ? 2 : 1;
+    // Each argument comes by position or by the name that GetIDsOfNames hands out.
+    UINT positional = args.Count();
+    auto arg = [&](UINT index, DISPID name) {
+        return index < positional ? args.At(index) : args.Named(name);
+    };
+    VARIANT* nameArg = arg(0, DISPID_FB2ParamName);
+    VARIANT* valueArg = set ? arg(1, DISPID_FB2ParamValue) : nullptr;
+    if (positional > expected || !nameArg || (set && !valueArg))
         return DISP_E_BADPARAMCOUNT;
-    // Arguments come last first.
-    std::u16string name;
-    if (FAILED(ArgToString(params->rgvarg[expected - 1], name))) {
-        if (argErr)
-            *argErr = expected - 1;
+    com::Variant name;
+    if (FAILED(VariantChangeType(&name, nameArg, 0, VT_BSTR))) {
+        if (argErr && positional > 0)
+            *argErr = args.RawIndex(0);
         return DISP_E_TYPEMISMATCH;
     }
-    com::Bstr bname(name);
-    if (id == DISPID_FB2SetAdditionalParam)
-        return SetAdditionalParam(bname, params->rgvarg[0]);
+    if (set)
+        return SetAdditionalParam(name.bstrVal, *valueArg);
     com::Variant out;
-    HRESULT hr = GetAdditionalParam(bname, &out);
+    HRESULT hr = GetAdditionalParam(name.bstrVal, &out);
     if (SUCCEEDED(hr) && result) {
         VariantInit(result);
         out.Detach(result);
@@ -136,23 +98,5 @@ HRESULT CFB2File::GetAdditionalParam(BSTR ParamName, VARIANT* ParamValue) {
     // An [out] value: written, not cleared first.
     ParamValue->vt = VT_BSTR;
     ParamValue->bstrVal = com::AllocBstr(metadata_);
-    return S_OK;
-}
-
-HRESULT CFB2File::GetClassInfo(ITypeInfo** info) {
-    if (!info)
-        return E_POINTER;
-    *info = nullptr;
-    return Module() ? Module()->GetTypeInfoOfGuid(CLSID_CFB2File, info) : E_NOTIMPL;
-}
-
-HRESULT CFB2File::GetGUID(DWORD kind, GUID* guid) {
-    if (!guid)
-        return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
-        *guid = GUID_NULL;
-        return E_INVALIDARG;
-    }
-    *guid = DIID__IFB2FileEvents;
     return S_OK;
 }

@@ -4,15 +4,17 @@
 
 #include "fb2porter/FB2Ids.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
 #include "services/interfaces/ZipExtractor.h"
 
+#include <span>
 #include <string>
 
 class CFB2File : public com::ObjectRoot,
-                 public IFB2File,
+                 public com::DispatchImpl<CFB2File, IFB2File>,
                  public com::ConnectionPointContainerImpl,
-                 public IProvideClassInfo2 {
+                 public com::ProvideClassInfo2Impl<CFB2File, CLSID_CFB2File> {
 public:
     BEGIN_COM_MAP(CFB2File)
     COM_INTERFACE_ENTRY(IFB2File)
@@ -27,14 +29,11 @@ public:
     HRESULT FinalConstruct();
     void FinalRelease();
 
-    // IDispatch: names and calls of SetAdditionalParam and GetAdditionalParam only.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                                            DISPID* ids) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags,
-                                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                                     UINT* argErr) override;
+    // Late binding knows the parameter methods and their argument names only; the conversion
+    // is reached through the vtable.
+    static std::span<const com::DispatchName> DispatchNames();
+    HRESULT InvokeMember(DISPID id, WORD flags, com::DispArgs& args, VARIANT* result,
+                         EXCEPINFO* excep, UINT* argErr);
 
     HRESULT STDMETHODCALLTYPE LoadFromFile(BSTR sSrcFileName, BSTR sDstPath,
                                            BSTR sXMLOptions) override;
@@ -42,9 +41,6 @@ public:
                                          BSTR sXMLOptions) override;
     HRESULT STDMETHODCALLTYPE SetAdditionalParam(BSTR ParamName, VARIANT ParamValue) override;
     HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR ParamName, VARIANT* ParamValue) override;
-
-    HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
-    HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override;
 
 private:
     com::ComPtr<IZipExtractor> zipExtractor_;

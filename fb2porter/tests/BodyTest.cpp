@@ -31,6 +31,19 @@ std::vector<std::string> Shape(IXMLDOMDocument* doc) {
     return out;
 }
 
+// Checks that every bookmark id is a decimal number, used once, with its end; answers how many.
+size_t BookmarkIds(IXMLDOMDocument* d) {
+    std::set<std::string> ids;
+    for (const IXMLDOMNodePtr& id :
+         Nodes(d->selectNodes(std::string_view("//w:bookmarkStart/@w:id")))) {
+        std::string v = Utf8(id->text());
+        EXPECT_EQ(v.find_first_not_of("0123456789"), std::string::npos) << v;
+        EXPECT_TRUE(ids.insert(v).second) << "duplicate bookmark id " << v;
+        EXPECT_EQ(Count(d, "//w:bookmarkEnd[@w:id='" + v + "']"), 1);
+    }
+    return ids.size();
+}
+
 std::string Join(const std::vector<std::string>& v) {
     std::string s;
     for (const auto& x : v)
@@ -140,16 +153,8 @@ TEST(BodyTest, SectionBookmarksAreNumberedAndAlwaysPlaced) {
     EXPECT_EQ(Count(d, "//w:p[not(w:r)]/w:bookmarkStart[@w:name='none']"), 1);
     // Text order kept; the bookmark follows the runs.
     EXPECT_EQ(Count(d, "//w:p[w:r/w:t='first']/*[last()][self::w:bookmarkEnd]"), 1);
-    std::set<std::string> ids;
-    for (const IXMLDOMNodePtr& id :
-         Nodes(d->selectNodes(std::string_view("//w:bookmarkStart/@w:id")))) {
-        std::string v = Utf8(id->text());
-        EXPECT_EQ(v.find_first_not_of("0123456789"), std::string::npos) << v;
-        EXPECT_TRUE(ids.insert(v).second) << "duplicate bookmark id " << v;
-        EXPECT_EQ(Count(d, "//w:bookmarkEnd[@w:id='" + v + "']"), 1);
-    }
     // A repeated id is bookmarked once, at its first section; a paragraph's id is bookmarked.
-    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(BookmarkIds(d), 5u);
     EXPECT_EQ(Count(d, "//w:p[w:r/w:t='p']/w:bookmarkStart[@w:name='para']"), 1);
     EXPECT_EQ(Count(d, "//w:p[w:r/w:t='again' and not(w:bookmarkStart)]"), 1);
 
@@ -158,6 +163,49 @@ TEST(BodyTest, SectionBookmarksAreNumberedAndAlwaysPlaced) {
     Result plain = ConvertText(Book("", "<body><section id='outer'><p>first</p></section></body>"),
                                off, false);
     EXPECT_EQ(Count(plain.document, "//w:p[w:r/w:t='first']/w:bookmarkStart[@w:name='outer']"), 1);
+}
+
+TEST(BodyTest, CitesPoemsEpigraphsAndTablesGetBookmarksAtTheirStart) {
+    TempDir work;
+    Result r = ConvertText(
+        Book("",
+             "<body><epigraph id='motto'><p>wise words</p></epigraph><section>"
+             "<cite id='quote'><p>cited</p><p>more</p></cite>"
+             "<poem id='verse'><stanza><v>line</v></stanza></poem>"
+             "<table id='grid'><tr><td>cell</td><td>b</td></tr></table>"
+             "<table id='rowless'/><cite id='pic'><image l:href='#p.gif'/><p>under</p></cite>"
+             "<cite id='quote'><p>again</p></cite>"
+             "<section id='dup'><p>a</p><p id='dup'>b</p></section>"
+             "<p>See <a l:href='#quote'>q</a></p></section></body>",
+             "<binary id='p.gif' content-type='image/gif'>"
+             "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==</binary>"),
+        work, false);
+    ASSERT_EQ(r.hr, S_OK);
+    IXMLDOMDocument* d = r.document;
+    // At the start of the first paragraph: right after its properties, before the text.
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"motto", "wise words"}, {"quote", "cited"}, {"verse", "line"}}) {
+        EXPECT_EQ(Count(d, "//w:p[w:r/w:t='" + text + "']/*[2][self::w:bookmarkStart][@w:name='" +
+                               name + "']"),
+                  1)
+            << name;
+        EXPECT_EQ(Count(d, "//w:bookmarkStart[@w:name='" + name + "']"), 1) << name;
+    }
+    // A table's mark sits in its first cell; a table that writes nothing leaves an empty
+    // paragraph for it, and so does a cite that starts with a picture.
+    EXPECT_EQ(
+        Count(d, "//w:tbl/w:tr[1]/w:tc[1]/w:p[w:r/w:t='cell']/w:bookmarkStart[@w:name='grid']"), 1);
+    EXPECT_EQ(Count(d, "/w:document/w:body/w:p[not(w:r)]/w:bookmarkStart[@w:name='rowless']"), 1);
+    EXPECT_EQ(Count(d, "/w:document/w:body/w:p[not(w:r)][w:bookmarkStart/@w:name='pic']"
+                       "/following-sibling::w:p[1][w:r/w:drawing]"),
+              1);
+    // The first of a repeated id keeps it, in the book's order, even when a section's own
+    // content repeats the section's id.
+    EXPECT_EQ(Count(d, "//w:p[w:r/w:t='again']/w:bookmarkStart"), 0);
+    EXPECT_EQ(Count(d, "//w:p[w:r/w:t='a']/w:bookmarkStart[@w:name='dup']"), 1);
+    EXPECT_EQ(Count(d, "//w:bookmarkStart[@w:name='dup']"), 1);
+    EXPECT_EQ(Count(d, "//w:hyperlink[@w:anchor='quote']"), 1);
+    EXPECT_EQ(BookmarkIds(d), 7u);
 }
 
 TEST(BodyTest, AnnotationsAreFoundAtAnyDepthAndOnlyInTitleInfo) {

@@ -129,6 +129,81 @@ TEST_F(FB2FileComTest, LateBindingServesTheParamMethodsOnly) {
     EXPECT_EQ(com::InvokeDispatch(disp, 20, DISPATCH_METHOD, {}), DISP_E_BADPARAMCOUNT);
 }
 
+TEST_F(FB2FileComTest, LateBindingByNamesReferencesAndNamedArguments) {
+    com::ComPtr<IDispatch> disp = file.As<IDispatch>();
+    ASSERT_TRUE(disp);
+    UINT infos = 0;
+    EXPECT_EQ(disp->GetTypeInfoCount(&infos), S_OK);
+    EXPECT_EQ(infos, 1u);
+
+    // A batch of names: each looked up on its own, the unknown ones marked.
+    std::u16string n0 = u"setADDITIONALparam", n1 = u"paramname", n2 = u"SaveToFile", n3 = u"";
+    LPOLESTR names[] = {n0.data(), n1.data(), n2.data(), n3.data()};
+    DISPID ids[4] = {};
+    EXPECT_EQ(disp->GetIDsOfNames(IID_NULL, names, 4, 0, ids), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ids[0], 10);
+    EXPECT_EQ(ids[1], 0);
+    EXPECT_EQ(ids[2], DISPID_UNKNOWN);
+    EXPECT_EQ(ids[3], DISPID_UNKNOWN);
+
+    // Neither the argument names nor a property access are members.
+    for (DISPID id : {0, 1, 2})
+        EXPECT_EQ(com::InvokeDispatch(disp, id, DISPATCH_METHOD, {com::Variant(u"Metadata")}),
+                  DISP_E_MEMBERNOTFOUND)
+            << id;
+    EXPECT_EQ(com::InvokeDispatch(disp, 20, DISPATCH_PROPERTYGET, {com::Variant(u"Metadata")}),
+              DISP_E_MEMBERNOTFOUND);
+
+    // The name passed by reference, as script hosts do.
+    com::Bstr metadata(u"Metadata");
+    BSTR ref = metadata;
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR | VT_BYREF;
+    arg.pbstrVal = &ref;
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    com::Variant result;
+    EXPECT_EQ(disp->Invoke(20, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(result.vt, VT_BSTR);
+
+    // The arguments by the names GetIDsOfNames hands out; ParamValue before ParamName.
+    VARIANT named[2];
+    VariantInit(&named[0]);
+    named[0].vt = VT_I4;
+    named[0].lVal = 5;
+    VariantInit(&named[1]);
+    named[1].vt = VT_BSTR;
+    named[1].bstrVal = metadata;
+    DISPID namedIds[] = {1, 0};
+    DISPPARAMS byName{named, namedIds, 2, 2};
+    EXPECT_EQ(disp->Invoke(10, IID_NULL, 0, DISPATCH_METHOD, &byName, nullptr, nullptr, nullptr),
+              S_OK);
+    DISPPARAMS nameOnly{&named[1], &namedIds[1], 1, 1};
+    com::Variant byNameResult;
+    EXPECT_EQ(
+        disp->Invoke(20, IID_NULL, 0, DISPATCH_METHOD, &nameOnly, &byNameResult, nullptr, nullptr),
+        S_OK);
+    EXPECT_EQ(byNameResult.vt, VT_BSTR);
+    // A missing or surplus argument, by position or by name.
+    EXPECT_EQ(disp->Invoke(10, IID_NULL, 0, DISPATCH_METHOD, &nameOnly, nullptr, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(com::InvokeDispatch(disp, 20, DISPATCH_METHOD,
+                                  {com::Variant(u"Metadata"), com::Variant(1)}),
+              DISP_E_BADPARAMCOUNT);
+
+    // A name that is no text.
+    VARIANT bad;
+    VariantInit(&bad);
+    bad.vt = VT_UNKNOWN;
+    bad.punkVal = nullptr;
+    DISPPARAMS badParams{&bad, nullptr, 1, 0};
+    UINT argErr = 99;
+    EXPECT_EQ(disp->Invoke(20, IID_NULL, 0, DISPATCH_METHOD, &badParams, nullptr, nullptr, &argErr),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 0u);
+}
+
 TEST_F(FB2FileComTest, InterfacesEventsAndAggregation) {
     EXPECT_TRUE(file.As<IRuvOfficeFileTemplate>());
     auto cpc = file.As<IConnectionPointContainer>();

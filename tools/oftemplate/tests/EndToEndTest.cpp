@@ -148,6 +148,16 @@ long Occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The bookmark `name` opens the paragraph or heading whose text starts with `text`.
+bool BookmarkOpens(const std::string& content, const std::string& name, const std::string& text) {
+    size_t mark = content.find("text:name=\"" + name + "\"");
+    if (mark == std::string::npos)
+        return false;
+    size_t at = content.find(text, mark);
+    return at != std::string::npos && content.find("</text:p>", mark) > at &&
+           content.find("</text:h>", mark) > at;
+}
+
 } // namespace
 
 TEST_F(EndToEndTest, ConvertsThroughTheRegistrationAndPandocReadsIt) {
@@ -281,4 +291,20 @@ TEST_F(EndToEndTest, LibreOfficeOpensItWithTextAndPictures) {
     // cover.jpg, pic.png, pic.gif, pic.bmp and img-noext.
     EXPECT_EQ(Occurrences(content, "<draw:image "), 5);
     EXPECT_EQ(pictures, 5);
+    // Links to an epigraph, a poem, a cite and a table land at their first paragraph, the
+    // table's inside its first cell.
+    for (const auto& [name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"motto", "An epigraph line."},
+                                                          {"verse", "Poem title"},
+                                                          {"quote", "A cited paragraph."},
+                                                          {"grid", "Head A"}}) {
+        EXPECT_NE(content.find("xlink:href=\"#" + name + "\""), std::string::npos) << name;
+        EXPECT_TRUE(BookmarkOpens(content, name, text)) << name;
+    }
+    size_t grid = content.find("text:name=\"grid\"");
+    size_t table = content.rfind("<table:table ", grid);
+    ASSERT_NE(table, std::string::npos);
+    size_t closed = content.rfind("</table:table>", grid);
+    EXPECT_TRUE(closed == std::string::npos || closed < table);
+    EXPECT_EQ(Occurrences(content.substr(table, grid - table), "<table:table-cell"), 1);
 }
