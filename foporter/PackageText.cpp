@@ -3,6 +3,7 @@
 #include "foporter/Transform.h"
 #include "platform/com/ComPtr.h"
 #include "platform/text/Text.h"
+#include "platform/xml/XmlEscape.h"
 #include "platform/xml/XmlLite.h"
 
 #include <cstdio>
@@ -84,38 +85,6 @@ std::vector<std::string> PartList(const std::vector<std::string>& related) {
     std::vector<std::string> parts = FixedPackageParts();
     parts.insert(parts.end(), related.begin(), related.end());
     return parts;
-}
-
-std::string EscapeAttribute(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 // True when the file is a well-formed XML document.
@@ -303,7 +272,7 @@ HRESULT WritePackageText(std::string& out, std::u16string_view outputFileName,
             std::fclose(f);
             return FOPORTER_E_PART_NOT_WELLFORMED;
         }
-        text += "<oox:part oox:name=\"" + EscapeAttribute(part) + "\">";
+        text += "<oox:part oox:name=\"" + xml::EscapeAttribute(part) + "\">";
         bool armed = false, copying = false;
         int c;
         while ((c = std::fgetc(f)) != EOF) {
@@ -323,7 +292,7 @@ HRESULT WritePackageText(std::string& out, std::u16string_view outputFileName,
     if (!outputFileName.empty()) {
         text += "<oox:part oox:name=\"RuvProperties\"><oox:RuvProperties>"
                 "<oox:OutputFOFileName value=\"" +
-                EscapeAttribute(text::Utf16ToUtf8(outputFileName)) +
+                xml::EscapeAttribute(text::Utf16ToUtf8(outputFileName)) +
                 "\"/></oox:RuvProperties></oox:part>";
     }
     text += "</oox:package>";

@@ -112,6 +112,7 @@ HRESULT CreateDOMDocument(std::u16string_view progIdOrClsid, IXMLDOMDocumentPtr&
 namespace {
 
 void ClearContent(xmlDocPtr doc) {
+    DomAccess::Touch(reinterpret_cast<xmlNodePtr>(doc));
     while (xmlNodePtr c = doc->children) {
         xmlUnlinkNode(c);
         FreeIfUnreferenced(c);

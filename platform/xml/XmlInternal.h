@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,12 +65,17 @@ void LinkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr ref);
 void Detach(xmlNodePtr child);
 // After `child` was linked: binds literal prefixes and drops declarations already in scope.
 void FixNamespaces(xmlNodePtr child);
+// Drops the document-order indices libxslt leaves in the elements of `doc`, which XPath
+// would trust after the tree changed.
+void ClearOrder(xmlDocPtr doc);
 // Removes the white-space-only text under `root` that the load rule drops.
 void StripWhiteSpace(xmlNodePtr root);
 
 } // namespace xml::detail
 
 namespace MSXML2 {
+
+struct CompiledStylesheet; // XmlTransform's cache
 
 struct IXMLDOMDocument::State {
     xmlDocPtr doc = nullptr;
@@ -82,6 +88,11 @@ struct IXMLDOMDocument::State {
     std::vector<std::pair<std::string, std::string>> namespaces; // prefix, uri
     IXMLDOMParseErrorPtr parseError;
     std::u16string url;
+    // Bumped by every change of the tree (load, insertions, removals, values, attributes):
+    // a compiled stylesheet of an older generation is stale.
+    unsigned long generation = 0;
+    bool ordered = false; // the elements carry libxslt's document-order indices
+    std::shared_ptr<CompiledStylesheet> stylesheet;
 };
 
 class DomAccess {
@@ -98,6 +109,21 @@ public:
     static IXMLDOMDocumentPtr NewDocument(int version);
     // Moves the proxies of a subtree that changed document over to the new document.
     static void Rehome(xmlNodePtr root, IXMLDOMDocument* to);
+    // Marks the document holding `node` (attached or not) as changed.
+    static void Touch(xmlNodePtr node) {
+        if (!node || !node->doc || !node->doc->_private)
+            return;
+        IXMLDOMDocument::State& state = StateOf(DocumentOf(node->doc));
+        ++state.generation;
+        if (state.ordered) {
+            state.ordered = false;
+            xml::detail::ClearOrder(state.doc);
+        }
+    }
+    static void Touch(const IXMLDOMNode* p) {
+        if (p)
+            Touch(NodeOf(p));
+    }
     static IXMLDOMNodeListPtr Select(const IXMLDOMNode* context, const std::string& expression);
 };
 

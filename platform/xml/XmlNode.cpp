@@ -1,4 +1,5 @@
 // Node proxies: identity, lifetime, navigation, text and tree changes.
+#include "platform/xml/XmlEscape.h"
 #include "platform/xml/XmlInternal.h"
 
 #include <libxml/tree.h>
@@ -88,38 +89,6 @@ void SetAttrValue(xmlAttrPtr a, const std::string& value) {
     if (!t)
         Fail(E_OUTOFMEMORY, "out of memory");
     LinkChild(reinterpret_cast<xmlNodePtr>(a), t, nullptr);
-}
-
-std::string EscapeAttr(std::string_view v) {
-    std::string out;
-    for (char c : v) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 xmlAttrPtr FindAttr(xmlNodePtr e, std::string_view qname) {
@@ -406,6 +375,7 @@ void IXMLDOMNode::put_nodeValue(std::u16string_view value) {
 }
 
 void IXMLDOMNode::put_nodeValue(std::string_view value) {
+    DomAccess::Touch(this);
     std::string v(value);
     if (auto* ns = static_cast<xmlNsPtr>(nsDecl_)) {
         xmlFree(const_cast<xmlChar*>(ns->href));
@@ -458,6 +428,7 @@ void IXMLDOMNode::put_text(std::u16string_view value) {
 }
 
 void IXMLDOMNode::put_text(std::string_view value) {
+    DomAccess::Touch(this);
     xmlNodePtr n = N(this);
     if (nsDecl_ || (n->type != XML_ELEMENT_NODE && n->type != XML_DOCUMENT_FRAG_NODE)) {
         if (!nsDecl_ && n->type == XML_DOCUMENT_NODE)
@@ -477,11 +448,12 @@ void IXMLDOMNode::put_text(std::string_view value) {
 
 std::u16string IXMLDOMNode::xml() const {
     if (auto* ns = static_cast<xmlNsPtr>(nsDecl_))
-        return ToUtf16(ToUtf8(nodeName()) + "=\"" + EscapeAttr(ns->href ? C(ns->href) : "") + "\"");
+        return ToUtf16(ToUtf8(nodeName()) + "=\"" +
+                       xml::EscapeAttribute(ns->href ? C(ns->href) : "") + "\"");
     xmlNodePtr n = N(this);
     switch (n->type) {
     case XML_ATTRIBUTE_NODE:
-        return ToUtf16(QName(n) + "=\"" + EscapeAttr(Content(n)) + "\"");
+        return ToUtf16(QName(n) + "=\"" + xml::EscapeAttribute(Content(n)) + "\"");
     case XML_DOCUMENT_NODE:
     case XML_DOCUMENT_FRAG_NODE: {
         std::string out;
@@ -571,6 +543,8 @@ IXMLDOMNodePtr IXMLDOMNode::appendChild(IXMLDOMNode* newChild) {
 }
 
 IXMLDOMNodePtr IXMLDOMNode::insertBefore(IXMLDOMNode* newChild, IXMLDOMNode* refChild) {
+    DomAccess::Touch(this);
+    DomAccess::Touch(newChild);
     if (!newChild)
         Fail(E_INVALIDARG, "no node to insert");
     xmlNodePtr parent = N(this);
@@ -638,6 +612,7 @@ IXMLDOMNodePtr IXMLDOMNode::insertBefore(IXMLDOMNode* newChild, IXMLDOMNode* ref
 }
 
 IXMLDOMNodePtr IXMLDOMNode::removeChild(IXMLDOMNode* child) {
+    DomAccess::Touch(this);
     if (!child)
         Fail(E_INVALIDARG, "no node to remove");
     xmlNodePtr c = N(child);
@@ -649,6 +624,8 @@ IXMLDOMNodePtr IXMLDOMNode::removeChild(IXMLDOMNode* child) {
 }
 
 IXMLDOMNodePtr IXMLDOMNode::replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild) {
+    DomAccess::Touch(this);
+    DomAccess::Touch(newChild);
     if (!newChild || !oldChild)
         Fail(E_INVALIDARG, "missing node");
     if (oldChild->nsDecl_ || N(oldChild)->parent != N(this) ||
@@ -754,6 +731,7 @@ void IXMLDOMElement::setAttribute(std::string_view name, long value) {
 }
 
 void IXMLDOMElement::setAttribute(std::string_view name, std::string_view value) {
+    DomAccess::Touch(this);
     if (name.empty())
         Fail(E_INVALIDARG, "an attribute needs a name");
     xmlNodePtr e = N(this);
@@ -789,6 +767,7 @@ void IXMLDOMElement::removeAttribute(std::u16string_view name) {
 }
 
 void IXMLDOMElement::removeAttribute(std::string_view name) {
+    DomAccess::Touch(this);
     xmlNodePtr e = N(this);
     std::string prefix;
     if (IsXmlnsName(name, prefix))
@@ -815,6 +794,8 @@ IXMLDOMAttributePtr IXMLDOMElement::getAttributeNode(std::string_view name) cons
 }
 
 IXMLDOMAttributePtr IXMLDOMElement::setAttributeNode(IXMLDOMAttribute* attribute) {
+    DomAccess::Touch(this);
+    DomAccess::Touch(attribute);
     if (!attribute)
         Fail(E_INVALIDARG, "no attribute");
     if (DomAccess::NsDeclOf(attribute)) {
@@ -853,6 +834,7 @@ IXMLDOMAttributePtr IXMLDOMElement::setAttributeNode(IXMLDOMAttribute* attribute
 }
 
 IXMLDOMAttributePtr IXMLDOMElement::removeAttributeNode(IXMLDOMAttribute* attribute) {
+    DomAccess::Touch(this);
     if (!attribute || DomAccess::NsDeclOf(attribute) || N(attribute)->parent != N(this))
         Fail(E_INVALIDARG, "the attribute is not one of this element");
     IXMLDOMAttributePtr keep(attribute);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace MSXML2 {
 
@@ -109,8 +110,98 @@ xmlDocPtr CopyAsDocument(xmlNodePtr node) {
     return doc;
 }
 
+// The source document, seen by libxslt as it is: the declaration stays out of the way while
+// the transform runs. The document-order indices libxslt writes into the elements stay
+// until the next change of the tree (see DomAccess::Touch): they are right until then and
+// speed up later selections.
+class InPlaceSource {
+public:
+    explicit InPlaceSource(xmlDocPtr doc) : doc_(doc) {
+        if (doc->_private)
+            DomAccess::StateOf(DomAccess::DocumentOf(doc)).ordered = true;
+        for (xmlNodePtr c = doc->children; c; c = c->next)
+            if (c->type == XML_PI_NODE && xmlStrEqual(c->name, BAD_CAST "xml")) {
+                declaration_ = c;
+                next_ = c->next;
+                xmlUnlinkNode(c);
+                break;
+            }
+    }
+    ~InPlaceSource() {
+        if (declaration_)
+            LinkChild(reinterpret_cast<xmlNodePtr>(doc_), declaration_, next_);
+    }
+    InPlaceSource(const InPlaceSource&) = delete;
+    InPlaceSource& operator=(const InPlaceSource&) = delete;
+
+private:
+    xmlDocPtr doc_;
+    xmlNodePtr declaration_ = nullptr;
+    xmlNodePtr next_ = nullptr;
+};
+
+} // namespace
+
+// A stylesheet compiled from one state of a document, kept in that document.
+struct CompiledStylesheet {
+    explicit CompiledStylesheet(xsltStylesheetPtr s) : style(s) {}
+    ~CompiledStylesheet() { xsltFreeStylesheet(style); }
+    CompiledStylesheet(const CompiledStylesheet&) = delete;
+    CompiledStylesheet& operator=(const CompiledStylesheet&) = delete;
+
+    xsltStylesheetPtr style;
+    xmlNodePtr from = nullptr;    // the node it was compiled from
+    unsigned long generation = 0; // of the document at that time
+    bool stripsSpace = false;     // xsl:strip-space, which edits the source tree
+};
+
+namespace {
+
+std::mutex gCacheMutex;
+
+bool StripsSpace(xsltStylesheetPtr style) {
+    for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s))
+        if (s->stripSpaces || s->stripAll)
+            return true;
+    return false;
+}
+
+std::shared_ptr<CompiledStylesheet> Compile(xmlNodePtr node, Errors& errors) {
+    IXMLDOMDocument* owner =
+        node->doc && node->doc->_private ? DomAccess::DocumentOf(node->doc) : nullptr;
+    if (owner) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        IXMLDOMDocument::State& state = DomAccess::StateOf(owner);
+        if (state.stylesheet && state.stylesheet->from == node &&
+            state.stylesheet->generation == state.generation)
+            return state.stylesheet;
+    }
+    unsigned long generation = owner ? DomAccess::StateOf(owner).generation : 0;
+    // libxslt takes the document over and edits it, hence a copy.
+    xmlDocPtr styleDoc = CopyAsDocument(node);
+    if (!styleDoc)
+        xml::ThrowXmlError(xml::XML_E_XSLT, "the stylesheet is not a document or element");
+    xsltStylesheetPtr style = xsltParseStylesheetDoc(styleDoc);
+    if (!style) {
+        xmlFreeDoc(styleDoc);
+        xml::ThrowXmlError(xml::XML_E_XSLT, "stylesheet error: " + errors.text);
+    }
+    auto compiled = std::make_shared<CompiledStylesheet>(style);
+    if (style->errors)
+        xml::ThrowXmlError(xml::XML_E_XSLT, "stylesheet error: " + errors.text);
+    compiled->from = node;
+    compiled->generation = generation;
+    compiled->stripsSpace = StripsSpace(style);
+    if (owner) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        DomAccess::StateOf(owner).stylesheet = compiled;
+    }
+    return compiled;
+}
+
 struct Compiled {
-    std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> style{nullptr, xsltFreeStylesheet};
+    std::shared_ptr<CompiledStylesheet> compiled;
+    xsltStylesheetPtr style = nullptr;
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> result{nullptr, xmlFreeDoc};
 };
 
@@ -125,26 +216,35 @@ Compiled Run(xmlNodePtr source, IXMLDOMNode* stylesheet) {
         ~Restore() { tCollector = nullptr; }
     } restore;
     Compiled c;
-    xmlDocPtr styleDoc = CopyAsDocument(DomAccess::NodeOf(stylesheet));
-    if (!styleDoc)
-        xml::ThrowXmlError(xml::XML_E_XSLT, "the stylesheet is not a document or element");
-    c.style.reset(xsltParseStylesheetDoc(styleDoc));
-    if (!c.style || c.style->errors) {
-        if (!c.style)
-            xmlFreeDoc(styleDoc);
-        xml::ThrowXmlError(xml::XML_E_XSLT, "stylesheet error: " + errors.text);
+    c.compiled = Compile(DomAccess::NodeOf(stylesheet), errors);
+    c.style = c.compiled->style;
+    // A whole document runs where it stands; a subtree, or a stylesheet that strips space
+    // from the source, gets a copy.
+    bool whole =
+        source->type == XML_DOCUMENT_NODE || (source->type == XML_ELEMENT_NODE && source->doc &&
+                                              xmlDocGetRootElement(source->doc) == source);
+    bool inPlace = whole && !c.compiled->stripsSpace;
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> copy(nullptr, xmlFreeDoc);
+    xmlDocPtr input = nullptr;
+    if (inPlace) {
+        input =
+            source->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(source) : source->doc;
+    } else {
+        copy.reset(CopyAsDocument(source));
+        input = copy.get();
     }
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> input(CopyAsDocument(source), xmlFreeDoc);
     if (!input)
         xml::ThrowXmlError(xml::XML_E_XSLT, "only documents and elements can be transformed");
+    std::optional<InPlaceSource> view;
+    if (inPlace)
+        view.emplace(input);
     std::unique_ptr<xsltTransformContext, void (*)(xsltTransformContextPtr)> ctxt(
-        xsltNewTransformContext(c.style.get(), input.get()), xsltFreeTransformContext);
+        xsltNewTransformContext(c.style, input), xsltFreeTransformContext);
     if (!ctxt)
         xml::ThrowXmlError(E_OUTOFMEMORY, "out of memory");
     xsltSetCtxtSecurityPrefs(Forbidding(), ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &errors, CollectError);
-    c.result.reset(
-        xsltApplyStylesheetUser(c.style.get(), input.get(), nullptr, nullptr, nullptr, ctxt.get()));
+    c.result.reset(xsltApplyStylesheetUser(c.style, input, nullptr, nullptr, nullptr, ctxt.get()));
     if (!c.result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         xml::ThrowXmlError(xml::XML_E_XSLT, "transform error: " + errors.text);
     return c;
@@ -156,12 +256,12 @@ std::u16string IXMLDOMNode::transformNode(IXMLDOMNode* stylesheet) const {
     Compiled c = Run(DomAccess::NodeOf(this), stylesheet);
     xmlChar* bytes = nullptr;
     int size = 0;
-    if (xsltSaveResultToString(&bytes, &size, c.result.get(), c.style.get()) < 0)
+    if (xsltSaveResultToString(&bytes, &size, c.result.get(), c.style) < 0)
         xml::ThrowXmlError(xml::XML_E_XSLT, "the result cannot be serialised");
     std::string out(bytes ? C(bytes) : "", bytes ? static_cast<size_t>(size) : 0);
     xmlFree(bytes);
     const xmlChar* encoding = nullptr;
-    XSLT_GET_IMPORT_PTR(encoding, c.style.get(), encoding);
+    XSLT_GET_IMPORT_PTR(encoding, c.style, encoding);
     if (encoding && !text::EqualsNoCase(C(encoding), "UTF-8")) {
         std::optional<std::string> decoded = text::DecodeToUtf8(out, C(encoding));
         if (decoded)
@@ -175,6 +275,7 @@ void IXMLDOMNode::transformNodeToObject(IXMLDOMNode* stylesheet, IXMLDOMDocument
         xml::ThrowXmlError(E_INVALIDARG, "no output document");
     Compiled c = Run(DomAccess::NodeOf(this), stylesheet);
     xmlDocPtr to = DomAccess::StateOf(output).doc;
+    DomAccess::Touch(reinterpret_cast<xmlNodePtr>(to));
     while (xmlNodePtr old = to->children) {
         xmlUnlinkNode(old);
         FreeIfUnreferenced(old);
@@ -190,3 +291,27 @@ void IXMLDOMNode::transformNodeToObject(IXMLDOMNode* stylesheet, IXMLDOMDocument
 }
 
 } // namespace MSXML2
+
+namespace xml::detail {
+
+void ClearOrder(xmlDocPtr doc) {
+    xmlNodePtr cur = xmlDocGetRootElement(doc);
+    while (cur) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            cur->content = nullptr;
+            if (cur->children) {
+                cur = cur->children;
+                continue;
+            }
+        }
+        while (cur && !cur->next) {
+            cur = cur->parent;
+            if (cur && cur->type == XML_DOCUMENT_NODE)
+                cur = nullptr;
+        }
+        if (cur)
+            cur = cur->next;
+    }
+}
+
+} // namespace xml::detail

@@ -136,3 +136,115 @@ TEST(XmlTransform, NoFileOrNetworkAccess) {
     EXPECT_FALSE(std::filesystem::exists(written));
     std::remove(secret.c_str());
 }
+
+namespace {
+
+const char* const kItems = "<xsl:stylesheet version='1.0' "
+                           "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                           "<xsl:output method='text'/><xsl:template match='/'>"
+                           "<xsl:for-each select='//i'><xsl:value-of select='.'/>"
+                           "<xsl:text>,</xsl:text></xsl:for-each>"
+                           "</xsl:template></xsl:stylesheet>";
+
+} // namespace
+
+// The compiled stylesheet is reused, but never after its document changed.
+TEST(XmlTransform, StylesheetChangesTakeEffect) {
+    IXMLDOMDocumentPtr doc = Parse("<r><i>1</i><i>2</i></r>");
+    IXMLDOMDocumentPtr style = Parse(kItems);
+    EXPECT_EQ(U8(doc->transformNode(style)), "1,2,");
+    EXPECT_EQ(U8(doc->transformNode(style)), "1,2,");
+
+    IXMLDOMNodePtr separator = style->selectSingleNode("//xsl:text");
+    ASSERT_FALSE(!separator);
+    separator->put_text(std::string_view(";"));
+    EXPECT_EQ(U8(doc->transformNode(style)), "1;2;");
+
+    IXMLDOMElementPtr valueOf = style->selectSingleNode("//xsl:value-of");
+    valueOf->setAttribute(std::string_view("select"), std::string_view(". * 2"));
+    EXPECT_EQ(U8(doc->transformNode(style->documentElement())), "2;4;");
+
+    IXMLDOMNodePtr text = style->selectSingleNode("//xsl:text");
+    text->parentNode()->removeChild(text);
+    EXPECT_EQ(U8(doc->transformNode(style)), "24");
+
+    ASSERT_TRUE(style->loadXML(kItems));
+    EXPECT_EQ(U8(doc->transformNode(style)), "1,2,");
+    ASSERT_TRUE(style->loadXML("<not-a-stylesheet/>"));
+    EXPECT_THROW(doc->transformNode(style), xml::XmlError);
+}
+
+// The source is read where it stands: afterwards it is the same document, and selections
+// keep document order after the tree changes.
+TEST(XmlTransform, SourceIsLeftAsItWas) {
+    IXMLDOMDocumentPtr doc =
+        Parse("<?xml version='1.0' encoding='utf-8'?><!--c--><r><i>1</i><i>2</i><i>3</i></r>");
+    std::u16string before = doc->xml();
+    IXMLDOMDocumentPtr copyAll =
+        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:output method='xml' omit-xml-declaration='yes'/>"
+              "<xsl:template match='/'><xsl:copy-of select='node()'/></xsl:template>"
+              "</xsl:stylesheet>");
+    EXPECT_EQ(U8(doc->transformNode(copyAll)), "<!--c-->\n<r><i>1</i><i>2</i><i>3</i></r>\n");
+    EXPECT_EQ(doc->xml(), before);
+    EXPECT_EQ(doc->firstChild()->nodeType(), NODE_PROCESSING_INSTRUCTION);
+
+    IXMLDOMElementPtr root = doc->documentElement();
+    root->insertBefore(root->lastChild(), root->firstChild());
+    std::string order;
+    for (auto& i : doc->selectNodes("//i"))
+        order += U8(i->text());
+    EXPECT_EQ(order, "312");
+    IXMLDOMDocumentPtr items = Parse(kItems);
+    EXPECT_EQ(U8(doc->transformNode(items)), "3,1,2,");
+    root->appendChild(doc->createElement("i"))->put_text(std::string_view("4"));
+    order.clear();
+    for (auto& i : doc->selectNodes("//i"))
+        order += U8(i->text());
+    EXPECT_EQ(order, "3124");
+}
+
+// xsl:strip-space edits the tree it reads, so it gets a copy: nodes held outside survive.
+TEST(XmlTransform, StripSpaceLeavesTheSourceAlone) {
+    IXMLDOMDocumentPtr doc = CreateDOMDocument();
+    doc->put_preserveWhiteSpace(true);
+    ASSERT_TRUE(doc->loadXML("<r>\n <i>1</i>\n <i>2</i>\n</r>"));
+    IXMLDOMNodePtr blank = doc->documentElement()->firstChild();
+    ASSERT_EQ(blank->nodeType(), NODE_TEXT);
+    IXMLDOMDocumentPtr strip =
+        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:strip-space elements='*'/><xsl:output method='xml' "
+              "omit-xml-declaration='yes'/><xsl:template match='/'>"
+              "<xsl:copy-of select='r'/></xsl:template></xsl:stylesheet>");
+    EXPECT_EQ(U8(doc->transformNode(strip)), "<r><i>1</i><i>2</i></r>\n");
+    EXPECT_EQ(U8(blank->nodeValue()), "\n ");
+    EXPECT_EQ(U8(doc->documentElement()->xml()), "<r>\n <i>1</i>\n <i>2</i>\n</r>");
+}
+
+// An element below the root is transformed as a document of its own.
+TEST(XmlTransform, SubtreeAsSource) {
+    IXMLDOMDocumentPtr doc = Parse("<r><i>1</i><s><i>2</i><i>3</i></s></r>");
+    IXMLDOMDocumentPtr items = Parse(kItems);
+    EXPECT_EQ(U8(doc->selectSingleNode("r/s")->transformNode(items)), "2,3,");
+    EXPECT_EQ(U8(doc->documentElement()->transformNode(items)), "1,2,3,");
+}
+
+// The result may replace the very document it was made from, or the stylesheet's.
+TEST(XmlTransform, ResultReplacesItsOwnSource) {
+    IXMLDOMDocumentPtr doc = Parse("<?xml version='1.0'?><r><i>1</i><i>2</i></r>");
+    IXMLDOMDocumentPtr wrap =
+        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:template match='/'><list><xsl:copy-of select='//i'/></list></xsl:template>"
+              "</xsl:stylesheet>");
+    IXMLDOMNodePtr first = doc->selectSingleNode("//i");
+    doc->transformNodeToObject(wrap, doc);
+    EXPECT_EQ(U8(doc->documentElement()->xml()), "<list><i>1</i><i>2</i></list>");
+    EXPECT_EQ(U8(first->text()), "1"); // a node held from before lives on, in its detached tree
+    EXPECT_TRUE(!first->parentNode()->parentNode());
+    EXPECT_EQ(doc->selectNodes("//i")->length(), 2);
+
+    IXMLDOMDocumentPtr items = Parse(kItems);
+    doc->transformNodeToObject(wrap, items);
+    EXPECT_EQ(U8(items->documentElement()->xml()), "<list><i>1</i><i>2</i></list>");
+    EXPECT_THROW(doc->transformNode(items), xml::XmlError); // no longer a stylesheet
+}
