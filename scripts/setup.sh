@@ -10,6 +10,7 @@ PACKAGES=(
   libxml2-dev libxslt1-dev libzip-dev zlib1g-dev libgmp-dev
   xvfb xauth
   pandoc poppler-utils fop libreoffice-writer-nogui
+  libpoppler-qt6-dev libqpdf-dev qpdf libtiff-dev libgif-dev
   fonts-dejavu-core
 )
 

@@ -1,0 +1,249 @@
+#include "services/officeconverter/UniversalConverter.h"
+
+#include "platform/com/Activation.h"
+#include "platform/com/Variant.h"
+#include "platform/text/Text.h"
+#include "services/officeconverter/ConvertJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+CKivOfficeUniversalConverter::CKivOfficeUniversalConverter() {
+    events_ = AddConnectionPoint(DIID__IKivOfficeUniversalConverterEvents);
+}
+
+void CKivOfficeUniversalConverter::FinalRelease() {
+    stop_ = true;
+    Join();
+    std::lock_guard lock(mutex_);
+    cache_ = nullptr;
+}
+
+void CKivOfficeUniversalConverter::Join() {
+    std::thread worker;
+    {
+        std::lock_guard lock(mutex_);
+        worker = std::move(worker_);
+    }
+    if (worker.joinable()) {
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach(); // a sink called on the run's own thread stopped it; it ends by itself
+        else
+            worker.join();
+    }
+}
+
+std::span<const com::DispatchName> CKivOfficeUniversalConverter::DispatchNames() {
+    static const com::DispatchName names[] = {{u"TempDirectory", DISPID_ConvTempDirectory},
+                                              {u"OfficeFilesCache", DISPID_ConvOfficeFilesCache},
+                                              {u"Start", DISPID_ConvStart},
+                                              {u"Stop", DISPID_ConvStop}};
+    return names;
+}
+
+HRESULT CKivOfficeUniversalConverter::InvokeMember(DISPID id, WORD flags, com::DispArgs& args,
+                                                   VARIANT* result, EXCEPINFO*, UINT* argErr) {
+    auto answer = [&](HRESULT value) {
+        if (result) {
+            VariantInit(result);
+            result->vt = VT_I4;
+            result->lVal = value;
+        }
+        return S_OK;
+    };
+    HRESULT hr = S_OK;
+    switch (id) {
+    case DISPID_ConvTempDirectory:
+        if (flags & DISPATCH_PROPERTYPUT) {
+            VARIANT* v = args.Named(DISPID_PROPERTYPUT);
+            com::Variant text;
+            if (!v)
+                return DISP_E_PARAMNOTFOUND;
+            if (FAILED(hr = VariantChangeType(&text, v, 0, VT_BSTR)))
+                return DISP_E_TYPEMISMATCH;
+            return set_TempDirectory(text.bstrVal);
+        }
+        if (flags & DISPATCH_PROPERTYGET) {
+            BSTR folder = nullptr;
+            get_TempDirectory(&folder);
+            if (result) {
+                VariantInit(result);
+                result->vt = VT_BSTR;
+                result->bstrVal = folder;
+            } else {
+                SysFreeString(folder);
+            }
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    case DISPID_ConvOfficeFilesCache: {
+        if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))
+            return DISP_E_MEMBERNOTFOUND;
+        VARIANT* v = args.Named(DISPID_PROPERTYPUT);
+        if (!v)
+            return DISP_E_PARAMNOTFOUND;
+        com::ComPtr<IKivOfficeFilesCache> cache;
+        if (v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) {
+            IUnknown* unk = v->vt == VT_UNKNOWN ? v->punkVal : v->pdispVal;
+            if (unk && FAILED(unk->QueryInterface(IID_IKivOfficeFilesCache,
+                                                  reinterpret_cast<void**>(&cache))))
+                return DISP_E_TYPEMISMATCH;
+        } else if (v->vt != VT_EMPTY && v->vt != VT_NULL) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        return set_OfficeFilesCache(cache.Get());
+    }
+    case DISPID_ConvStart: {
+        if (!(flags & DISPATCH_METHOD))
+            return DISP_E_MEMBERNOTFOUND;
+        com::Bstr task;
+        if (FAILED(hr = args.Expect(1)) || FAILED(hr = args.GetBstr(0, task, argErr)))
+            return hr;
+        return answer(Start(task));
+    }
+    case DISPID_ConvStop:
+        if (!(flags & DISPATCH_METHOD))
+            return DISP_E_MEMBERNOTFOUND;
+        if (FAILED(hr = args.Expect(0)))
+            return hr;
+        return answer(Stop());
+    default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+}
+
+HRESULT CKivOfficeUniversalConverter::set_TempDirectory(BSTR folder) {
+    std::lock_guard lock(mutex_);
+    tempDir_ = std::u16string(com::BstrView(folder));
+    return S_OK;
+}
+
+HRESULT CKivOfficeUniversalConverter::get_TempDirectory(BSTR* folder) {
+    if (!folder)
+        return E_POINTER;
+    std::lock_guard lock(mutex_);
+    *folder = com::AllocBstr(tempDir_);
+    return S_OK;
+}
+
+HRESULT CKivOfficeUniversalConverter::set_OfficeFilesCache(IKivOfficeFilesCache* cache) {
+    std::lock_guard lock(mutex_);
+    cache_ = cache;
+    return S_OK;
+}
+
+HRESULT CKivOfficeUniversalConverter::Start(BSTR taskXml) {
+    auto task = officeconv::ParseTask(com::BstrView(taskXml));
+    if (!task)
+        return KIVCONV_E_BADTASK;
+    bool idle = false;
+    if (!running_.compare_exchange_strong(idle, true))
+        return KIVCONV_E_BUSY;
+    Join(); // the previous run has ended; reap its thread
+    std::string tempRoot;
+    {
+        std::lock_guard lock(mutex_);
+        tempRoot = text::Utf16ToUtf8(tempDir_);
+    }
+    if (tempRoot.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        tempRoot = tmp && *tmp ? tmp : "/tmp";
+    }
+    stop_ = false;
+    std::lock_guard lock(mutex_);
+    try {
+        worker_ = std::thread(&CKivOfficeUniversalConverter::Run, this, std::move(*task),
+                              std::move(tempRoot));
+    } catch (const std::system_error&) {
+        running_ = false;
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CKivOfficeUniversalConverter::Stop() {
+    stop_ = true;
+    Join();
+    return S_OK;
+}
+
+void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string tempRoot) {
+    // Other COM servers (the book converter) are created from this thread.
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+
+    // A private folder for the run: the office engine's profile and the scratch copies.
+    std::error_code ec;
+    fs::create_directories(tempRoot, ec);
+    std::string pattern = (fs::path(tempRoot) / "kivconv-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    std::string workDir = ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+
+    size_t total = 0;
+    for (auto& d : task.documents)
+        total += d.destinations.size();
+    size_t done = 0;
+    LONG lastOverall = -1;
+    auto overall = [&](double share) {
+        LONG value = static_cast<LONG>(std::lround((static_cast<double>(done) + share) /
+                                                   static_cast<double>(total) * kConvProgressMax));
+        value = std::clamp<LONG>(value, 0, kConvProgressMax);
+        if (value != lastOverall) {
+            lastOverall = value;
+            events_->FireDispatch(DISPID_ConvOnProcess, {com::Variant(value)});
+        }
+    };
+
+    officeconv::JobContext context;
+    context.workDir = workDir;
+    context.profileDir = (fs::path(workDir) / "profile").string();
+    context.officeTimeLimit = officeTimeLimit_;
+    context.stop = &stop_;
+
+    int index = 0;
+    for (auto& doc : task.documents) {
+        for (auto& dest : doc.destinations) {
+            if (stop_)
+                break;
+            events_->FireDispatch(DISPID_ConvOnDestinationFileStart, {com::Variant(doc.id)});
+            LONG lastFile = -1;
+            context.progress = [&](double share) {
+                // Events at whole per cent steps are plenty for a progress bar.
+                LONG value = static_cast<LONG>(std::floor(share * 100)) * (kConvProgressMax / 100);
+                if (value != lastFile) {
+                    lastFile = value;
+                    events_->FireDispatch(DISPID_ConvOnProcessFile,
+                                          {com::Variant(value), com::Variant(doc.id)});
+                    overall(share);
+                }
+            };
+            HRESULT hr = workDir.empty()
+                             ? KIVCONV_E_WRITE
+                             : officeconv::ConvertDestination(doc, dest, index++, context);
+            if (SUCCEEDED(hr)) {
+                if (lastFile != kConvProgressMax)
+                    context.progress(1.0);
+                events_->FireDispatch(DISPID_ConvOnDestinationFileComplete, {com::Variant(doc.id)});
+            } else if (hr != KIVCONV_E_STOPPED) {
+                events_->FireDispatch(DISPID_ConvOnError,
+                                      {com::Variant(static_cast<LONG>(hr)), com::Variant(doc.id)});
+            }
+            ++done;
+            if (!stop_)
+                overall(0.0);
+        }
+        if (stop_)
+            break;
+    }
+    context.progress = nullptr;
+    if (!workDir.empty())
+        fs::remove_all(workDir, ec);
+    CoUninitialize();
+    running_ = false;
+    events_->FireDispatch(DISPID_ConvOnComplete, {});
+}

@@ -1,0 +1,57 @@
+// CKivOfficeUniversalConverter: runs a task XML in the background and reports through
+// _IKivOfficeUniversalConverterEvents.
+#pragma once
+
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Object.h"
+#include "services/interfaces/OfficeConverter.h"
+#include "services/officeconverter/ConvertTask.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <span>
+#include <thread>
+
+class CKivOfficeUniversalConverter
+    : public com::ObjectRoot,
+      public com::DispatchImpl<CKivOfficeUniversalConverter, IKivOfficeUniversalConverter>,
+      public com::ConnectionPointContainerImpl {
+public:
+    BEGIN_COM_MAP(CKivOfficeUniversalConverter)
+    COM_INTERFACE_ENTRY(IKivOfficeUniversalConverter)
+    COM_INTERFACE_ENTRY2(IDispatch, IKivOfficeUniversalConverter)
+    COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    END_COM_MAP()
+
+    CKivOfficeUniversalConverter();
+    void FinalRelease();
+
+    static std::span<const com::DispatchName> DispatchNames();
+    HRESULT InvokeMember(DISPID id, WORD flags, com::DispArgs& args, VARIANT* result,
+                         EXCEPINFO* excep, UINT* argErr);
+
+    HRESULT STDMETHODCALLTYPE set_TempDirectory(BSTR folder) override;
+    HRESULT STDMETHODCALLTYPE get_TempDirectory(BSTR* folder) override;
+    HRESULT STDMETHODCALLTYPE set_OfficeFilesCache(IKivOfficeFilesCache* cache) override;
+    HRESULT STDMETHODCALLTYPE Start(BSTR taskXml) override;
+    HRESULT STDMETHODCALLTYPE Stop() override;
+
+    // Time limit of one office engine call (tests shorten it).
+    void SetOfficeTimeLimit(std::chrono::milliseconds limit) { officeTimeLimit_ = limit; }
+    bool Running() const { return running_.load(); }
+
+private:
+    void Run(officeconv::ConvertTask task, std::string tempRoot);
+    void Join();
+
+    com::ConnectionPoint* events_;
+    std::mutex mutex_; // guards tempDir_, cache_ and worker_
+    std::u16string tempDir_;
+    com::ComPtr<IKivOfficeFilesCache> cache_;
+    std::thread worker_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_{false};
+    std::chrono::milliseconds officeTimeLimit_{180000};
+};
