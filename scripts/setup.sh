@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth
   pandoc poppler-utils fop libreoffice-writer-nogui
   libpoppler-qt6-dev libqpdf-dev qpdf libtiff-dev libgif-dev
+  libreoffice-impress-nogui libdjvulibre-dev djvulibre-bin
   fonts-dejavu-core
 )
 

@@ -21,7 +21,7 @@ echo "== threaded tests (ThreadSanitizer)"
 bash "$ROOT/scripts/build.sh" "$ROOT/build-tsan" -DFOLIOPORT_TSAN=ON -DFOLIOPORT_BENCH=OFF \
   -DFOLIOPORT_DIRS="platform/text;platform/registry;platform/com;platform/win;platform/xml;platform/vcl;platform/skin;services;fb2porter;itemview"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600 \
-  -R "^(Apartments|Activation|Messages|Threads|Sync|MediaCore|ThreadTimer|Animation|ConverterRun|FilesCache)\."
+  -R "^(Apartments|Activation|Messages|Threads|Sync|MediaCore|ThreadTimer|Animation|ConverterRun|FilesCache|OfficeFile)\."
 
 echo "== fuzz targets (${FUZZ_SECONDS}s each)"
 CC=clang CXX=clang++ bash "$ROOT/scripts/build.sh" "$ROOT/build-fuzz" \

@@ -1,0 +1,177 @@
+#include "services/officefile/OfficeConverter.h"
+
+#include "fb2porter/FB2Ids.h"
+#include "platform/com/Activation.h"
+#include "services/interfaces/OfficeFile.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace officefile {
+namespace {
+
+// LibreOffice picks its import filter partly by extension, so the source is linked under
+// the name its content calls for.
+const char* ExtensionOf(LONG format) {
+    switch (format) {
+    case KIV_FMT_DOCX:
+        return "docx";
+    case KIV_FMT_DOC:
+        return "doc";
+    case KIV_FMT_ODT:
+        return "odt";
+    case KIV_FMT_RTF:
+        return "rtf";
+    case KIV_FMT_TXT:
+        return "txt";
+    case KIV_FMT_HTML:
+        return "html";
+    case KIV_FMT_PPTX:
+        return "pptx";
+    case KIV_FMT_PPT:
+        return "ppt";
+    case KIV_FMT_ODP:
+        return "odp";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::string FindOfficeProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("soffice")).toStdString();
+}
+
+HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& workDir,
+                     const std::atomic<bool>& stop, std::chrono::milliseconds limit,
+                     std::string* pdfPath) {
+    const char* ext = ExtensionOf(format);
+    const QString program = QString::fromStdString(FindOfficeProgram());
+    if (!ext || program.isEmpty())
+        return KIV_E_ENGINE;
+    const QDir work(QString::fromStdString(workDir));
+    const QString input = work.filePath(QStringLiteral("source.") + QLatin1String(ext));
+    const QString outDir = work.filePath(QStringLiteral("pdf"));
+    const QString profile = work.filePath(QStringLiteral("profile"));
+    QFile::remove(input);
+    if (!QFile::link(QFileInfo(QString::fromStdString(source)).absoluteFilePath(), input) &&
+        !QFile::copy(QString::fromStdString(source), input))
+        return KIV_E_ENGINE;
+    if (!work.mkpath(QStringLiteral("pdf")) || !work.mkpath(QStringLiteral("profile")))
+        return KIV_E_ENGINE;
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                          QStringLiteral("--nolockcheck"),
+                          QStringLiteral("-env:UserInstallation=") +
+                              QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                          QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                          QStringLiteral("--outdir"), outDir, input});
+    process.setWorkingDirectory(work.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(10000))
+        return KIV_E_ENGINE;
+
+    QElapsedTimer timer;
+    timer.start();
+    HRESULT hr = S_OK;
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (stop.load()) {
+            hr = E_ABORT;
+            break;
+        }
+        if (timer.elapsed() > limit.count()) {
+            hr = KIV_E_ENGINE;
+            break;
+        }
+        process.readAll(); // keep the pipe from filling
+    }
+    if (FAILED(hr)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return hr;
+    }
+    const QString pdf = QDir(outDir).filePath(QStringLiteral("source.pdf"));
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        !QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
+        return KIV_E_ENGINE;
+    *pdfPath = pdf.toStdString();
+    return S_OK;
+}
+
+namespace {
+
+// Packs a folder into a zip archive, content types first as packages expect.
+bool ZipFolder(const std::filesystem::path& folder, const std::string& archive) {
+    namespace fs = std::filesystem;
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        return false;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && !it->is_symlink(ec))
+            files.push_back(it->path());
+    std::stable_partition(files.begin(), files.end(),
+                          [](const fs::path& p) { return p.filename() == "[Content_Types].xml"; });
+    bool ok = !ec && !files.empty();
+    for (const fs::path& file : files) {
+        if (!ok)
+            break;
+        const std::string name = fs::relative(file, folder, ec).generic_string();
+        zip_source_t* src = zip_source_file(za, file.c_str(), 0, -1);
+        ok = !ec && src && zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) >= 0;
+        if (!ok && src)
+            zip_source_free(src);
+    }
+    if (!ok) {
+        zip_discard(za);
+        return false;
+    }
+    return zip_close(za) == 0;
+}
+
+} // namespace
+
+bool BookConverterAvailable() {
+    com::ComPtr<IFB2File> book;
+    return SUCCEEDED(com::CreateInstance(CLSID_CFB2File, book, nullptr, CLSCTX_INPROC_SERVER));
+}
+
+HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
+                          std::string* docxPath) {
+    com::ComPtr<IFB2File> book;
+    if (FAILED(com::CreateInstance(CLSID_CFB2File, book, nullptr, CLSCTX_INPROC_SERVER)))
+        return KIV_E_ENGINE;
+    const std::filesystem::path folder = std::filesystem::path(workDir) / "book";
+    com::Bstr src(source), dst(folder.string()), options(std::string_view("<Options/>"));
+    // S_FALSE is the library's failure answer.
+    if (book->LoadFromFile(src.Get(), dst.Get(), options.Get()) != S_OK ||
+        !std::filesystem::exists(folder / "word" / "document.xml"))
+        return KIV_E_ENGINE;
+    const std::string docx = (std::filesystem::path(workDir) / "book.docx").string();
+    if (!ZipFolder(folder, docx))
+        return KIV_E_ENGINE;
+    *docxPath = docx;
+    return S_OK;
+}
+
+} // namespace officefile

@@ -1,0 +1,33 @@
+// Office documents to PDF through LibreOffice headless: started without a shell, with an
+// argument vector, a private profile and a time limit.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+namespace officefile {
+
+// The LibreOffice program found on PATH, or empty.
+std::string FindOfficeProgram();
+
+// Converts `source` (content of format `format`) into a PDF inside `workDir`, which must be a
+// private folder. S_OK with *pdfPath set; KIV_E_ENGINE when LibreOffice is missing, fails,
+// produces nothing or runs out of time; E_ABORT when `stop` became true (the process is
+// killed).
+HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& workDir,
+                     const std::atomic<bool>& stop, std::chrono::milliseconds limit,
+                     std::string* pdfPath);
+
+// Turns a FictionBook into a WordprocessingML package `docxPath` through the FictionBook
+// converter library (created through its registration). S_OK, or KIV_E_ENGINE when the
+// library is not registered or cannot convert the book.
+HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
+                          std::string* docxPath);
+
+// Whether the FictionBook converter library can be created.
+bool BookConverterAvailable();
+
+} // namespace officefile

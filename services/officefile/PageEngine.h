@@ -1,0 +1,42 @@
+// Page engines: a document opened by a real engine, page sizes and pages rendered as images.
+// An engine is not thread-safe; its owner serialises the calls.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+namespace officefile {
+
+class PageEngine {
+public:
+    virtual ~PageEngine() = default;
+    virtual int PageCount() = 0;
+    // Millimetres; false when the page cannot be read.
+    virtual bool PageSizeMm(int page, double& width, double& height) = 0;
+    // The page at exactly width x height as ARGB32 on white; a null image on failure.
+    virtual QImage Render(int page, int width, int height) = 0;
+    // KIV_PERM_* bits.
+    virtual LONG Permissions() = 0;
+    virtual LONG ImagesCount() = 0;
+};
+
+// PDF through poppler; the password stays in memory. *hr: S_OK, KIV_E_PASSWORD (none given
+// or a wrong one) or KIV_E_UNSUPPORTED (not a readable PDF).
+std::unique_ptr<PageEngine> OpenPdf(const std::string& path, const std::string& password,
+                                    HRESULT* hr);
+
+// Images through Qt's image readers, one page per frame (multi-page TIFF). *hr: S_OK or
+// KIV_E_UNSUPPORTED.
+std::unique_ptr<PageEngine> OpenImage(const std::string& path, HRESULT* hr);
+
+// DjVu through djvulibre, when the build has it. *hr: S_OK or KIV_E_UNSUPPORTED.
+std::unique_ptr<PageEngine> OpenDjvu(const std::string& path, HRESULT* hr);
+
+// Securely forgets a secret held in a string.
+void WipeSecret(std::string& secret);
+
+} // namespace officefile

@@ -1,0 +1,142 @@
+#include "services/interfaces/OfficeFile.h"
+#include "services/officefile/PageEngine.h"
+
+#include <poppler/qt6/poppler-qt6.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <QFile>
+
+#include <cmath>
+#include <mutex>
+
+namespace officefile {
+namespace {
+
+constexpr double kMmPerPoint = 25.4 / 72.0;
+
+class PdfEngine final : public PageEngine {
+public:
+    PdfEngine(std::unique_ptr<Poppler::Document> doc, std::string path, std::string password)
+        : doc_(std::move(doc)), path_(std::move(path)), password_(std::move(password)) {
+        doc_->setRenderHint(Poppler::Document::Antialiasing);
+        doc_->setRenderHint(Poppler::Document::TextAntialiasing);
+        doc_->setPaperColor(Qt::white);
+    }
+    ~PdfEngine() override { WipeSecret(password_); }
+
+    int PageCount() override { return doc_->numPages(); }
+
+    bool PageSizeMm(int page, double& width, double& height) override {
+        std::unique_ptr<Poppler::Page> p(doc_->page(page));
+        if (!p)
+            return false;
+        QSizeF pt = p->pageSizeF();
+        if (pt.width() <= 0 || pt.height() <= 0)
+            return false;
+        width = pt.width() * kMmPerPoint;
+        height = pt.height() * kMmPerPoint;
+        return true;
+    }
+
+    QImage Render(int page, int width, int height) override {
+        std::unique_ptr<Poppler::Page> p(doc_->page(page));
+        if (!p || width <= 0 || height <= 0)
+            return {};
+        QSizeF pt = p->pageSizeF();
+        if (pt.width() <= 0 || pt.height() <= 0)
+            return {};
+        QImage img = p->renderToImage(width * 72.0 / pt.width(), height * 72.0 / pt.height());
+        if (img.isNull())
+            return {};
+        if (img.width() != width || img.height() != height)
+            img = img.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return img.convertToFormat(QImage::Format_ARGB32);
+    }
+
+    LONG Permissions() override {
+        LONG p = 0;
+        if (doc_->okToPrint())
+            p |= KIV_PERM_PRINT;
+        if (doc_->okToChange())
+            p |= KIV_PERM_MODIFY;
+        if (doc_->okToCopy())
+            p |= KIV_PERM_COPY;
+        if (doc_->okToAddNotes())
+            p |= KIV_PERM_ANNOTATE;
+        return p;
+    }
+
+    // Image XObjects of every page, counted through qpdf (poppler does not list them).
+    LONG ImagesCount() override {
+        if (images_ >= 0)
+            return images_;
+        LONG count = 0;
+        try {
+            QPDF pdf;
+            pdf.setSuppressWarnings(true);
+            pdf.processFile(path_.c_str(), password_.empty() ? nullptr : password_.c_str());
+            for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
+                count += static_cast<LONG>(page.getImages().size());
+        } catch (const std::exception&) {
+            count = 0;
+        }
+        images_ = count;
+        return count;
+    }
+
+private:
+    std::unique_ptr<Poppler::Document> doc_;
+    std::string path_;
+    std::string password_;
+    LONG images_ = -1;
+};
+
+} // namespace
+
+void WipeSecret(std::string& secret) {
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
+
+std::unique_ptr<PageEngine> OpenPdf(const std::string& path, const std::string& password,
+                                    HRESULT* hr) {
+    // A damaged or locked file is answered by the result code, not by the engine's chatter.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+    });
+    const QString file = QString::fromStdString(path);
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+    if (!doc) {
+        *hr = KIV_E_UNSUPPORTED;
+        return nullptr;
+    }
+    if (doc->isLocked()) {
+        if (password.empty()) {
+            *hr = KIV_E_PASSWORD;
+            return nullptr;
+        }
+        // The password may be the owner's or the user's.
+        QByteArray pw = QByteArray::fromStdString(password);
+        doc = Poppler::Document::load(file, QByteArray(), pw);
+        if (!doc || doc->isLocked())
+            doc = Poppler::Document::load(file, pw, QByteArray());
+        pw.fill('\0');
+        if (!doc || doc->isLocked()) {
+            *hr = KIV_E_PASSWORD;
+            return nullptr;
+        }
+    }
+    if (doc->numPages() <= 0) {
+        *hr = KIV_E_UNSUPPORTED;
+        return nullptr;
+    }
+    *hr = S_OK;
+    return std::make_unique<PdfEngine>(std::move(doc), path, password);
+}
+
+} // namespace officefile
