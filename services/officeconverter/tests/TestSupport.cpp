@@ -1,4 +1,5 @@
 #include "services/officeconverter/tests/TestSupport.h"
+#include "platform/xml/XmlEscape.h"
 
 #include <QGuiApplication>
 #include <QPageSize>
@@ -78,29 +79,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 std::string Esc(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return xml::EscapeAttribute(s);
 }
 
 std::u16string Task(const std::string& source, long id, long sourceType,

@@ -1,4 +1,5 @@
 // The painting tests need a GUI application for fonts; they run on the offscreen platform.
+// The GDI+ tests share this one.
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ public:
     void SetUp() override {
         if (!QGuiApplication::instance()) {
             static int argc = 1;
-            static char name[] = "vcl_graphics_tests";
+            static char name[] = "graphics_tests";
             static char* argv[] = {name, nullptr};
             app_ = new QGuiApplication(argc, argv);
         }
