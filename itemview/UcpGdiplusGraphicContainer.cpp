@@ -1,0 +1,6 @@
+#include "itemview/UcpGdiplusGraphicContainer.h"
+
+UcpGdiplusGraphicContainer::UcpGdiplusGraphicContainer()
+    : graphic_(std::make_unique<TGdiplusGraphic>()) {}
+
+UcpGdiplusGraphicContainer::~UcpGdiplusGraphicContainer() = default;
