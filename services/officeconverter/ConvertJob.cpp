@@ -10,6 +10,10 @@
 #include <zip.h>
 #endif
 
+#if FOLIOPORT_HAVE_WEBDOC
+#include "services/webdoc/WebDoc.h"
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,10 @@ namespace {
 
 bool IsOfficeSource(LONG code) {
     return code >= kDocx && code <= kHtml;
+}
+// Books and saved pages become one HTML page with its resources first.
+bool IsWebSource(LONG code) {
+    return code == kEpub || code == kMht;
 }
 bool IsPictureSource(LONG code) {
     return code == kJpeg || code == kTiff || code == kGif || code == kPng;
@@ -215,7 +223,7 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
             doc.filename, source, dest.filename, c.stop, [&](double share) { Report(c, share); },
             written);
     }
-    bool officeIn = IsOfficeSource(source) || source == kFb2;
+    bool officeIn = IsOfficeSource(source) || source == kFb2 || IsWebSource(source);
     bool supported =
         (officeIn && (IsOfficeTarget(dest.filetype) || dest.filetype == kPdf ||
                       IsImageTarget(dest.filetype))) ||
@@ -251,6 +259,18 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
         }
 #else
         return KIVCONV_E_NOENGINE;
+#endif
+    } else if (IsWebSource(source)) {
+#if FOLIOPORT_HAVE_WEBDOC
+        const webdoc::Status st = webdoc::ConvertFile(
+            doc.filename, source == kEpub, (fs::path(scratch.dir) / "web").string(), &input);
+        if (st == webdoc::Status::WriteFailed)
+            return KIVCONV_E_WRITE;
+        if (st != webdoc::Status::Ok)
+            return KIVCONV_E_SOURCE;
+        source = kHtml;
+#else
+        return KIVCONV_E_UNSUPPORTED;
 #endif
     } else {
         input = (fs::path(scratch.dir) / ("source" + FormatExtension(source))).string();

@@ -362,3 +362,69 @@ TEST_F(ConverterRun, OfficeTargetsWriteTheirFormats) {
 }
 
 } // namespace
+
+#if FOLIOPORT_HAVE_WEBDOC
+#include "services/webdoc/tests/Samples.h"
+
+namespace {
+
+std::string PdfText(const std::filesystem::path& path, int* pages) {
+    auto doc = Poppler::Document::load(QString::fromStdString(path.string()));
+    if (!doc)
+        return {};
+    *pages = doc->numPages();
+    QString all;
+    for (int i = 0; i < doc->numPages(); ++i)
+        all += std::unique_ptr<Poppler::Page>(doc->page(i))->text(QRectF()) + "\n";
+    return all.toStdString();
+}
+
+TEST_F(ConverterRun, EpubAndMhtBecomePdfThroughTheHtmlImport) {
+    if (officeconv::FindOfficeEngine().empty())
+        GTEST_SKIP() << "soffice is not installed";
+    auto epub = dir.path / "book.epub";
+    { std::ofstream(epub, std::ios::binary) << webdoc_samples::MakeZip(webdoc_samples::Book()); }
+    auto mht = dir.path / "letter.mht";
+    { std::ofstream(mht, std::ios::binary) << webdoc_samples::kMht; }
+    auto doc = [](const std::filesystem::path& src, int id, int type,
+                  const std::filesystem::path& dst, int target) {
+        return "<Document><Source filename=\"" + src.string() + "\" id=\"" + std::to_string(id) +
+               "\" filetype=\"" + std::to_string(type) +
+               "\"/><Destinations><Destination filename=\"" + dst.string() + "\" filetype=\"" +
+               std::to_string(target) + "\"></Destination></Destinations></Document>";
+    };
+    std::string xml = "<Paperwick>" + doc(epub, 1, 72, dir.path / "book.pdf", 513) +
+                      doc(mht, 2, 71, dir.path / "letter.pdf", 513) +
+                      doc(epub, 3, 72, dir.path / "book.odt", 67) + "</Paperwick>";
+    ASSERT_EQ(Start(std::u16string(xml.begin(), xml.end())), S_OK);
+    ASSERT_TRUE(sink->PumpUntilComplete(300));
+    for (auto& e : sink->Events())
+        EXPECT_NE(e.id, DISPID_ConvOnError) << std::hex << e.args.at(0);
+
+    int pages = 0;
+    std::string text = PdfText(dir.path / "book.pdf", &pages);
+    EXPECT_NE(text.find("Chapter One"), std::string::npos) << text;
+    EXPECT_NE(text.find("Omega river"), std::string::npos) << text;
+    EXPECT_LT(text.find("Alpha river"), text.find("Omega river"));
+    EXPECT_GE(pages, 2) << "each chapter starts a page";
+    text = PdfText(dir.path / "letter.pdf", &pages);
+    EXPECT_NE(text.find("Привет"), std::string::npos) << text;
+    EXPECT_EQ(testsupport::ReadFile(dir.path / "book.odt").substr(0, 2), "PK");
+}
+
+TEST_F(ConverterRun, BrokenEpubIsASourceError) {
+    auto epub = dir.path / "bad.epub";
+    { std::ofstream(epub, std::ios::binary) << "PK\x03\x04 truncated"; }
+    ASSERT_EQ(Start(Task(epub.string(), 4, 72, (dir.path / "bad.pdf").string(), 513)), S_OK);
+    ASSERT_TRUE(sink->PumpUntilComplete(60));
+    std::vector<std::vector<LONG>> errors;
+    for (auto& e : sink->Events())
+        if (e.id == DISPID_ConvOnError)
+            errors.push_back(e.args);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], (std::vector<LONG>{static_cast<LONG>(KIVCONV_E_SOURCE), 4}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "bad.pdf"));
+}
+
+} // namespace
+#endif
