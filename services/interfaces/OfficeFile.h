@@ -143,6 +143,14 @@ struct IKivOfficeFile : IDispatch {
     virtual HRESULT STDMETHODCALLTYPE ReadPage(LONG page, IUnknown** frame) = 0;
     // Draws the page fitted and centred into the frame's own size and colour space.
     virtual HRESULT STDMETHODCALLTYPE DrawPage(LONG page, IUnknown* frame) = 0;
+    // Draws the page (0-based) on a printer's device context, on the calling thread (the one
+    // driving the printer). deviceContext points at storage holding the HDC itself, which is
+    // pointer-sized: `HDC dc = Printer()->Canvas()->Handle();` then
+    // `PrintPage(page, reinterpret_cast<LONG*>(&dc), settings)`. settings: the
+    // <PrintSettings> XML (services/officefile/PrintSettings.h). Page -1 draws nothing and
+    // checks every parsed page (against A4 when the context has no job yet). S_OK;
+    // KIV_E_NOTPRINTABLE when a page does not fit the printable area at the asked size;
+    // E_INVALIDARG for bad settings or a context without a device; KIV_E_PAGE, KIV_E_NOTOPEN.
     virtual HRESULT STDMETHODCALLTYPE PrintPage(LONG page, LONG* deviceContext, BSTR settings) = 0;
     // "ImagesCount": VT_I4, the number of images of the document.
     virtual HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR name, VARIANT* value) = 0;

@@ -4,6 +4,10 @@
 #include "platform/com/Activation.h"
 #include "services/interfaces/OfficeFile.h"
 
+#if OFFICEFILE_HAVE_WEBDOC
+#include "services/webdoc/WebDoc.h"
+#endif
+
 #include <zip.h>
 
 #include <QDir>
@@ -50,6 +54,31 @@ const char* ExtensionOf(LONG format) {
 
 } // namespace
 
+bool IsWebDocument(LONG format) {
+#if OFFICEFILE_HAVE_WEBDOC
+    return format == KIV_FMT_EPUB || format == KIV_FMT_MHT;
+#else
+    (void)format;
+    return false;
+#endif
+}
+
+HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::string& workDir,
+                          std::string* htmlPath) {
+#if OFFICEFILE_HAVE_WEBDOC
+    if (!IsWebDocument(format))
+        return E_INVALIDARG;
+    const std::string folder = (std::filesystem::path(workDir) / "web").string();
+    const webdoc::Status st = webdoc::ConvertFile(source, format == KIV_FMT_EPUB, folder, htmlPath);
+    if (st == webdoc::Status::Ok)
+        return S_OK;
+    return st == webdoc::Status::WriteFailed ? KIV_E_ENGINE : KIV_E_UNSUPPORTED;
+#else
+    (void)source, (void)format, (void)workDir, (void)htmlPath;
+    return KIV_E_UNSUPPORTED;
+#endif
+}
+
 std::string FindOfficeProgram() {
     return QStandardPaths::findExecutable(QStringLiteral("soffice")).toStdString();
 }
@@ -57,18 +86,27 @@ std::string FindOfficeProgram() {
 HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& workDir,
                      const std::atomic<bool>& stop, std::chrono::milliseconds limit,
                      std::string* pdfPath) {
-    const char* ext = ExtensionOf(format);
+    const bool web = IsWebDocument(format);
+    const char* ext = web ? "html" : ExtensionOf(format);
     const QString program = QString::fromStdString(FindOfficeProgram());
     if (!ext || program.isEmpty())
         return KIV_E_ENGINE;
     const QDir work(QString::fromStdString(workDir));
-    const QString input = work.filePath(QStringLiteral("source.") + QLatin1String(ext));
+    QString input = work.filePath(QStringLiteral("source.") + QLatin1String(ext));
     const QString outDir = work.filePath(QStringLiteral("pdf"));
     const QString profile = work.filePath(QStringLiteral("profile"));
-    QFile::remove(input);
-    if (!QFile::link(QFileInfo(QString::fromStdString(source)).absoluteFilePath(), input) &&
-        !QFile::copy(QString::fromStdString(source), input))
-        return KIV_E_ENGINE;
+    if (web) {
+        // The page links its resources by relative names, so it is read where it was written.
+        std::string page;
+        if (HRESULT hr = WebDocumentToHtml(source, format, workDir, &page); FAILED(hr))
+            return hr;
+        input = QString::fromStdString(page);
+    } else {
+        QFile::remove(input);
+        if (!QFile::link(QFileInfo(QString::fromStdString(source)).absoluteFilePath(), input) &&
+            !QFile::copy(QString::fromStdString(source), input))
+            return KIV_E_ENGINE;
+    }
     if (!work.mkpath(QStringLiteral("pdf")) || !work.mkpath(QStringLiteral("profile")))
         return KIV_E_ENGINE;
 
@@ -79,7 +117,11 @@ HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& 
                           QStringLiteral("-env:UserInstallation=") +
                               QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
                           QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                          QStringLiteral("--outdir"), outDir, input});
+                          QStringLiteral("--outdir"), outDir});
+    // Into the word processor, whose import keeps the chapters' page breaks.
+    if (web)
+        process.setArguments(process.arguments() << QStringLiteral("--infilter=HTML (StarWriter)"));
+    process.setArguments(process.arguments() << input);
     process.setWorkingDirectory(work.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -108,7 +150,8 @@ HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& 
         process.waitForFinished(5000);
         return hr;
     }
-    const QString pdf = QDir(outDir).filePath(QStringLiteral("source.pdf"));
+    const QString pdf =
+        QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".pdf"));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
         !QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
         return KIV_E_ENGINE;

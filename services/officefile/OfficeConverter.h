@@ -27,6 +27,16 @@ HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& 
 HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
                           std::string* docxPath);
 
+// Whether `format` is a book or saved page (EPUB, MHT) that ConvertToPdf reads by turning it
+// into one HTML page with its resources first.
+bool IsWebDocument(LONG format);
+
+// Writes that page into `workDir`/web: S_OK with *htmlPath set; KIV_E_UNSUPPORTED when the
+// document is malformed, unsafe or over the size limits; KIV_E_ENGINE when it cannot be
+// written.
+HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::string& workDir,
+                          std::string* htmlPath);
+
 // Whether the FictionBook converter library can be created.
 bool BookConverterAvailable();
 

@@ -5,6 +5,10 @@
 #include "services/mediacore/MediaCore.h"
 #include "services/officefile/FormatDetect.h"
 #include "services/officefile/OfficeConverter.h"
+#ifdef OFFICEFILE_HAVE_PRINT
+#include "services/officefile/PagePrinter.h"
+#include "services/officefile/PrintSettings.h"
+#endif
 
 #include <QDir>
 #include <QImage>
@@ -37,7 +41,8 @@ bool IsOffice(LONG f) {
     case KIV_FMT_ODP:
         return true;
     default:
-        return false;
+        // E-books and web archives become one HTML page first, when that reader is built.
+        return officefile::IsWebDocument(f);
     }
 }
 
@@ -381,10 +386,72 @@ HRESULT CKivOfficeFile::DrawPage(LONG page, IUnknown* target) {
     return CopyIntoFrame(canvas, frame);
 }
 
+#ifdef OFFICEFILE_HAVE_PRINT
+HRESULT CKivOfficeFile::PrintPage(LONG page, LONG* deviceContext, BSTR settings) {
+    using officefile::PagePlacement;
+    officefile::PrintSettings ps;
+    const std::u16string xml =
+        settings
+            ? std::u16string(reinterpret_cast<const char16_t*>(settings), SysStringLen(settings))
+            : std::u16string();
+    if (FAILED(officefile::ParsePrintSettings(xml, ps, nullptr)))
+        return E_INVALIDARG;
+    if (page < -1)
+        return KIV_E_PAGE;
+
+    std::vector<std::pair<double, double>> sizes;
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_)
+            return KIV_E_NOTOPEN;
+        if (page == -1)
+            sizes = sizes_;
+        else if (static_cast<size_t>(page) < sizes_.size())
+            sizes.push_back(sizes_[page]);
+        else
+            return KIV_E_PAGE;
+    }
+    if (sizes.empty())
+        return KIV_E_PAGE;
+
+    // The LONG* points at storage holding the HDC (pointer-sized), see the interface.
+    HDC dc = nullptr;
+    if (deviceContext)
+        std::memcpy(&dc, deviceContext, sizeof dc);
+    officefile::PrintTarget target;
+    const bool haveDevice = officefile::TargetOf(dc, target);
+
+    if (page == -1) {
+        // Before a job the context has no device yet: judge against the printer's A4 sheet.
+        if (!haveDevice)
+            target.widthMm = 210, target.heightMm = 297;
+        if (!officefile::LeavesArea(ps, target.widthMm, target.heightMm))
+            return E_INVALIDARG;
+        PagePlacement place;
+        for (const auto& [w, h] : sizes)
+            if (!officefile::PlacePage(ps, w, h, target.widthMm, target.heightMm, place))
+                return KIV_E_NOTPRINTABLE;
+        return S_OK;
+    }
+
+    if (!haveDevice || !officefile::LeavesArea(ps, target.widthMm, target.heightMm))
+        return E_INVALIDARG;
+    PagePlacement place;
+    if (!officefile::PlacePage(ps, sizes[0].first, sizes[0].second, target.widthMm, target.heightMm,
+                               place))
+        return KIV_E_NOTPRINTABLE;
+    const QSize px = officefile::RenderSizeFor(target, place);
+    const QImage img = RenderPage(page, px.width(), px.height());
+    if (img.isNull())
+        return KIV_E_UNSUPPORTED;
+    return officefile::DrawPlaced(dc, target, place, img) ? S_OK : E_FAIL;
+}
+#else
 HRESULT CKivOfficeFile::PrintPage(LONG, LONG*, BSTR) {
-    // Printing goes through no engine yet.
+    // Built without the graphics layer: no device context to print on.
     return E_NOTIMPL;
 }
+#endif
 
 HRESULT CKivOfficeFile::GetAdditionalParam(BSTR name, VARIANT* value) {
     if (!name || !value)

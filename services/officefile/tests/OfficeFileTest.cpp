@@ -330,7 +330,12 @@ TEST_F(OfficeFileTest, PdfParsedWithEventsOnTheAdvisingThread) {
     EXPECT_EQ(file_->GetAdditionalParam(com::Bstr("ImagesCount").Get(), &images), S_OK);
     EXPECT_EQ(images.vt, VT_I4);
     EXPECT_EQ(images.lVal, 0);
+    // No settings: refused before anything is drawn (printing itself: OfficeFilePrintTest).
+#ifdef OFFICEFILE_HAVE_PRINT
+    EXPECT_EQ(file_->PrintPage(0, nullptr, nullptr), E_INVALIDARG);
+#else
     EXPECT_EQ(file_->PrintPage(0, nullptr, nullptr), E_NOTIMPL);
+#endif
 
     EXPECT_EQ(file_->CloseFile(), S_OK);
     EXPECT_EQ(file_->GetPageCount(&count), KIV_E_NOTOPEN);
@@ -549,19 +554,16 @@ TEST_F(OfficeFileTest, DjvuPages) {
 }
 
 TEST_F(OfficeFileTest, FormatsWithoutAnEngineAreRefused) {
+    std::string mobi(60, '\0');
+    mobi += "BOOKMOBI";
+    mobi += std::string(64, '\0');
     const std::pair<const char*, std::string> cases[] = {
-        {"book.epub", "PK"}, // replaced below by a real package
+        {"book.mobi", mobi},
         {"noise.bin", std::string("\x01\x02\0\x03\x04", 5)},
         {"empty.pdf", ""},
     };
     for (const auto& [name, data] : cases)
         std::ofstream(root_ / name, std::ios::binary) << data;
-    int err = 0;
-    zip_t* za = zip_open((root_ / "book.epub").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    static const char kMime[] = "application/epub+zip";
-    zip_file_add(za, "mimetype", zip_source_buffer(za, kMime, sizeof kMime - 1, 0), 0);
-    ASSERT_EQ(zip_close(za), 0);
 
     for (const auto& [name, data] : cases) {
         EXPECT_EQ(Open(root_ / name), KIV_E_UNSUPPORTED) << name;
