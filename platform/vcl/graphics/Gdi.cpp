@@ -695,65 +695,57 @@ int GetDeviceCaps(HDC dc, int index) {
 // ---------------------------------------------------------------------------------------------
 // Attributes.
 
-COLORREF SetTextColor(HDC dc, COLORREF color) {
+namespace {
+// Every attribute setter answers the old value, or `failed` without a context.
+template <typename T, typename F> T Exchange(HDC dc, F GdiDC::State::*field, T value, T failed) {
     if (!dc)
-        return 0xFFFFFFFF;
-    const COLORREF old = dc->st.textColor;
-    dc->st.textColor = color & 0xFFFFFF;
+        return failed;
+    const T old = static_cast<T>(dc->st.*field);
+    dc->st.*field = static_cast<F>(value);
     return old;
+}
+template <typename T, typename F> T Read(HDC dc, F GdiDC::State::*field, T failed) {
+    return dc ? static_cast<T>(dc->st.*field) : failed;
+}
+} // namespace
+
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+    return Exchange<COLORREF>(dc, &GdiDC::State::textColor, color & 0xFFFFFF, 0xFFFFFFFF);
 }
 COLORREF GetTextColor(HDC dc) {
-    return dc ? dc->st.textColor : 0xFFFFFFFF;
+    return Read<COLORREF>(dc, &GdiDC::State::textColor, 0xFFFFFFFF);
 }
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-    if (!dc)
-        return 0xFFFFFFFF;
-    const COLORREF old = dc->st.bkColor;
-    dc->st.bkColor = color & 0xFFFFFF;
-    return old;
+    return Exchange<COLORREF>(dc, &GdiDC::State::bkColor, color & 0xFFFFFF, 0xFFFFFFFF);
 }
 COLORREF GetBkColor(HDC dc) {
-    return dc ? dc->st.bkColor : 0xFFFFFFFF;
+    return Read<COLORREF>(dc, &GdiDC::State::bkColor, 0xFFFFFFFF);
 }
 int SetBkMode(HDC dc, int mode) {
-    if (!dc || (mode != OPAQUE && mode != TRANSPARENT))
+    if (mode != OPAQUE && mode != TRANSPARENT)
         return 0;
-    const int old = dc->st.bkMode;
-    dc->st.bkMode = mode;
-    return old;
+    return Exchange<int>(dc, &GdiDC::State::bkMode, mode, 0);
 }
 int GetBkMode(HDC dc) {
-    return dc ? dc->st.bkMode : 0;
+    return Read<int>(dc, &GdiDC::State::bkMode, 0);
 }
 int SetROP2(HDC dc, int mode) {
-    if (!dc)
-        return 0;
-    const int old = dc->st.rop2;
-    dc->st.rop2 = mode;
-    return old;
+    return Exchange<int>(dc, &GdiDC::State::rop2, mode, 0);
 }
 int GetROP2(HDC dc) {
-    return dc ? dc->st.rop2 : 0;
+    return Read<int>(dc, &GdiDC::State::rop2, 0);
 }
 int SetStretchBltMode(HDC dc, int mode) {
-    if (!dc)
-        return 0;
-    const int old = dc->st.stretchMode;
-    dc->st.stretchMode = mode;
-    return old;
+    return Exchange<int>(dc, &GdiDC::State::stretchMode, mode, 0);
 }
 int GetStretchBltMode(HDC dc) {
-    return dc ? dc->st.stretchMode : 0;
+    return Read<int>(dc, &GdiDC::State::stretchMode, 0);
 }
 UINT SetTextAlign(HDC dc, UINT align) {
-    if (!dc)
-        return 0xFFFFFFFF;
-    const UINT old = dc->st.textAlign;
-    dc->st.textAlign = align;
-    return old;
+    return Exchange<UINT>(dc, &GdiDC::State::textAlign, align, 0xFFFFFFFFu);
 }
 UINT GetTextAlign(HDC dc) {
-    return dc ? dc->st.textAlign : 0xFFFFFFFF;
+    return Read<UINT>(dc, &GdiDC::State::textAlign, 0xFFFFFFFFu);
 }
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
