@@ -518,45 +518,37 @@ HGDIOBJ GetStockObject(int index) {
     return Stock().objects[index];
 }
 
+namespace {
+// GetObject's size protocol: no buffer asks for the size, a short one gets nothing.
+template <typename T> int CopyObjectRecord(const T& record, int size, void* out) {
+    if (!out)
+        return sizeof(T);
+    if (size < static_cast<int>(sizeof(T)))
+        return 0;
+    *static_cast<T*>(out) = record;
+    return sizeof(T);
+}
+} // namespace
+
 int GetObject(HGDIOBJ object, int size, void* out) {
     if (!object)
         return 0;
     switch (object->kind) {
     case GdiKind::Bitmap: {
-        if (!out)
-            return sizeof(BITMAP);
-        if (size < static_cast<int>(sizeof(BITMAP)))
-            return 0;
         const QImage& img = static_cast<HBITMAP>(object)->image;
         BITMAP bm;
         bm.bmWidth = img.width();
         bm.bmHeight = img.height();
         bm.bmWidthBytes = img.width() * 4;
         bm.bmBitsPixel = 32;
-        *static_cast<BITMAP*>(out) = bm;
-        return sizeof(BITMAP);
+        return CopyObjectRecord(bm, size, out);
     }
     case GdiKind::Font:
-        if (!out)
-            return sizeof(LOGFONTA);
-        if (size < static_cast<int>(sizeof(LOGFONTA)))
-            return 0;
-        *static_cast<LOGFONTA*>(out) = static_cast<HFONT>(object)->lf;
-        return sizeof(LOGFONTA);
+        return CopyObjectRecord(static_cast<HFONT>(object)->lf, size, out);
     case GdiKind::Pen:
-        if (!out)
-            return sizeof(LOGPEN);
-        if (size < static_cast<int>(sizeof(LOGPEN)))
-            return 0;
-        *static_cast<LOGPEN*>(out) = static_cast<HPEN>(object)->lp;
-        return sizeof(LOGPEN);
+        return CopyObjectRecord(static_cast<HPEN>(object)->lp, size, out);
     case GdiKind::Brush:
-        if (!out)
-            return sizeof(LOGBRUSH);
-        if (size < static_cast<int>(sizeof(LOGBRUSH)))
-            return 0;
-        *static_cast<LOGBRUSH*>(out) = static_cast<HBRUSH>(object)->lb;
-        return sizeof(LOGBRUSH);
+        return CopyObjectRecord(static_cast<HBRUSH>(object)->lb, size, out);
     default:
         return 0;
     }
