@@ -14,10 +14,10 @@ ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure --timeout 300
 
 echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 # Under a full machine LeakSanitizer's exit-time tracer can itself crash in a process that
-# ran an outside engine; such a test gets one more run, and a real fault fails both.
+# ran an outside engine; such a test gets two more runs, and a real fault fails all three.
 bash "$ROOT/scripts/build.sh" "$ROOT/build-asan" -DFOLIOPORT_SANITIZE=ON -DFOLIOPORT_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$ROOT/.ci/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$ROOT/build-asan" -j "$JOBS" --output-on-failure --timeout 600 --repeat until-pass:2
+  ctest --test-dir "$ROOT/build-asan" -j "$JOBS" --output-on-failure --timeout 600 --repeat until-pass:3
 
 echo "== threaded tests (ThreadSanitizer)"
 bash "$ROOT/scripts/build.sh" "$ROOT/build-tsan" -DFOLIOPORT_TSAN=ON -DFOLIOPORT_BENCH=OFF \

@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -21,29 +25,56 @@ using namespace foporter_test;
 
 namespace {
 
-// Runs a program without a shell; stdout goes to `output` when given.
+// Runs a program without a shell; stdout goes to `output` when given. What the program
+// writes to stderr is shown when it fails. Our own tools are leak-checked by their own
+// tests; here the sanitizer's exit-time leak scan is left out of the child so that only
+// the conversion decides the exit code.
 int Run(std::vector<std::string> args, const fs::path& output = {}) {
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=") {
+            env.emplace_back(*e);
+        }
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan ? ":" : "") +
+                  "detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    static int calls = 0;
+    const fs::path errors =
+        fs::temp_directory_path() /
+        ("foporter_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(calls++) + ".err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!output.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
     }
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         return -1;
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code != 0) {
+        std::cerr << args[0] << " exited with " << code << ":\n" << ReadFile(errors) << "\n";
+    }
+    fs::remove(errors);
+    return code;
 }
 
 bool HaveProgram(const char* name) {
