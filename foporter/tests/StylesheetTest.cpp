@@ -169,6 +169,14 @@ void MakeFeaturePackage(const fs::path& dir) {
              "</w:hyperlink>" + TextRun(" with a note") +
              "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" + TextRun(" and an endnote") +
              "<w:r><w:endnoteReference w:id=\"2\"/></w:r>") +
+        // Two names that clean to the same id text, each with its own link.
+        Para("<w:bookmarkStart w:id=\"5\" w:name=\"a b\"/>" + TextRun("Clash one") +
+             "<w:bookmarkEnd w:id=\"5\"/>") +
+        Para("<w:bookmarkStart w:id=\"6\" w:name=\"a:b\"/>" + TextRun("Clash two") +
+             "<w:bookmarkEnd w:id=\"6\"/>") +
+        Para("<w:hyperlink w:anchor=\"a b\">" + TextRun("to one") + "</w:hyperlink>" +
+             "<w:hyperlink w:anchor=\"a:b\">" + TextRun("to two") + "</w:hyperlink>" +
+             "<w:hyperlink w:anchor=\"nowhere\">" + TextRun("to nothing") + "</w:hyperlink>") +
         "<w:sdt><w:sdtPr/><w:sdtContent>" + Para(TextRun("Inside a control")) +
         "</w:sdtContent></w:sdt>" +
         Para(TextRun("Before break") + "<w:r><w:br/></w:r>" + TextRun("after line break") +
@@ -253,11 +261,26 @@ TEST_F(StylesheetTest, StylesListsAndFields) {
     EXPECT_EQ(Text("//fo:list-item[contains(., 'Bullet item')]/fo:list-item-label"),
               "\xE2\x80\xA2");
     // The TOC result stays; its PAGEREF becomes a citation of the bookmark's id.
-    EXPECT_EQ(Count("//fo:page-number-citation[@ref-id='_2nd_part.x']"), 1);
-    EXPECT_EQ(Count("//*[@id='_2nd_part.x']"), 1);
-    EXPECT_EQ(Count("//fo:basic-link[@internal-destination='_2nd_part.x']"), 2);
+    const std::string id = Text("//*[starts-with(@id, '_2nd_part.x_')]/@id");
+    EXPECT_EQ(id.rfind("_2nd_part.x_", 0), 0u) << id;
+    EXPECT_EQ(Count(("//fo:page-number-citation[@ref-id='" + id + "']").c_str()), 1);
+    EXPECT_EQ(Count(("//*[@id='" + id + "']").c_str()), 1);
+    EXPECT_EQ(Count(("//fo:basic-link[@internal-destination='" + id + "']").c_str()), 2);
     EXPECT_EQ(fo.find(u">99<"), std::u16string::npos);
     EXPECT_EQ(Count("//fo:leader[@leader-pattern='dots']"), 1);
+}
+
+TEST_F(StylesheetTest, BookmarkIdsStayUniqueAndLinksFindTheirOwn) {
+    const std::string one = Text("//fo:block[contains(., 'Clash one')]/fo:inline/@id");
+    const std::string two = Text("//fo:block[contains(., 'Clash two')]/fo:inline/@id");
+    EXPECT_EQ(one.rfind("a_b_", 0), 0u) << one;
+    EXPECT_EQ(two.rfind("a_b_", 0), 0u) << two;
+    EXPECT_NE(one, two);
+    EXPECT_EQ(Text("//fo:basic-link[. = 'to one']/@internal-destination"), one);
+    EXPECT_EQ(Text("//fo:basic-link[. = 'to two']/@internal-destination"), two);
+    // A link to a bookmark that does not exist stays text rather than pointing nowhere.
+    EXPECT_EQ(Count("//fo:basic-link[. = 'to nothing']"), 0);
+    EXPECT_NE(Text("//fo:block[contains(., 'to nothing')]"), "<none>");
 }
 
 TEST_F(StylesheetTest, TablesLinksNotesAndPictures) {

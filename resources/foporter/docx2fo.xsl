@@ -1077,13 +1077,25 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- The id a bookmark's target carries, or nothing when no target is written for it: only the
+       first bookmark of a name in the main part becomes one. Two names can clean to the same
+       text, so the node's own id keeps them apart; the "_" also keeps them apart from the
+       heading and note ids. -->
+  <xsl:template name="bookmark-id">
+    <xsl:param name="name"/>
+    <xsl:variable name="first" select="key('bookmark', $name)[1]"/>
+    <xsl:if test="$first and $first/ancestor::oox:part/@oox:name = 'word/document.xml' and not($first/parent::w:tr or $first/parent::w:tbl)">
+      <xsl:call-template name="ncname"><xsl:with-param name="name" select="$name"/></xsl:call-template>
+      <xsl:value-of select="concat('_', generate-id($first))"/>
+    </xsl:if>
+  </xsl:template>
+
   <xsl:template match="w:bookmarkStart">
-    <!-- Only the first bookmark of a name becomes an id; ids must be unique. -->
-    <xsl:if test="@w:name and generate-id() = generate-id(key('bookmark', @w:name)[1]) and ancestor::oox:part/@oox:name = 'word/document.xml'">
-      <xsl:variable name="id"><xsl:call-template name="ncname"><xsl:with-param name="name" select="@w:name"/></xsl:call-template></xsl:variable>
+    <xsl:if test="@w:name and generate-id() = generate-id(key('bookmark', @w:name)[1])">
+      <xsl:variable name="id"><xsl:call-template name="bookmark-id"><xsl:with-param name="name" select="@w:name"/></xsl:call-template></xsl:variable>
       <xsl:choose>
+        <xsl:when test="$id = ''"/>
         <xsl:when test="ancestor::w:p"><fo:inline id="{$id}"/></xsl:when>
-        <xsl:when test="parent::w:tr or parent::w:tbl"/>
         <xsl:otherwise><fo:block id="{$id}"/></xsl:otherwise>
       </xsl:choose>
     </xsl:if>
@@ -1109,10 +1121,10 @@
   <xsl:template match="w:hyperlink">
     <xsl:variable name="rels-name"><xsl:call-template name="part-rels"/></xsl:variable>
     <xsl:variable name="target" select="key('Part', string($rels-name))/rel:Relationships/rel:Relationship[@Id = current()/@r:id]/@Target"/>
+    <xsl:variable name="anchor-id"><xsl:if test="@w:anchor"><xsl:call-template name="bookmark-id"><xsl:with-param name="name" select="@w:anchor"/></xsl:call-template></xsl:if></xsl:variable>
     <xsl:choose>
-      <xsl:when test="@w:anchor and key('bookmark', @w:anchor)">
-        <xsl:variable name="id"><xsl:call-template name="ncname"><xsl:with-param name="name" select="@w:anchor"/></xsl:call-template></xsl:variable>
-        <fo:basic-link internal-destination="{$id}"><xsl:apply-templates select="*"/></fo:basic-link>
+      <xsl:when test="@w:anchor and string($anchor-id) != ''">
+        <fo:basic-link internal-destination="{$anchor-id}"><xsl:apply-templates select="*"/></fo:basic-link>
       </xsl:when>
       <xsl:when test="@r:id and $target">
         <fo:basic-link external-destination="url('{$target}')" color="#0563C1"><xsl:apply-templates select="*"/></fo:basic-link>
@@ -1138,8 +1150,8 @@
             <xsl:otherwise><xsl:value-of select="substring-before(concat($rest, ' '), ' ')"/></xsl:otherwise>
           </xsl:choose>
         </xsl:variable>
-        <xsl:if test="key('bookmark', $name)">
-          <xsl:variable name="id"><xsl:call-template name="ncname"><xsl:with-param name="name" select="$name"/></xsl:call-template></xsl:variable>
+        <xsl:variable name="id"><xsl:call-template name="bookmark-id"><xsl:with-param name="name" select="$name"/></xsl:call-template></xsl:variable>
+        <xsl:if test="$id != ''">
           <fo:page-number-citation ref-id="{$id}"/>
         </xsl:if>
       </xsl:when>
