@@ -27,6 +27,10 @@ namespace {
 bool IsOfficeSource(LONG code) {
     return code >= kDocx && code <= kHtml;
 }
+// Slides have a page each and become PDF or pictures, not word-processing documents.
+bool IsPresentationSource(LONG code) {
+    return code == kPptx || code == kPpt || code == kOdp;
+}
 // Books and saved pages become one HTML page with its resources first.
 bool IsWebSource(LONG code) {
     return code == kEpub || code == kMht;
@@ -128,7 +132,9 @@ HRESULT OfficeConvert(const std::string& input, LONG sourceType, LONG target,
                       const std::string& scratch, const JobContext& c, std::string& output) {
     OfficeRun run;
     run.input = input;
-    run.filter = target == kEpub ? "epub" : OfficeFilterFor(target);
+    run.filter = target == kEpub                                      ? "epub"
+                 : IsPresentationSource(sourceType) && target == kPdf ? "pdf:impress_pdf_Export"
+                                                                      : OfficeFilterFor(target);
     if (sourceType == kHtml)
         run.inFilter = "HTML (StarWriter)"; // into the word processor, not the web editor
     run.outDir = (fs::path(scratch) / "out").string();
@@ -224,12 +230,12 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
             written);
     }
     bool officeIn = IsOfficeSource(source) || source == kFb2 || IsWebSource(source);
-    bool supported =
-        (officeIn && (IsOfficeTarget(dest.filetype) || dest.filetype == kPdf ||
-                      IsImageTarget(dest.filetype))) ||
-        (source == kPdf &&
-         (dest.filetype == kPdf || dest.filetype == kTxt || IsImageTarget(dest.filetype))) ||
-        (IsPictureSource(source) && (dest.filetype == kPdf || IsImageTarget(dest.filetype)));
+    bool supported = (officeIn && (IsOfficeTarget(dest.filetype) || dest.filetype == kPdf ||
+                                   IsImageTarget(dest.filetype))) ||
+                     (source == kPdf && (dest.filetype == kPdf || dest.filetype == kTxt ||
+                                         IsImageTarget(dest.filetype))) ||
+                     ((IsPictureSource(source) || IsPresentationSource(source)) &&
+                      (dest.filetype == kPdf || IsImageTarget(dest.filetype)));
     if (!supported)
         return KIVCONV_E_UNSUPPORTED;
     fs::path target(dest.filename);

@@ -208,10 +208,12 @@ std::string FormatExtension(LONG code) {
         return ".fb2";
     case kMobi:
         return ".mobi";
-    case 129:
+    case kPptx:
         return ".pptx";
-    case 130:
+    case kPpt:
         return ".ppt";
+    case kOdp:
+        return ".odp";
     case 257:
         return ".xlsx";
     case 258:

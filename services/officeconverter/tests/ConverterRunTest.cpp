@@ -412,6 +412,68 @@ TEST_F(ConverterRun, EpubAndMhtBecomePdfThroughTheHtmlImport) {
     EXPECT_EQ(testsupport::ReadFile(dir.path / "book.odt").substr(0, 2), "PK");
 }
 
+// A presentation of two slides, as the office suite writes them.
+std::string MakePresentation() {
+    const std::string ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                           "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"";
+    auto slide = [](const std::string& words) {
+        return "<draw:page draw:name=\"" + words +
+               "\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"20cm\" "
+               "svg:height=\"3cm\"><draw:text-box><text:p>" +
+               words + "</text:p></draw:text-box></draw:frame></draw:page>";
+    };
+    const std::string type = "application/vnd.oasis.opendocument.presentation";
+    return webdoc_samples::MakeZip(
+        {{"mimetype", type},
+         {"content.xml", "<office:document-content " + ns +
+                             " office:version=\"1.2\"><office:body><office:presentation>" +
+                             slide("Slide one words") + slide("Slide two words") +
+                             "</office:presentation></office:body></office:document-content>"},
+         {"META-INF/manifest.xml",
+          "<manifest:manifest "
+          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+          "manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
+          "manifest:media-type=\"" +
+              type +
+              "\"/><manifest:file-entry manifest:full-path=\"content.xml\" "
+              "manifest:media-type=\"text/xml\"/></manifest:manifest>"}});
+}
+
+TEST_F(ConverterRun, PresentationBecomesPdfAndPicturesButNotADocument) {
+    if (officeconv::FindOfficeEngine().empty())
+        GTEST_SKIP() << "soffice is not installed";
+    auto deck = dir.path / "deck.odp";
+    { std::ofstream(deck, std::ios::binary) << MakePresentation(); }
+    auto doc = [&](int id, const std::filesystem::path& dst, int target) {
+        return "<Document><Source filename=\"" + deck.string() + "\" id=\"" + std::to_string(id) +
+               "\" filetype=\"131\"/><Destinations><Destination filename=\"" + dst.string() +
+               "\" filetype=\"" + std::to_string(target) +
+               "\"></Destination></Destinations></Document>";
+    };
+    std::string xml = "<Paperwick>" + doc(1, dir.path / "deck.pdf", 513) +
+                      doc(2, dir.path / "pictures" / "slide.png", 1029) +
+                      doc(3, dir.path / "deck.docx", 65) + "</Paperwick>";
+    ASSERT_EQ(Start(std::u16string(xml.begin(), xml.end())), S_OK);
+    ASSERT_TRUE(sink->PumpUntilComplete(300));
+    std::vector<std::vector<LONG>> errors;
+    for (auto& e : sink->Events())
+        if (e.id == DISPID_ConvOnError)
+            errors.push_back(e.args);
+    EXPECT_EQ(errors,
+              (std::vector<std::vector<LONG>>{{static_cast<LONG>(KIVCONV_E_UNSUPPORTED), 3}}));
+
+    int pages = 0;
+    std::string text = PdfText(dir.path / "deck.pdf", &pages);
+    EXPECT_EQ(pages, 2);
+    EXPECT_NE(text.find("Slide two words"), std::string::npos) << text;
+    QImage slide(QString::fromStdString((dir.path / "pictures" / "slide_2.png").string()));
+    ASSERT_FALSE(slide.isNull());
+    EXPECT_GT(slide.width(), slide.height()) << "slides are landscape";
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "deck.docx"));
+}
+
 TEST_F(ConverterRun, BrokenEpubIsASourceError) {
     auto epub = dir.path / "bad.epub";
     { std::ofstream(epub, std::ios::binary) << "PK\x03\x04 truncated"; }
