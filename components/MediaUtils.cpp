@@ -5,6 +5,7 @@
 #include "platform/com/FailedCall.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -79,6 +80,27 @@ bool TransformVideoData(long width, long height, long aspectX, long aspectY, lon
         return false;
     format.Reset();
     return SUCCEEDED(transform->TransformFrame(source, result)) && *result;
+}
+
+bool TransformVideoData(long width, long height, IImageTransform3* transform, IUnknown* source,
+                        IUnknown** result) {
+    if (!transform || !source || !result)
+        return false;
+    *result = nullptr;
+    // A size beyond LONG must not wrap round into one that looks valid.
+    if (width < INT32_MIN || width > INT32_MAX || height < INT32_MIN || height > INT32_MAX)
+        return false;
+    const HRESULT set = transform->SetSource(source, result);
+    if (*result) {
+        (*result)->Release();
+        *result = nullptr;
+    }
+    // A refused source would leave the transform rendering the one it held before.
+    if (FAILED(set))
+        return false;
+    return SUCCEEDED(transform->Render(static_cast<LONG>(width), static_cast<LONG>(height), 0,
+                                       IMGXF_KEEP_ASPECT | IMGXF_SMOOTH, result)) &&
+           *result;
 }
 
 bool VideoDataToBGRAVideoData(IUnknown* frame, IUnknown** bgra) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/vcl/graphics/Graphics.h"
+#include "services/interfaces/ImageTransform.h"
 #include "services/mediacore/MediaCore.h"
 
 namespace Mediautils {
@@ -22,6 +23,11 @@ bool ByteArrayToVideoData(const unsigned char* pixels, long width, long height, 
 bool VideoDataToBGRAVideoData(IUnknown* frame, IUnknown** bgra);
 bool TransformVideoData(long width, long height, long aspectX, long aspectY, long colourSpace,
                         IKivVideoFrameTransform* transform, IUnknown* source, IUnknown** result);
+// Hands `source` to the image transform (whatever it hands back is released), then has it
+// render width x height with background 0 and flags 257 (keep aspect ratio, smooth). False
+// when the transform refuses the source or the render fails.
+bool TransformVideoData(long width, long height, IImageTransform3* transform, IUnknown* source,
+                        IUnknown** result);
 // `pixels` points into the BGRA copy handed out in *keep, which the caller releases after
 // using them.
 bool VideoDataToByteArray(IUnknown* frame, IUnknown** keep, unsigned char** pixels, long& width,

@@ -164,9 +164,9 @@ TEST_F(RegisteredService, OfficeDocumentToJpegPages) {
 }
 
 TEST_F(RegisteredService, UnknownFormatsGiveAnErrorAndNoFile) {
-    auto src = dir.path / "slides.pptx";
+    auto src = dir.path / "sheet.xlsx";
     { std::ofstream(src) << "x"; }
-    ASSERT_EQ(Run(testsupport::Task(src.string(), 8, 129, (dir.path / "s.pdf").string(), 513)),
+    ASSERT_EQ(Run(testsupport::Task(src.string(), 8, 257, (dir.path / "s.pdf").string(), 513)),
               S_OK);
     auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);

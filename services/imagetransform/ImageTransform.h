@@ -1,0 +1,30 @@
+// The image transform object: holds a source frame and renders scaled BGRA copies of it.
+#pragma once
+
+#include "platform/com/Object.h"
+#include "services/interfaces/ImageTransform.h"
+#include "services/mediacore/MediaCore.h"
+
+#include <mutex>
+
+namespace imagetransform {
+
+class CImageTransform : public com::ObjectRoot, public IImageTransform3 {
+public:
+    BEGIN_COM_MAP(CImageTransform)
+    COM_INTERFACE_ENTRY(IImageTransform3)
+    END_COM_MAP()
+
+    HRESULT STDMETHODCALLTYPE SetSource(IUnknown* source, IUnknown** previous) override;
+    HRESULT STDMETHODCALLTYPE Render(LONG width, LONG height, LONG background, LONG flags,
+                                     IUnknown** result) override;
+
+private:
+    HRESULT RenderFrom(IKivUncompressedVideoFrame* source, LONG width, LONG height, LONG background,
+                       LONG flags, IUnknown** result);
+
+    std::mutex mutex_;
+    com::ComPtr<IKivUncompressedVideoFrame> source_;
+};
+
+} // namespace imagetransform
