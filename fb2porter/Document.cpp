@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace FB2Converter {
 
@@ -103,30 +104,18 @@ bool Document::ConvertBodyNode(IXMLDOMNode* node, const std::u16string& context)
 }
 
 std::u16string Document::StyleForElement(std::u16string_view c) {
-    if (c == u"epigraph")
-        return u"EpigraphStyle";
-    if (c == u"title")
-        return u"Heading1";
-    if (c == u"subtitle")
-        return u"Heading2";
-    if (c == u"annotation")
-        return u"AnnotationStyle";
-    if (c == u"strong")
-        return u"StrongStyle";
-    if (c == u"emphasis")
-        return u"EmphasisStyle";
-    if (c == u"a")
-        return u"FootnoteReference";
-    if (c == u"section" || c == u"body" || c == u"paragraph")
-        return u"ParagraphStyle";
-    if (c == u"v")
-        return u"PoemLineStyle";
-    if (c == u"TOC")
-        return u"TOCHeading";
-    if (c == u"cite")
-        return u"CiteStyle";
-    if (c == u"text-author")
-        return u"TextAuthorStyle";
+    static constexpr std::pair<std::u16string_view, std::u16string_view> kStyles[] = {
+        {u"epigraph", u"EpigraphStyle"}, {u"title", u"Heading1"},
+        {u"subtitle", u"Heading2"},      {u"annotation", u"AnnotationStyle"},
+        {u"strong", u"StrongStyle"},     {u"emphasis", u"EmphasisStyle"},
+        {u"a", u"FootnoteReference"},    {u"section", u"ParagraphStyle"},
+        {u"body", u"ParagraphStyle"},    {u"paragraph", u"ParagraphStyle"},
+        {u"v", u"PoemLineStyle"},        {u"TOC", u"TOCHeading"},
+        {u"cite", u"CiteStyle"},         {u"text-author", u"TextAuthorStyle"},
+    };
+    for (const auto& [element, style] : kStyles)
+        if (c == element)
+            return std::u16string(style);
     return {};
 }
 

@@ -1,5 +1,10 @@
 #include "components/skinrecords/KivSkinRecords.h"
 
+#include "components/skinrecords/SkinKeyGroups.h"
+
+using kivskin::Corners;
+using kivskin::FontKeys;
+
 void TKivFormShadowSkinData::Keys(TspSkinKeyIO& io) {
     io.Int("FormImageIndex", FormImageIndex, -1);
     io.Int("LeftSpacing", LeftSpacing, 0);
@@ -9,14 +14,9 @@ void TKivFormShadowSkinData::Keys(TspSkinKeyIO& io) {
 }
 
 void TKivExtTreeViewSkinData::Keys(TspSkinKeyIO& io) {
-    io.Str("FontName", FontName, "Arial");
-    io.Font("FontStyle", FontStyle);
-    io.Int("FontHeight", FontHeight, 12);
-    io.Color("FontColor", FontColor, 0);
-    io.Str("RootItemFontName", RootItemFontName, "Arial");
-    io.Font("RootItemFontStyle", RootItemFontStyle);
-    io.Int("RootItemFontHeight", RootItemFontHeight, 12);
-    io.Color("RootItemFontColor", RootItemFontColor, 0);
+    FontKeys(io, "", FontName, FontStyle, FontHeight, 12, FontColor);
+    FontKeys(io, "RootItem", RootItemFontName, RootItemFontStyle, RootItemFontHeight, 12,
+             RootItemFontColor);
     io.Str("SkinHeaderName", SkinHeaderName, "resizebutton");
     io.Str("SkinCheckBoxName", SkinCheckBoxName, "checkbox");
     io.Str("SkinVScrollName", SkinVScrollName, "vscrollbar");
@@ -68,14 +68,8 @@ void TKivTreeComboBoxSkinData::Keys(TspSkinKeyIO& io) {
     io.Str("SkinExtTreeViewName", SkinExtTreeViewName, "QuorvExtTreeView");
     io.Str("SkinPanelName", SkinPanelName, "panel");
     io.Str("SkinButtonName", SkinButtonName, "button");
-    io.Str("FontName", FontName, "Arial");
-    io.Font("FontStyle", FontStyle);
-    io.Int("FontHeight", FontHeight, 12);
-    io.Color("FontColor", FontColor, 0);
-    io.Str("EmptyFontName", EmptyFontName, "Arial");
-    io.Font("EmptyFontStyle", EmptyFontStyle);
-    io.Int("EmptyFontHeight", EmptyFontHeight, 12);
-    io.Color("EmptyFontColor", EmptyFontColor, 0);
+    FontKeys(io, "", FontName, FontStyle, FontHeight, 12, FontColor);
+    FontKeys(io, "Empty", EmptyFontName, EmptyFontStyle, EmptyFontHeight, 12, EmptyFontColor);
     io.Int("LeftOffset", LeftOffset, 1);
     io.Rect("TriangleSkinRect", TriangleSkinRect);
     io.Color("TriangleTransparentColor", TriangleTransparentColor, kivskin::Magenta);
@@ -96,10 +90,7 @@ void TKivPanelListViewSkinData::Keys(TspSkinKeyIO& io) {
 }
 
 void TKivTabControlSkinData::Keys(TspSkinKeyIO& io) {
-    io.Str("FontName", FontName, "Arial");
-    io.Font("FontStyle", FontStyle);
-    io.Int("FontHeight", FontHeight, 12);
-    io.Color("FontColor", FontColor, 0);
+    FontKeys(io, "", FontName, FontStyle, FontHeight, 12, FontColor);
     io.Color("SelectedFontColor", SelectedFontColor, kivskin::White);
     io.Color("ActivedFontColor", ActivedFontColor, 0);
     io.Rect("TabRect", TabRect);
@@ -216,10 +207,7 @@ void TKivDiskInfoViewSkinData::Keys(TspSkinKeyIO& io) {
 }
 
 void TKivTraffGraphicSkinData::Keys(TspSkinKeyIO& io) {
-    io.Str("FontName", FontName, "Arial");
-    io.Font("FontStyle", FontStyle);
-    io.Int("FontHeight", FontHeight, 14);
-    io.Color("FontColor", FontColor, 0);
+    FontKeys(io, "", FontName, FontStyle, FontHeight, 14, FontColor);
     io.Color("AxisColor", AxisColor, kivskin::Green);
     io.Int("AxisWidth", AxisWidth, 1);
     io.Color("GridColor", GridColor, kivskin::Grey);
@@ -227,10 +215,7 @@ void TKivTraffGraphicSkinData::Keys(TspSkinKeyIO& io) {
 }
 
 void TKivSimpleDiagramSkinData::Keys(TspSkinKeyIO& io) {
-    io.Str("FontName", FontName, "Arial");
-    io.Font("FontStyle", FontStyle);
-    io.Int("FontHeight", FontHeight, 12);
-    io.Color("FontColor", FontColor, kivskin::White);
+    FontKeys(io, "", FontName, FontStyle, FontHeight, 12, FontColor, kivskin::White);
     io.Color("BGColor", BGColor, 0);
     io.Color("GridColor", GridColor, kivskin::Grey);
     io.Color("AxisColor", AxisColor, kivskin::Yellow);
@@ -249,28 +234,16 @@ void TKivDeviceSkinData::Keys(TspSkinKeyIO& io) {
 void TKivRelationTVSkinData::Keys(TspSkinKeyIO& io) {
     io.Rect("LeftRect", LeftRect);
     io.Rect("LeftClRect", LeftClRect);
-    io.Point("LTLPoint", LTLPoint);
-    io.Point("RTLPoint", RTLPoint);
-    io.Point("LBLPoint", LBLPoint);
-    io.Point("RBLPoint", RBLPoint);
+    Corners(io, "L", LTLPoint, RTLPoint, LBLPoint, RBLPoint);
     io.Rect("TopRect", TopRect);
     io.Rect("TopClRect", TopClRect);
-    io.Point("LTTPoint", LTTPoint);
-    io.Point("RTTPoint", RTTPoint);
-    io.Point("LBTPoint", LBTPoint);
-    io.Point("RBTPoint", RBTPoint);
+    Corners(io, "T", LTTPoint, RTTPoint, LBTPoint, RBTPoint);
     io.Rect("RightRect", RightRect);
     io.Rect("RightClRect", RightClRect);
-    io.Point("LTRPoint", LTRPoint);
-    io.Point("RTRPoint", RTRPoint);
-    io.Point("LBRPoint", LBRPoint);
-    io.Point("RBRPoint", RBRPoint);
+    Corners(io, "R", LTRPoint, RTRPoint, LBRPoint, RBRPoint);
     io.Rect("BottomRect", BottomRect);
     io.Rect("BottomClRect", BottomClRect);
-    io.Point("LTBPoint", LTBPoint);
-    io.Point("RTBPoint", RTBPoint);
-    io.Point("LBBPoint", LBBPoint);
-    io.Point("RBBPoint", RBBPoint);
+    Corners(io, "B", LTBPoint, RTBPoint, LBBPoint, RBBPoint);
     io.Rect("FootRect", FootRect);
     io.Color("TransparentColor", TransparentColor, 0);
 }

@@ -71,8 +71,7 @@ TEST(ContentsTest, EntriesLevelsAndBookmarks) {
 
 TEST(ContentsTest, PictureInAHeadingStaysInTheHeading) {
     TempDir work;
-    std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNgYGD4z8DAwMDAwMDA"
-                      "AAANBAEBWc+DSQAAAABJRU5ErkJggg==";
+    const std::string png = kTinyPngBase64;
     Result r = ConvertText(Book("<description><title-info/></description>",
                                 "<body><section><title><p>Pic <image l:href='#a.png'/> "
                                 "title</p></title></section></body>",

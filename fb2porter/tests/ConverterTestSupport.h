@@ -35,6 +35,11 @@ void WriteFile(const fs::path& path, const std::string& data);
 std::string Book(const std::string& description, const std::string& bodies,
                  const std::string& binaries = "");
 
+// A 2x2 PNG in base64, for a book's binary.
+inline constexpr const char* kTinyPngBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNgYGD4z8DAwMDAwMDA"
+    "AAANBAEBWc+DSQAAAABJRU5ErkJggg==";
+
 // The packed template of the build.
 std::span<const uint8_t> TemplateArchive();
 

@@ -114,8 +114,7 @@ TEST_F(ImagesTest, PackageHoldsExactlyTheUsedMediaWithTypes) {
 
 TEST(ImageOddsTest, SameBinaryTwiceAndDuplicateIds) {
     TempDir work;
-    std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNgYGD4z8DAwMDAwMDA"
-                      "AAANBAEBWc+DSQAAAABJRU5ErkJggg==";
+    const std::string png = kTinyPngBase64;
     Result r = ConvertText(Book("",
                                 "<body><image l:href='#a.png'/><p>x<image l:href='#a.png'/></p>"
                                 "<image l:href='a.png'/></body>",

@@ -1,10 +1,14 @@
 #include "platform/gdiplus/GdiplusGraphics.h"
 
+#include "platform/gdiplus/GdiplusHelpers.h"
+
 #include <QPainter>
 
 #include <cmath>
 
 namespace Gdiplus {
+
+using detail::HugePath;
 
 struct Graphics::SavedState {
     QTransform world;
@@ -26,10 +30,6 @@ QPainterPath RectPath(const QRectF& r) {
     QPainterPath p;
     p.addRect(r);
     return p;
-}
-
-QPainterPath HugePath() {
-    return RectPath(QRectF(-4194304.0, -4194304.0, 8388608.0, 8388608.0));
 }
 
 } // namespace
@@ -100,6 +100,11 @@ double UnitScale(Unit unit, double dpi) {
     }
 }
 
+QTransform WorldToDevice(const QTransform& world, Unit unit, REAL scale, double dpi) {
+    const double s = UnitScale(unit, dpi) * scale;
+    return world * QTransform::fromScale(s, s);
+}
+
 } // namespace
 
 QPainter* Graphics::Begin() {
@@ -132,8 +137,7 @@ QPainter* Graphics::Begin() {
         p->setTransform(device);
         p->setClipPath(clip_, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
-    const double s = UnitScale(pageUnit_, GetDpiX()) * pageScale_;
-    p->setTransform(world_ * QTransform::fromScale(s, s) * device);
+    p->setTransform(WorldToDevice(world_, pageUnit_, pageScale_, GetDpiX()) * device);
     p->setCompositionMode(compositing_ == CompositingModeSourceCopy
                               ? QPainter::CompositionMode_Source
                               : QPainter::CompositionMode_SourceOver);
@@ -164,12 +168,12 @@ Status Graphics::Clear(const Color& color) {
     if (!p)
         return lastStatus_ = WrongState;
     const QTransform t = p->transform();
-    const double s = UnitScale(pageUnit_, GetDpiX()) * pageScale_;
     bool ok = false;
-    const QTransform toDevice = (world_ * QTransform::fromScale(s, s)).inverted(&ok);
+    const QTransform toDevice =
+        WorldToDevice(world_, pageUnit_, pageScale_, GetDpiX()).inverted(&ok);
     p->setTransform(ok ? toDevice * t : t);
     p->setCompositionMode(QPainter::CompositionMode_Source);
-    p->fillRect(DeviceBounds(), QColor(color.GetR(), color.GetG(), color.GetB(), color.GetA()));
+    p->fillRect(DeviceBounds(), detail::ToQColor(color));
     return lastStatus_ = Ok;
 }
 
@@ -415,52 +419,8 @@ REAL Graphics::GetDpiY() const {
 // ---------------------------------------------------------------------------------------------
 // Clipping; the clip is kept in device coordinates, as the transform stood when it was set.
 
-namespace {
-
-QTransform WorldToDevice(const QTransform& world, Unit unit, REAL scale, double dpi) {
-    const double s = UnitScale(unit, dpi) * scale;
-    return world * QTransform::fromScale(s, s);
-}
-
-} // namespace
-
 void Graphics::CombineClip(const QPainterPath& area, bool infinite, CombineMode mode) {
-    const QPainterPath mine = clipInfinite_ ? HugePath() : clip_;
-    const QPainterPath theirs = infinite ? HugePath() : area;
-    switch (mode) {
-    case CombineModeReplace:
-        clip_ = theirs;
-        clipInfinite_ = infinite;
-        return;
-    case CombineModeIntersect:
-        if (clipInfinite_) {
-            clip_ = theirs;
-            clipInfinite_ = infinite;
-            return;
-        }
-        if (infinite)
-            return;
-        clip_ = mine.intersected(theirs);
-        break;
-    case CombineModeUnion:
-        if (clipInfinite_ || infinite) {
-            clipInfinite_ = true;
-            clip_ = QPainterPath();
-            return;
-        }
-        clip_ = mine.united(theirs);
-        break;
-    case CombineModeXor:
-        clip_ = mine.united(theirs).subtracted(mine.intersected(theirs));
-        break;
-    case CombineModeExclude:
-        clip_ = mine.subtracted(theirs);
-        break;
-    case CombineModeComplement:
-        clip_ = theirs.subtracted(mine);
-        break;
-    }
-    clipInfinite_ = false;
+    detail::CombineArea(clip_, clipInfinite_, area, infinite, mode);
 }
 
 Status Graphics::SetClip(const Graphics* g, CombineMode mode) {

@@ -14,15 +14,6 @@ namespace Gdiplus {
 
 namespace {
 
-QString FromWide(const WCHAR* s) {
-    if (!s)
-        return {};
-    int n = 0;
-    while (s[n])
-        ++n;
-    return QString::fromUtf16(s, n);
-}
-
 // A 32-bit RGB image whose fourth bytes may be anything, made opaque and premultiplied.
 QImage OpaquePremultiplied(const QImage& src) {
     QImage img = src.convertToFormat(QImage::Format_RGB32);
@@ -69,7 +60,7 @@ void Image::LoadBytes(const QByteArray& bytes) {
 }
 
 Image::Image(const WCHAR* fileName, BOOL) {
-    QFile f(FromWide(fileName));
+    QFile f(QStringFromUtf16(fileName));
     if (!f.open(QIODevice::ReadOnly)) {
         lastStatus_ = FileNotFound;
         return;
@@ -136,7 +127,8 @@ Status Image::RotateFlip(RotateFlipType type) {
 Status Image::Save(const WCHAR* fileName, const char* format, int quality) const {
     if (!fileName || image_.isNull())
         return lastStatus_ = InvalidParameter;
-    QImageWriter writer(FromWide(fileName), format ? QByteArray(format) : QByteArray("png"));
+    QImageWriter writer(QStringFromUtf16(fileName),
+                        format ? QByteArray(format) : QByteArray("png"));
     if (quality >= 0)
         writer.setQuality(quality);
     const bool written = writer.write(image_.convertToFormat(QImage::Format_ARGB32));

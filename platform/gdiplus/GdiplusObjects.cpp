@@ -1,5 +1,7 @@
 #include "platform/gdiplus/GdiplusObjects.h"
 
+#include "platform/gdiplus/GdiplusHelpers.h"
+
 #include "platform/text/Text.h"
 
 #include <QFontMetricsF>
@@ -11,29 +13,10 @@
 
 namespace Gdiplus {
 
+using detail::HugePath;
+using detail::ToQColor;
+
 namespace {
-
-QColor ToQColor(const Color& c) {
-    return QColor(c.GetR(), c.GetG(), c.GetB(), c.GetA());
-}
-
-QString FromWide(const WCHAR* s, INT length = -1) {
-    if (!s)
-        return {};
-    if (length < 0) {
-        length = 0;
-        while (s[length])
-            ++length;
-    }
-    return QString::fromUtf16(s, length);
-}
-
-// The whole plane, as GDI+ represents an infinite region.
-QPainterPath HugePath() {
-    QPainterPath p;
-    p.addRect(QRectF(-4194304.0, -4194304.0, 8388608.0, 8388608.0));
-    return p;
-}
 
 QPainterPath RectPath(const RectF& r) {
     QPainterPath p;
@@ -553,41 +536,7 @@ Status Region::MakeEmpty() {
 }
 
 void Region::Combine(const QPainterPath& other, bool otherInfinite, CombineMode mode) {
-    const QPainterPath mine = infinite_ ? HugePath() : path_;
-    const QPainterPath theirs = otherInfinite ? HugePath() : other;
-    switch (mode) {
-    case CombineModeReplace:
-        path_ = theirs;
-        infinite_ = otherInfinite;
-        return;
-    case CombineModeIntersect:
-        if (infinite_) {
-            path_ = theirs;
-            infinite_ = otherInfinite;
-            return;
-        }
-        if (otherInfinite)
-            return;
-        path_ = mine.intersected(theirs);
-        break;
-    case CombineModeUnion:
-        if (infinite_ || otherInfinite) {
-            MakeInfinite();
-            return;
-        }
-        path_ = mine.united(theirs);
-        break;
-    case CombineModeXor:
-        path_ = mine.united(theirs).subtracted(mine.intersected(theirs));
-        break;
-    case CombineModeExclude:
-        path_ = mine.subtracted(theirs);
-        break;
-    case CombineModeComplement:
-        path_ = theirs.subtracted(mine);
-        break;
-    }
-    infinite_ = false;
+    detail::CombineArea(path_, infinite_, other, otherInfinite, mode);
 }
 
 Status Region::Intersect(const RectF& r) {
@@ -725,7 +674,7 @@ BOOL Region::Equals(const Region* r, const Graphics*) const {
 
 FontFamily::FontFamily() : status_(InvalidParameter) {}
 
-FontFamily::FontFamily(const WCHAR* name, const void*) : family_(FromWide(name)) {
+FontFamily::FontFamily(const WCHAR* name, const void*) : family_(QStringFromUtf16(name)) {
     if (family_.isEmpty())
         status_ = FontFamilyNotFound;
 }
@@ -775,7 +724,7 @@ const FontFamily* FontFamily::GenericMonospace() {
 }
 
 Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit, const void*)
-    : family_(FromWide(familyName)), size_(emSize), style_(style), unit_(unit) {
+    : family_(QStringFromUtf16(familyName)), size_(emSize), style_(style), unit_(unit) {
     if (family_.isEmpty() || emSize <= 0)
         status_ = InvalidParameter;
 }

@@ -30,32 +30,6 @@ struct Block {
     int fitted = 0;
 };
 
-QString FromWide(const WCHAR* s, INT length) {
-    if (!s)
-        return {};
-    if (length < 0) {
-        length = 0;
-        while (s[length])
-            ++length;
-    }
-    return QString::fromUtf16(s, length);
-}
-
-QString StripHotkeys(const QString& s) {
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'&') {
-            if (i + 1 < s.size() && s[i + 1] == u'&') {
-                out += u'&';
-                ++i;
-            }
-            continue;
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 Block Layout(QString text, const Font* font, double dpi, const RectF& layout,
              const StringFormat* format) {
     const StringFormat defaults;
@@ -67,7 +41,7 @@ Block Layout(QString text, const Font* font, double dpi, const RectF& layout,
     b.lineHeight = fm.lineSpacing();
     b.ascent = fm.ascent();
     if (f.GetHotkeyPrefix() != HotkeyPrefixNone)
-        text = StripHotkeys(text);
+        text = StripHotkeyPrefix(text);
     // Line breaks become the separators QTextLayout breaks at.
     QString laid = text;
     laid.replace(QStringLiteral("\r\n"), QStringLiteral(" \u2028"));
@@ -179,7 +153,7 @@ Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, con
                             const StringFormat* format, const Brush* brush) {
     if (!text || !font || !brush)
         return lastStatus_ = InvalidParameter;
-    const Block b = Layout(FromWide(text, length), font, GetDpiY(), layout, format);
+    const Block b = Layout(QStringFromUtf16(text, length), font, GetDpiY(), layout, format);
     QPainter* p = Begin();
     if (!p)
         return lastStatus_ = WrongState;
@@ -208,7 +182,7 @@ Status Graphics::MeasureString(const WCHAR* text, INT length, const Font* font, 
                                INT* linesFilled) const {
     if (!text || !font || !bounds)
         return lastStatus_ = InvalidParameter;
-    const Block b = Layout(FromWide(text, length), font, GetDpiY(), layout, format);
+    const Block b = Layout(QStringFromUtf16(text, length), font, GetDpiY(), layout, format);
     *bounds = RectF(static_cast<REAL>(b.bounds.x()), static_cast<REAL>(b.bounds.y()),
                     static_cast<REAL>(b.bounds.width()), static_cast<REAL>(b.bounds.height()));
     if (codepointsFitted)
@@ -254,7 +228,7 @@ Status Graphics::MeasureCharacterRanges(const WCHAR* text, INT length, const Fon
     const std::vector<CharacterRange>& ranges = format->Ranges();
     if (count < static_cast<INT>(ranges.size()))
         return lastStatus_ = InvalidParameter;
-    const Block b = Layout(FromWide(text, length), font, GetDpiY(), layout, format);
+    const Block b = Layout(QStringFromUtf16(text, length), font, GetDpiY(), layout, format);
     const QFontMetricsF fm(b.font);
     for (size_t i = 0; i < ranges.size(); ++i) {
         QPainterPath area;

@@ -44,6 +44,19 @@ template <typename F> void ForEachDescendant(xmlNodePtr root, F f) {
     }
 }
 
+// Text, CDATA, comments and processing instructions hold their value as the node's content.
+bool KeepsValueAsContent(xmlNodePtr n) {
+    switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string LocalPart(const xmlChar* name) {
     if (!name)
         return {};
@@ -357,17 +370,11 @@ std::u16string IXMLDOMNode::nodeValue() const {
     if (auto* ns = static_cast<xmlNsPtr>(nsDecl_))
         return ToUtf16(ns->href);
     xmlNodePtr n = N(this);
-    switch (n->type) {
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-    case XML_COMMENT_NODE:
-    case XML_PI_NODE:
+    if (KeepsValueAsContent(n))
         return ToUtf16(n->content);
-    case XML_ATTRIBUTE_NODE:
+    if (n->type == XML_ATTRIBUTE_NODE)
         return ToUtf16(Content(n));
-    default:
-        return {};
-    }
+    return {};
 }
 
 void IXMLDOMNode::put_nodeValue(std::u16string_view value) {
@@ -383,19 +390,12 @@ void IXMLDOMNode::put_nodeValue(std::string_view value) {
         return;
     }
     xmlNodePtr n = N(this);
-    switch (n->type) {
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-    case XML_COMMENT_NODE:
-    case XML_PI_NODE:
+    if (KeepsValueAsContent(n))
         xmlNodeSetContent(n, X(v));
-        return;
-    case XML_ATTRIBUTE_NODE:
+    else if (n->type == XML_ATTRIBUTE_NODE)
         SetAttrValue(reinterpret_cast<xmlAttrPtr>(n), v);
-        return;
-    default:
+    else
         Fail(E_FAIL, "this node has no value");
-    }
 }
 
 std::u16string IXMLDOMNode::text() const {

@@ -1,5 +1,6 @@
 #include "services/mediacore/FrameTransform.h"
 
+#include "services/mediacore/LockedField.h"
 #include "services/mediacore/VideoFrame.h"
 
 #include <climits>
@@ -15,16 +16,10 @@ HRESULT CKivVideoFormat::SetDefaults() {
 
 #define FORMAT_FIELD(name, field)                                                                  \
     HRESULT CKivVideoFormat::get_##name(LONG* out) {                                               \
-        if (!out)                                                                                  \
-            return E_POINTER;                                                                      \
-        std::lock_guard lock(mutex_);                                                              \
-        *out = values_.field;                                                                      \
-        return S_OK;                                                                               \
+        return ReadLocked(mutex_, values_.field, out);                                             \
     }                                                                                              \
     HRESULT CKivVideoFormat::set_##name(LONG value) {                                              \
-        std::lock_guard lock(mutex_);                                                              \
-        values_.field = value;                                                                     \
-        return S_OK;                                                                               \
+        return WriteLocked(mutex_, values_.field, value);                                          \
     }
 
 FORMAT_FIELD(Width, width)

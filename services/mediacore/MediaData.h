@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/Object.h"
+#include "services/mediacore/LockedField.h"
 #include "services/mediacore/MediaCore.h"
 
 #include <memory>
@@ -26,18 +27,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_BufferSize(LONG* size) override {
-        if (!size)
-            return E_POINTER;
-        std::lock_guard lock(mutex_);
-        *size = bufferSize_;
-        return S_OK;
+        return ReadLocked(mutex_, bufferSize_, size);
     }
     HRESULT STDMETHODCALLTYPE get_DataSize(LONG* size) override {
-        if (!size)
-            return E_POINTER;
-        std::lock_guard lock(mutex_);
-        *size = dataSize_;
-        return S_OK;
+        return ReadLocked(mutex_, dataSize_, size);
     }
     HRESULT STDMETHODCALLTYPE set_DataSize(LONG size) override {
         std::lock_guard lock(mutex_);
@@ -47,28 +40,16 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_TimeStamp(double* ms) override {
-        if (!ms)
-            return E_POINTER;
-        std::lock_guard lock(mutex_);
-        *ms = timeStamp_;
-        return S_OK;
+        return ReadLocked(mutex_, timeStamp_, ms);
     }
     HRESULT STDMETHODCALLTYPE set_TimeStamp(double ms) override {
-        std::lock_guard lock(mutex_);
-        timeStamp_ = ms;
-        return S_OK;
+        return WriteLocked(mutex_, timeStamp_, ms);
     }
     HRESULT STDMETHODCALLTYPE get_Duration(double* ms) override {
-        if (!ms)
-            return E_POINTER;
-        std::lock_guard lock(mutex_);
-        *ms = duration_;
-        return S_OK;
+        return ReadLocked(mutex_, duration_, ms);
     }
     HRESULT STDMETHODCALLTYPE set_Duration(double ms) override {
-        std::lock_guard lock(mutex_);
-        duration_ = ms;
-        return S_OK;
+        return WriteLocked(mutex_, duration_, ms);
     }
 
 protected:

@@ -39,19 +39,11 @@ HRESULT CKivUncompressedVideoFrame::AllocateBuffer(LONG size) {
 
 #define FRAME_GET(name, field)                                                                     \
     HRESULT CKivUncompressedVideoFrame::get_##name(LONG* out) {                                    \
-        if (!out)                                                                                  \
-            return E_POINTER;                                                                      \
-        std::lock_guard lock(mutex_);                                                              \
-        *out = field;                                                                              \
-        return S_OK;                                                                               \
+        return ReadLocked(mutex_, field, out);                                                     \
     }
 #define FRAME_SET_POSITIVE(name, field)                                                            \
     HRESULT CKivUncompressedVideoFrame::set_##name(LONG value) {                                   \
-        if (value < 0)                                                                             \
-            return E_INVALIDARG;                                                                   \
-        std::lock_guard lock(mutex_);                                                              \
-        field = value;                                                                             \
-        return S_OK;                                                                               \
+        return value < 0 ? E_INVALIDARG : WriteLocked(mutex_, field, value);                       \
     }
 
 FRAME_GET(Width, width_)
@@ -67,23 +59,15 @@ FRAME_GET(ColorSpace, colourSpace_)
 HRESULT CKivUncompressedVideoFrame::set_ColorSpace(LONG colourSpace) {
     if (KivBytesPerPixel(colourSpace) == 0)
         return E_INVALIDARG;
-    std::lock_guard lock(mutex_);
-    colourSpace_ = colourSpace;
-    return S_OK;
+    return WriteLocked(mutex_, colourSpace_, colourSpace);
 }
 
 HRESULT CKivUncompressedVideoFrame::get_Interlaced(VARIANT_BOOL* interlaced) {
-    if (!interlaced)
-        return E_POINTER;
-    std::lock_guard lock(mutex_);
-    *interlaced = interlaced_;
-    return S_OK;
+    return ReadLocked(mutex_, interlaced_, interlaced);
 }
 
 HRESULT CKivUncompressedVideoFrame::set_Interlaced(VARIANT_BOOL interlaced) {
-    std::lock_guard lock(mutex_);
-    interlaced_ = interlaced ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return WriteLocked(mutex_, interlaced_, interlaced ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
 HRESULT CKivUncompressedVideoFrame::get_Stride(LONG plane, LONG* bytes) {
@@ -99,9 +83,7 @@ HRESULT CKivUncompressedVideoFrame::get_Stride(LONG plane, LONG* bytes) {
 HRESULT CKivUncompressedVideoFrame::set_Stride(LONG plane, LONG bytes) {
     if (plane < 0 || plane >= KIV_MAX_PLANES || bytes < 0)
         return E_INVALIDARG;
-    std::lock_guard lock(mutex_);
-    strides_[plane] = bytes;
-    return S_OK;
+    return WriteLocked(mutex_, strides_[plane], bytes);
 }
 
 HRESULT CKivUncompressedVideoFrame::SetDefaultStrides() {

@@ -33,6 +33,19 @@ struct RecordKeys {
     std::vector<std::pair<std::string, std::string>> Keys;
 };
 
+// Both sliders read the same keys.
+const std::vector<std::pair<std::string, std::string>> kSliderKeys = {
+    {"MaskButtonPicture", "-1"},
+    {"LeftTrackFrame", "0,0,0,0"},
+    {"RightTrackFrame", "0,0,0,0"},
+    {"ButtonRect", "0,0,0,0"},
+    {"DisabledLeftTrackFrame", "0,0,0,0"},
+    {"DisabledRightTrackFrame", "0,0,0,0"},
+    {"DisabledButtonRect", "0,0,0,0"},
+    {"FrameSize", "0"},
+    {"OrientationType", "-1"},
+};
+
 const std::vector<RecordKeys>& AllRecords() {
     static const std::vector<RecordKeys> records = {
         {"TKivFormShadowSkinData",
@@ -565,20 +578,8 @@ const std::vector<RecordKeys>& AllRecords() {
              {"ThumbRB", "0,0"},
              {"ProgressArea", "0,0,0,0"},
          }},
-        {"TKivSliderSkinData",
-         Make<TKivSliderSkinData>,
-         Make<TspDataSkinCustomControl>,
-         {
-             {"MaskButtonPicture", "-1"},
-             {"LeftTrackFrame", "0,0,0,0"},
-             {"RightTrackFrame", "0,0,0,0"},
-             {"ButtonRect", "0,0,0,0"},
-             {"DisabledLeftTrackFrame", "0,0,0,0"},
-             {"DisabledRightTrackFrame", "0,0,0,0"},
-             {"DisabledButtonRect", "0,0,0,0"},
-             {"FrameSize", "0"},
-             {"OrientationType", "-1"},
-         }},
+        {"TKivSliderSkinData", Make<TKivSliderSkinData>, Make<TspDataSkinCustomControl>,
+         kSliderKeys},
         {"TKivStoryBoardSkinData",
          Make<TKivStoryBoardSkinData>,
          Make<TspDataSkinCustomControl>,
@@ -643,20 +644,8 @@ const std::vector<RecordKeys>& AllRecords() {
              {"FontStyle", ""},
              {"FontColor", "0"},
          }},
-        {"TRuvSliderSkinData",
-         Make<TRuvSliderSkinData>,
-         Make<TspDataSkinCustomControl>,
-         {
-             {"MaskButtonPicture", "-1"},
-             {"LeftTrackFrame", "0,0,0,0"},
-             {"RightTrackFrame", "0,0,0,0"},
-             {"ButtonRect", "0,0,0,0"},
-             {"DisabledLeftTrackFrame", "0,0,0,0"},
-             {"DisabledRightTrackFrame", "0,0,0,0"},
-             {"DisabledButtonRect", "0,0,0,0"},
-             {"FrameSize", "0"},
-             {"OrientationType", "-1"},
-         }},
+        {"TRuvSliderSkinData", Make<TRuvSliderSkinData>, Make<TspDataSkinCustomControl>,
+         kSliderKeys},
     };
     return records;
 }

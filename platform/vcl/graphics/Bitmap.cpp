@@ -44,12 +44,16 @@ void TGraphic::Changed() {
         OnChange(this);
 }
 
-void TGraphic::LoadFromFile(const std::string& fileName) {
+std::vector<uint8_t> ReadGraphicFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         throw EInvalidGraphic("cannot open " + fileName);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+void TGraphic::LoadFromFile(const std::string& fileName) {
+    const std::vector<uint8_t> bytes = ReadGraphicFile(fileName);
     LoadFromBytes(bytes.data(), bytes.size());
 }
 

@@ -29,6 +29,9 @@ public:
     using EGraphicsError::EGraphicsError;
 };
 
+// The whole of a picture file; EInvalidGraphic when it cannot be opened.
+std::vector<uint8_t> ReadGraphicFile(const std::string& fileName);
+
 class TGraphic;
 using TGraphicNotifyEvent = std::function<void(TGraphic* sender)>;
 

@@ -36,6 +36,33 @@ COLORREF ColorRefFromQColor(const QColor& c) {
                static_cast<BYTE>(c.blue()));
 }
 
+QString QStringFromUtf16(const char16_t* text, int length) {
+    if (!text)
+        return {};
+    if (length < 0) {
+        length = 0;
+        while (text[length])
+            ++length;
+    }
+    return QString::fromUtf16(text, length);
+}
+
+QString StripHotkeyPrefix(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&') {
+            if (i + 1 < s.size() && s[i + 1] == u'&') {
+                out += u'&';
+                ++i;
+            }
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
 int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0)
         return -1;
@@ -188,14 +215,7 @@ QString ToQString(const char* text, int length) {
 }
 
 QString ToQString(const char16_t* text, int length) {
-    if (!text)
-        return {};
-    if (length < 0) {
-        length = 0;
-        while (text[length])
-            ++length;
-    }
-    return QString::fromUtf16(text, length);
+    return QStringFromUtf16(text, length);
 }
 
 int RegionType(const QRegion& r) {
@@ -740,19 +760,29 @@ UINT GetTextAlign(HDC dc) {
     return Read<UINT>(dc, &GdiDC::State::textAlign, 0xFFFFFFFFu);
 }
 
-BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
+namespace {
+// The point attributes (origins, current position) answer the old value through `old`.
+BOOL ExchangePoint(HDC dc, QPoint GdiDC::State::*field, int x, int y, POINT* old) {
     if (!dc)
         return FALSE;
     if (old)
-        *old = POINT{dc->st.viewportOrg.x(), dc->st.viewportOrg.y()};
-    dc->st.viewportOrg = QPoint(x, y);
+        *old = POINT{(dc->st.*field).x(), (dc->st.*field).y()};
+    dc->st.*field = QPoint(x, y);
     return TRUE;
 }
-BOOL GetViewportOrgEx(HDC dc, POINT* out) {
+BOOL ReadPoint(HDC dc, QPoint GdiDC::State::*field, POINT* out) {
     if (!dc || !out)
         return FALSE;
-    *out = POINT{dc->st.viewportOrg.x(), dc->st.viewportOrg.y()};
+    *out = POINT{(dc->st.*field).x(), (dc->st.*field).y()};
     return TRUE;
+}
+} // namespace
+
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
+    return ExchangePoint(dc, &GdiDC::State::viewportOrg, x, y, old);
+}
+BOOL GetViewportOrgEx(HDC dc, POINT* out) {
+    return ReadPoint(dc, &GdiDC::State::viewportOrg, out);
 }
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old) {
     if (!dc)
@@ -760,18 +790,10 @@ BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old) {
     return SetViewportOrgEx(dc, dc->st.viewportOrg.x() + dx, dc->st.viewportOrg.y() + dy, old);
 }
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
-    if (!dc)
-        return FALSE;
-    if (old)
-        *old = POINT{dc->st.windowOrg.x(), dc->st.windowOrg.y()};
-    dc->st.windowOrg = QPoint(x, y);
-    return TRUE;
+    return ExchangePoint(dc, &GdiDC::State::windowOrg, x, y, old);
 }
 BOOL GetWindowOrgEx(HDC dc, POINT* out) {
-    if (!dc || !out)
-        return FALSE;
-    *out = POINT{dc->st.windowOrg.x(), dc->st.windowOrg.y()};
-    return TRUE;
+    return ReadPoint(dc, &GdiDC::State::windowOrg, out);
 }
 BOOL SetBrushOrgEx(HDC dc, int, int, POINT* old) {
     if (old)
@@ -783,19 +805,11 @@ BOOL SetBrushOrgEx(HDC dc, int, int, POINT* old) {
 // Lines and shapes.
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old) {
-    if (!dc)
-        return FALSE;
-    if (old)
-        *old = POINT{dc->st.pos.x(), dc->st.pos.y()};
-    dc->st.pos = QPoint(x, y);
-    return TRUE;
+    return ExchangePoint(dc, &GdiDC::State::pos, x, y, old);
 }
 
 BOOL GetCurrentPositionEx(HDC dc, POINT* out) {
-    if (!dc || !out)
-        return FALSE;
-    *out = POINT{dc->st.pos.x(), dc->st.pos.y()};
-    return TRUE;
+    return ReadPoint(dc, &GdiDC::State::pos, out);
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
@@ -877,7 +891,9 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
         [rx, ry](QPainter* p, const QRectF& r) { p->drawRoundedRect(r, rx, ry); });
 }
 
-BOOL Polygon(HDC dc, const POINT* points, int count) {
+namespace {
+// Polygons and polylines: at least two points, drawn with the context's pen.
+template <class Draw> BOOL DrawPoints(HDC dc, const POINT* points, int count, Draw draw) {
     if (!dc || !points || count < 2)
         return FALSE;
     QPainter* p = dc->Prepare();
@@ -887,23 +903,21 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     for (int i = 0; i < count; ++i)
         poly << QPoint(points[i].x, points[i].y);
     p->setPen(MakePen(dc->st.pen));
-    p->setBrush(MakeBrush(dc->st.brush));
-    p->drawPolygon(poly, Qt::OddEvenFill);
+    draw(p, poly);
     return TRUE;
+}
+} // namespace
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+    return DrawPoints(dc, points, count, [dc](QPainter* p, const QPolygon& poly) {
+        p->setBrush(MakeBrush(dc->st.brush));
+        p->drawPolygon(poly, Qt::OddEvenFill);
+    });
 }
 
 BOOL Polyline(HDC dc, const POINT* points, int count) {
-    if (!dc || !points || count < 2)
-        return FALSE;
-    QPainter* p = dc->Prepare();
-    if (!p)
-        return FALSE;
-    QPolygon poly;
-    for (int i = 0; i < count; ++i)
-        poly << QPoint(points[i].x, points[i].y);
-    p->setPen(MakePen(dc->st.pen));
-    p->drawPolyline(poly);
-    return TRUE;
+    return DrawPoints(dc, points, count,
+                      [](QPainter* p, const QPolygon& poly) { p->drawPolyline(poly); });
 }
 
 BOOL PolyBezier(HDC dc, const POINT* points, DWORD count) {
@@ -1200,22 +1214,6 @@ QString ElidePath(const QFontMetrics& fm, const QString& line, int width) {
     return fm.elidedText(line, Qt::ElideMiddle, width).replace(QChar(0x2026), "...");
 }
 
-QString StripPrefix(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'&') {
-            if (i + 1 < s.size() && s[i + 1] == u'&') {
-                out += u'&';
-                ++i;
-            }
-            continue;
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 QString ExpandTabs(const QString& s, int tabChars) {
     QString out;
     for (QChar c : s) {
@@ -1293,7 +1291,7 @@ int DrawTextImpl(HDC dc, QString text, RECT* rect, UINT format, int tabLength) {
     const QFont font = dc->Font();
     const QFontMetrics fm(font);
     if (!(format & DT_NOPREFIX))
-        text = StripPrefix(text);
+        text = StripHotkeyPrefix(text);
     if (format & DT_EXPANDTABS)
         text = ExpandTabs(text, tabLength > 0 ? tabLength : 8);
     const int width = rect->right - rect->left;

@@ -485,5 +485,9 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, in
 // Qt helpers for the other layers.
 QColor QColorFromColorRef(COLORREF c);
 COLORREF ColorRefFromQColor(const QColor& c);
+// `length` UTF-16 units of `text`, or up to its terminator when `length` is negative.
+QString QStringFromUtf16(const char16_t* text, int length = -1);
+// A caption without its hotkey markers: each '&' marks the next character, "&&" is one '&'.
+QString StripHotkeyPrefix(const QString& s);
 // A copy of the bits described by a DIB header as a top-down 32-bit image.
 QImage ImageFromDIB(const void* bits, const BITMAPINFO* info);

@@ -34,10 +34,9 @@ void TFont::Assign(const TFont* source) {
 }
 
 void TFont::SetName(const std::string& name) {
-    if (name.empty() || name == name_)
+    if (name.empty())
         return;
-    name_ = name;
-    Changed();
+    Update(name_, name);
 }
 
 int TFont::Size() const {
@@ -49,59 +48,37 @@ void TFont::SetSize(int points) {
 }
 
 void TFont::SetHeight(int pixels) {
-    if (pixels == height_)
-        return;
-    height_ = pixels;
-    Changed();
+    Update(height_, pixels);
 }
 
 void TFont::SetPixelsPerInch(int ppi) {
-    if (ppi <= 0 || ppi == ppi_)
+    if (ppi <= 0)
         return;
-    ppi_ = ppi;
-    Changed();
+    Update(ppi_, ppi);
 }
 
 void TFont::SetColor(TColor c) {
-    if (c == color_)
-        return;
-    color_ = c;
-    Changed();
+    Update(color_, c);
 }
 
 void TFont::SetStyle(TFontStyles s) {
-    if (s == style_)
-        return;
-    style_ = s;
-    Changed();
+    Update(style_, s);
 }
 
 void TFont::SetCharset(TFontCharset c) {
-    if (c == charset_)
-        return;
-    charset_ = c;
-    Changed();
+    Update(charset_, c);
 }
 
 void TFont::SetPitch(TFontPitch p) {
-    if (p == pitch_)
-        return;
-    pitch_ = p;
-    Changed();
+    Update(pitch_, p);
 }
 
 void TFont::SetQuality(TFontQuality q) {
-    if (q == quality_)
-        return;
-    quality_ = q;
-    Changed();
+    Update(quality_, q);
 }
 
 void TFont::SetOrientation(int tenthsOfDegree) {
-    if (tenthsOfDegree == orientation_)
-        return;
-    orientation_ = tenthsOfDegree;
-    Changed();
+    Update(orientation_, tenthsOfDegree);
 }
 
 LOGFONTA TFont::ToLogFont() const {
@@ -178,31 +155,21 @@ void TPen::Assign(const TPen* source) {
 }
 
 void TPen::SetColor(TColor c) {
-    if (c == color_)
-        return;
-    color_ = c;
-    Changed();
+    Update(color_, c);
 }
 
 void TPen::SetWidth(int w) {
-    if (w < 0 || w == width_)
+    if (w < 0)
         return;
-    width_ = w;
-    Changed();
+    Update(width_, w);
 }
 
 void TPen::SetStyle(TPenStyle s) {
-    if (s == style_)
-        return;
-    style_ = s;
-    Changed();
+    Update(style_, s);
 }
 
 void TPen::SetMode(TPenMode m) {
-    if (m == mode_)
-        return;
-    mode_ = m;
-    Changed();
+    Update(mode_, m);
 }
 
 int TPen::Rop2() const {
@@ -271,10 +238,7 @@ void TBrush::SetColor(TColor c) {
 }
 
 void TBrush::SetStyle(TBrushStyle s) {
-    if (s == style_)
-        return;
-    style_ = s;
-    Changed();
+    Update(style_, s);
 }
 
 LOGBRUSH TBrush::ToLogBrush() const {

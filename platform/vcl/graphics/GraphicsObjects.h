@@ -20,6 +20,13 @@ public:
 
 protected:
     void Changed();
+    // Stores a new value and reports the change; an equal value changes nothing.
+    template <typename T, typename V> void Update(T& field, const V& value) {
+        if (field == value)
+            return;
+        field = value;
+        Changed();
+    }
 
 private:
     unsigned revision_ = 1;

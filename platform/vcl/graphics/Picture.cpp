@@ -209,11 +209,7 @@ void TPicture::LoadFromBytes(const void* data, size_t size) {
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        throw EInvalidGraphic("cannot open " + fileName);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = ReadGraphicFile(fileName);
     LoadFromBytes(bytes.data(), bytes.size());
 }
 

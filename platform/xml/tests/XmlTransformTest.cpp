@@ -21,6 +21,12 @@ IXMLDOMDocumentPtr Parse(std::string_view xml) {
     return doc;
 }
 
+// A stylesheet of XSLT 1.0 around the given top-level elements.
+IXMLDOMDocumentPtr Stylesheet(const std::string& body) {
+    return Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>" +
+                 body + "</xsl:stylesheet>");
+}
+
 const char* const kPackage =
     "<oox:package xmlns:oox='urn:oox'>"
     "<oox:part oox:name='word/document.xml'><w:document xmlns:w='urn:w'><w:body>"
@@ -87,14 +93,12 @@ TEST(XmlTransform, KeysModesNamedTemplatesAndVariables) {
 TEST(XmlTransform, TextOutputAndErrors) {
     IXMLDOMDocumentPtr doc = Parse("<r><i>1</i><i>2</i></r>");
     IXMLDOMDocumentPtr text =
-        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-              "<xsl:output method='text'/><xsl:template match='/'>"
-              "<xsl:for-each select='r/i'><xsl:value-of select='. * 10'/>;</xsl:for-each>"
-              "</xsl:template></xsl:stylesheet>");
+        Stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+                   "<xsl:for-each select='r/i'><xsl:value-of select='. * 10'/>;</xsl:for-each>"
+                   "</xsl:template>");
     EXPECT_EQ(U8(doc->transformNode(text)), "10;20;");
-    IXMLDOMDocumentPtr broken = Parse(
-        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-        "<xsl:template match='/'><xsl:value-of select='))'/></xsl:template></xsl:stylesheet>");
+    IXMLDOMDocumentPtr broken =
+        Stylesheet("<xsl:template match='/'><xsl:value-of select='))'/></xsl:template>");
     EXPECT_THROW(doc->transformNode(broken), xml::XmlError);
     IXMLDOMDocumentPtr notXslt = Parse("<plain/>");
     EXPECT_THROW(doc->transformNode(notXslt), xml::XmlError);
@@ -109,13 +113,12 @@ TEST(XmlTransform, NoFileOrNetworkAccess) {
     std::remove(written.c_str());
     IXMLDOMDocumentPtr doc = Parse("<r/>");
     IXMLDOMDocumentPtr reads =
-        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-              "<xsl:output method='text'/><xsl:template match='/'>"
-              "<xsl:value-of select=\"document('" +
-              secret +
-              "')\"/>"
-              "<xsl:value-of select=\"document('http://127.0.0.1:9/x.xml')\"/>"
-              "</xsl:template></xsl:stylesheet>");
+        Stylesheet("<xsl:output method='text'/><xsl:template match='/'>"
+                   "<xsl:value-of select=\"document('" +
+                   secret +
+                   "')\"/>"
+                   "<xsl:value-of select=\"document('http://127.0.0.1:9/x.xml')\"/>"
+                   "</xsl:template>");
     std::string out;
     try {
         out = U8(doc->transformNode(reads));
@@ -181,10 +184,8 @@ TEST(XmlTransform, SourceIsLeftAsItWas) {
         Parse("<?xml version='1.0' encoding='utf-8'?><!--c--><r><i>1</i><i>2</i><i>3</i></r>");
     std::u16string before = doc->xml();
     IXMLDOMDocumentPtr copyAll =
-        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-              "<xsl:output method='xml' omit-xml-declaration='yes'/>"
-              "<xsl:template match='/'><xsl:copy-of select='node()'/></xsl:template>"
-              "</xsl:stylesheet>");
+        Stylesheet("<xsl:output method='xml' omit-xml-declaration='yes'/>"
+                   "<xsl:template match='/'><xsl:copy-of select='node()'/></xsl:template>");
     EXPECT_EQ(U8(doc->transformNode(copyAll)), "<!--c-->\n<r><i>1</i><i>2</i><i>3</i></r>\n");
     EXPECT_EQ(doc->xml(), before);
     EXPECT_EQ(doc->firstChild()->nodeType(), NODE_PROCESSING_INSTRUCTION);
@@ -211,11 +212,9 @@ TEST(XmlTransform, StripSpaceLeavesTheSourceAlone) {
     ASSERT_TRUE(doc->loadXML("<r>\n <i>1</i>\n <i>2</i>\n</r>"));
     IXMLDOMNodePtr blank = doc->documentElement()->firstChild();
     ASSERT_EQ(blank->nodeType(), NODE_TEXT);
-    IXMLDOMDocumentPtr strip =
-        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-              "<xsl:strip-space elements='*'/><xsl:output method='xml' "
-              "omit-xml-declaration='yes'/><xsl:template match='/'>"
-              "<xsl:copy-of select='r'/></xsl:template></xsl:stylesheet>");
+    IXMLDOMDocumentPtr strip = Stylesheet("<xsl:strip-space elements='*'/><xsl:output method='xml' "
+                                          "omit-xml-declaration='yes'/><xsl:template match='/'>"
+                                          "<xsl:copy-of select='r'/></xsl:template>");
     EXPECT_EQ(U8(doc->transformNode(strip)), "<r><i>1</i><i>2</i></r>\n");
     EXPECT_EQ(U8(blank->nodeValue()), "\n ");
     EXPECT_EQ(U8(doc->documentElement()->xml()), "<r>\n <i>1</i>\n <i>2</i>\n</r>");
@@ -232,10 +231,8 @@ TEST(XmlTransform, SubtreeAsSource) {
 // The result may replace the very document it was made from, or the stylesheet's.
 TEST(XmlTransform, ResultReplacesItsOwnSource) {
     IXMLDOMDocumentPtr doc = Parse("<?xml version='1.0'?><r><i>1</i><i>2</i></r>");
-    IXMLDOMDocumentPtr wrap =
-        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-              "<xsl:template match='/'><list><xsl:copy-of select='//i'/></list></xsl:template>"
-              "</xsl:stylesheet>");
+    IXMLDOMDocumentPtr wrap = Stylesheet(
+        "<xsl:template match='/'><list><xsl:copy-of select='//i'/></list></xsl:template>");
     IXMLDOMNodePtr first = doc->selectSingleNode("//i");
     doc->transformNodeToObject(wrap, doc);
     EXPECT_EQ(U8(doc->documentElement()->xml()), "<list><i>1</i><i>2</i></list>");
