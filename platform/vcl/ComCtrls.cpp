@@ -13,31 +13,41 @@ static QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Tab controls
+
+void TCustomTabControl::SelectTab(int i) {
+    syncing_ = true;
+    ShowTab(i);
+    shown_ = ShownTab();
+    syncing_ = false;
+}
+void TCustomTabControl::TabSwitched(int i) {
+    if (syncing_ || i == shown_)
+        return;
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, allow);
+    if (!allow) {
+        syncing_ = true;
+        ShowTab(shown_);
+        syncing_ = false;
+        return;
+    }
+    shown_ = i;
+    if (OnChange)
+        OnChange(this);
+}
+
 // Tab control: a tab bar on top of a plain client area that holds the children.
 
 TTabControl::TTabControl(TComponent* AOwner)
-    : TWinControl(AOwner), tabs_(std::make_unique<TStringList>()) {
+    : TCustomTabControl(AOwner), tabs_(std::make_unique<TStringList>()) {
     InitPeer(new VclWidget(this, true));
     bar_ = new QTabBar(Peer());
     bar_->setDrawBase(true);
     SetBounds(0, 0, 289, 193);
     tabs_->OnChange = [this](TObject*) { PushTabs(); };
-    vcl::Connect(bar_, &QTabBar::currentChanged, [this](int i) {
-        if (syncing_ || i == shown_)
-            return;
-        bool allow = true;
-        if (OnChanging)
-            OnChanging(this, allow);
-        if (!allow) {
-            syncing_ = true;
-            bar_->setCurrentIndex(shown_);
-            syncing_ = false;
-            return;
-        }
-        shown_ = i;
-        if (OnChange)
-            OnChange(this);
-    });
+    vcl::Connect(bar_, &QTabBar::currentChanged, [this](int i) { TabSwitched(i); });
 }
 TTabControl::~TTabControl() {
     bar_->blockSignals(true);
@@ -56,11 +66,8 @@ void TTabControl::PushTabs() {
 int TTabControl::TabIndex() const {
     return bar_->currentIndex();
 }
-void TTabControl::SetTabIndex(int i) {
-    syncing_ = true;
+void TTabControl::ShowTab(int i) {
     bar_->setCurrentIndex(i);
-    shown_ = bar_->currentIndex();
-    syncing_ = false;
 }
 void TTabControl::BoundsChanged() {
     TWinControl::BoundsChanged();
@@ -101,27 +108,12 @@ void TTabSheet::TextChanged() {
         pageControl_->tabs_->setTabText(PageIndex(), Q(text_));
 }
 
-TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
+TPageControl::TPageControl(TComponent* AOwner) : TCustomTabControl(AOwner) {
     auto* t = new PeerWidget<QTabWidget>(this, false);
     tabs_ = t;
     InitPeer(t);
     SetBounds(0, 0, 289, 193);
-    vcl::Connect(tabs_, &QTabWidget::currentChanged, [this](int i) {
-        if (syncing_ || i == shown_)
-            return;
-        bool allow = true;
-        if (OnChanging)
-            OnChanging(this, allow);
-        if (!allow) {
-            syncing_ = true;
-            tabs_->setCurrentIndex(shown_);
-            syncing_ = false;
-            return;
-        }
-        shown_ = i;
-        if (OnChange)
-            OnChange(this);
-    });
+    vcl::Connect(tabs_, &QTabWidget::currentChanged, [this](int i) { TabSwitched(i); });
 }
 TPageControl::~TPageControl() {
     for (auto* p : pages_)
@@ -167,11 +159,8 @@ void TPageControl::SetActivePage(TTabSheet* p) {
 int TPageControl::ActivePageIndex() const {
     return tabs_->currentIndex();
 }
-void TPageControl::SetActivePageIndex(int i) {
-    syncing_ = true;
+void TPageControl::ShowTab(int i) {
     tabs_->setCurrentIndex(i);
-    shown_ = tabs_->currentIndex();
-    syncing_ = false;
 }
 TRect TPageControl::DisplayRect() const {
     QWidget* page = tabs_->currentWidget();
@@ -334,65 +323,19 @@ void TStatusBar::Paint() {
 
 // Rich-text view
 
-TRichEdit::TRichEdit(TComponent* AOwner)
-    : TWinControl(AOwner), lines_(std::make_unique<TStringList>()) {
+TRichEdit::TRichEdit(TComponent* AOwner) : TCustomMemo(AOwner) {
     auto* e = new PeerWidget<QTextEdit>(this, false);
-    edit_ = e;
-    InitPeer(e);
-    edit_->setAcceptRichText(false);
+    e->setAcceptRichText(false);
+    InitEditor(e);
+    scrollAsNeeded_ = true;
+    SetScrollBars(ssBoth);
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 185, 89);
-    lines_->OnChange = [this](TObject*) { PushLines(); };
-    vcl::Connect(edit_, &QTextEdit::textChanged, [this] {
-        if (syncing_)
-            return;
-        syncing_ = true;
-        lines_->SetText(edit_->toPlainText().toStdString());
-        syncing_ = false;
-        if (OnChange)
-            OnChange(this);
-    });
-}
-TRichEdit::~TRichEdit() {
-    lines_->OnChange = nullptr;
-}
-void TRichEdit::PushLines() {
-    if (syncing_)
-        return;
-    syncing_ = true;
-    std::string t = lines_->Text();
-    if (!t.empty() && t.back() == '\n')
-        t.pop_back();
-    edit_->setPlainText(Q(t));
-    syncing_ = false;
-}
-std::string TRichEdit::GetText() const {
-    return lines_->Text();
-}
-void TRichEdit::TextChanged() {
-    lines_->SetText(text_);
-}
-bool TRichEdit::ReadOnly() const {
-    return edit_->isReadOnly();
-}
-void TRichEdit::SetReadOnly(bool v) {
-    edit_->setReadOnly(v);
-}
-void TRichEdit::SetWordWrap(bool v) {
-    wordWrap_ = v;
-    edit_->setLineWrapMode(v ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-}
-void TRichEdit::SetScrollBars(TScrollStyle s) {
-    scrollBars_ = s;
-    edit_->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAsNeeded
-                                                                         : Qt::ScrollBarAlwaysOff);
-    edit_->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
 }
 void TRichEdit::SelectAll() {
-    edit_->selectAll();
+    static_cast<QTextEdit*>(editor_)->selectAll();
 }
 std::string TRichEdit::SelText() const {
-    return edit_->textCursor().selectedText().toStdString();
+    return static_cast<QTextEdit*>(editor_)->textCursor().selectedText().toStdString();
 }

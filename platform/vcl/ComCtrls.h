@@ -15,26 +15,44 @@ class QTextEdit;
 
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 
-class TTabControl : public TWinControl {
+// What the tab control and the page control share: the tab the user switches to may be
+// vetoed by OnChanging, which puts the shown tab back.
+class TCustomTabControl : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    TNotifyEvent OnChange;
+    TTabChangingEvent OnChanging;
+
+protected:
+    // The peer's tab, shown without events.
+    virtual void ShowTab(int i) = 0;
+    virtual int ShownTab() const = 0;
+    // Selects a tab from code (no events).
+    void SelectTab(int i);
+    // The peer switched to tab i.
+    void TabSwitched(int i);
+    bool syncing_ = false;
+    int shown_ = -1;
+};
+
+class TTabControl : public TCustomTabControl {
 public:
     explicit TTabControl(TComponent* AOwner);
     ~TTabControl() override;
     TStrings* Tabs() const { return tabs_.get(); }
     int TabIndex() const;
-    void SetTabIndex(int i);
+    void SetTabIndex(int i) { SelectTab(i); }
     TRect DisplayRect() const;
-    TNotifyEvent OnChange;
-    TTabChangingEvent OnChanging;
 
 protected:
     void BoundsChanged() override;
+    void ShowTab(int i) override;
+    int ShownTab() const override { return TabIndex(); }
 
 private:
     void PushTabs();
     QTabBar* bar_;
     std::unique_ptr<TStringList> tabs_;
-    bool syncing_ = false;
-    int shown_ = -1;
 };
 
 class TPageControl;
@@ -58,7 +76,7 @@ private:
     friend class TPageControl;
 };
 
-class TPageControl : public TWinControl {
+class TPageControl : public TCustomTabControl {
 public:
     explicit TPageControl(TComponent* AOwner);
     ~TPageControl() override;
@@ -67,21 +85,19 @@ public:
     TTabSheet* ActivePage() const;
     void SetActivePage(TTabSheet* p);
     int ActivePageIndex() const;
-    void SetActivePageIndex(int i);
+    void SetActivePageIndex(int i) { SelectTab(i); }
     TRect DisplayRect() const;
-    TNotifyEvent OnChange;
-    TTabChangingEvent OnChanging;
 
 protected:
     void PlaceChildPeer(TWinControl* child) override;
+    void ShowTab(int i) override;
+    int ShownTab() const override { return ActivePageIndex(); }
 
 private:
     void AddPage(TTabSheet* s);
     void RemovePage(TTabSheet* s);
     QTabWidget* tabs_;
     std::vector<TTabSheet*> pages_;
-    bool syncing_ = false;
-    int shown_ = -1;
     friend class TTabSheet;
 };
 
@@ -176,32 +192,10 @@ private:
 };
 
 // A read-mostly text view; Lines holds plain text (RTF is shown as its text).
-class TRichEdit : public TWinControl {
+class TRichEdit : public TCustomMemo {
 public:
     explicit TRichEdit(TComponent* AOwner);
-    ~TRichEdit() override;
-    TStrings* Lines() const { return lines_.get(); }
-    bool ReadOnly() const;
-    void SetReadOnly(bool v);
-    bool WordWrap() const { return wordWrap_; }
-    void SetWordWrap(bool v);
-    TScrollStyle ScrollBars() const { return scrollBars_; }
-    void SetScrollBars(TScrollStyle s);
     bool PlainText = true;
-    void Clear() { lines_->Clear(); }
     void SelectAll();
     std::string SelText() const;
-    TNotifyEvent OnChange;
-
-protected:
-    std::string GetText() const override;
-    void TextChanged() override;
-
-private:
-    void PushLines();
-    QTextEdit* edit_;
-    std::unique_ptr<TStringList> lines_;
-    bool syncing_ = false;
-    bool wordWrap_ = true;
-    TScrollStyle scrollBars_ = ssBoth;
 };

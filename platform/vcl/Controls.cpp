@@ -31,6 +31,20 @@ QColor QColorOf(TColor c) {
 
 namespace {
 TControl* g_capture = nullptr;
+TControl* g_hover = nullptr; // graphic child under the mouse
+// The window whose WM_SETCURSOR is in progress, and where the translated mouse was last.
+HWND g_cursorWnd = nullptr;
+bool g_mouseKnown = false;
+QPoint g_mousePos;
+HCURSOR g_cursorHandle = nullptr;
+
+QPoint MousePos() {
+    if (g_mouseKnown)
+        return g_mousePos;
+    POINT p;
+    GetCursorPos(&p);
+    return QPoint(p.x, p.y);
+}
 } // namespace
 } // namespace vcl
 
@@ -73,6 +87,24 @@ TShiftState KeyboardShiftState() {
     return s;
 }
 
+// Keys without a run of codes of their own.
+constexpr std::pair<int, int> kQtKeys[] = {
+    {Qt::Key_Backspace, VK_BACK},    {Qt::Key_Tab, VK_TAB},           {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},     {Qt::Key_Enter, VK_RETURN},      {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},   {Qt::Key_Alt, VK_MENU},          {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL},  {Qt::Key_Escape, VK_ESCAPE},     {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},      {Qt::Key_PageDown, VK_NEXT},     {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},         {Qt::Key_Left, VK_LEFT},         {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},       {Qt::Key_Down, VK_DOWN},         {Qt::Key_Print, VK_SNAPSHOT},
+    {Qt::Key_Insert, VK_INSERT},     {Qt::Key_Delete, VK_DELETE},     {Qt::Key_Help, VK_HELP},
+    {Qt::Key_Meta, VK_LWIN},         {Qt::Key_Menu, VK_APPS},         {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_ADD},
+    {Qt::Key_Minus, VK_SUBTRACT},    {Qt::Key_Slash, VK_DIVIDE},      {Qt::Key_Comma, 0xBC},
+    {Qt::Key_Period, 0xBE},          {Qt::Key_Semicolon, 0xBA},       {Qt::Key_Equal, 0xBB},
+    {Qt::Key_Question, 0xBF},        {Qt::Key_QuoteLeft, 0xC0},       {Qt::Key_BracketLeft, 0xDB},
+    {Qt::Key_Backslash, 0xDC},       {Qt::Key_BracketRight, 0xDD},    {Qt::Key_Apostrophe, 0xDE},
+};
+
 int VirtualKeyFromQt(int k) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z)
         return 'A' + (k - Qt::Key_A);
@@ -80,92 +112,10 @@ int VirtualKeyFromQt(int k) {
         return '0' + (k - Qt::Key_0);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
         return VK_F1 + (k - Qt::Key_F1);
-    switch (k) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Pause:
-        return VK_PAUSE;
-    case Qt::Key_CapsLock:
-        return VK_CAPITAL;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Print:
-        return VK_SNAPSHOT;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_Help:
-        return VK_HELP;
-    case Qt::Key_Meta:
-        return VK_LWIN;
-    case Qt::Key_Menu:
-        return VK_APPS;
-    case Qt::Key_NumLock:
-        return VK_NUMLOCK;
-    case Qt::Key_ScrollLock:
-        return VK_SCROLL;
-    case Qt::Key_Asterisk:
-        return VK_MULTIPLY;
-    case Qt::Key_Plus:
-        return VK_ADD;
-    case Qt::Key_Minus:
-        return VK_SUBTRACT;
-    case Qt::Key_Slash:
-        return VK_DIVIDE;
-    case Qt::Key_Comma:
-        return 0xBC;
-    case Qt::Key_Period:
-        return 0xBE;
-    case Qt::Key_Semicolon:
-        return 0xBA;
-    case Qt::Key_Equal:
-        return 0xBB;
-    case Qt::Key_Question:
-        return 0xBF;
-    case Qt::Key_QuoteLeft:
-        return 0xC0;
-    case Qt::Key_BracketLeft:
-        return 0xDB;
-    case Qt::Key_Backslash:
-        return 0xDC;
-    case Qt::Key_BracketRight:
-        return 0xDD;
-    case Qt::Key_Apostrophe:
-        return 0xDE;
-    default:
-        return 0;
-    }
+    for (auto [qt, vk] : kQtKeys)
+        if (qt == k)
+            return vk;
+    return 0;
 }
 
 static LPARAM PackPoint(int x, int y) {
@@ -179,10 +129,53 @@ static int PointY(LPARAM l) {
     return static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(l)));
 }
 
+// TSizeConstraints
+
+void TSizeConstraints::SetLimit(int& limit, int& paired, int v, bool isMax) {
+    v = std::max(v, 0);
+    if (v == limit)
+        return;
+    limit = v;
+    // The paired limit follows so that the maximum never stays below the minimum.
+    if (isMax ? v > 0 && v < paired : paired > 0 && v > paired)
+        paired = v;
+    Change();
+}
+void TSizeConstraints::SetMinWidth(int v) {
+    SetLimit(minWidth_, maxWidth_, v, false);
+}
+void TSizeConstraints::SetMinHeight(int v) {
+    SetLimit(minHeight_, maxHeight_, v, false);
+}
+void TSizeConstraints::SetMaxWidth(int v) {
+    SetLimit(maxWidth_, minWidth_, v, true);
+}
+void TSizeConstraints::SetMaxHeight(int v) {
+    SetLimit(maxHeight_, minHeight_, v, true);
+}
+void TSizeConstraints::Assign(TPersistent* Source) {
+    if (auto* c = dynamic_cast<TSizeConstraints*>(Source)) {
+        minWidth_ = c->minWidth_;
+        minHeight_ = c->minHeight_;
+        maxWidth_ = c->maxWidth_;
+        maxHeight_ = c->maxHeight_;
+        Change();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+void TSizeConstraints::Change() {
+    if (OnChange)
+        OnChange(this);
+}
+
 // TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_unique<TFont>()) {
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), font_(std::make_unique<TFont>()),
+      constraints_(std::make_unique<TSizeConstraints>()) {
     WindowProc = [this](TMessage& m) { WndProc(m); };
+    constraints_->OnChange = [this](TObject*) { ConstraintsChanged(); };
     font_->OnChange = [this](TGraphicsObject*) {
         parentFont_ = false;
         FontChanged();
@@ -193,6 +186,8 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_uni
 TControl::~TControl() {
     if (vcl::g_capture == this)
         vcl::g_capture = nullptr;
+    if (vcl::g_hover == this)
+        vcl::g_hover = nullptr;
     if (parent_)
         parent_->RemoveControl(this);
 }
@@ -347,6 +342,33 @@ void TControl::Resize() {
         OnResize(this);
 }
 
+void TControl::ConstrainedResize(int& minW, int& minH, int& maxW, int& maxH) {
+    if (OnConstrainedResize)
+        OnConstrainedResize(this, minW, minH, maxW, maxH);
+}
+void TControl::SizeLimits(int& minW, int& minH, int& maxW, int& maxH) {
+    minW = constraints_->MinWidth();
+    minH = constraints_->MinHeight();
+    maxW = constraints_->MaxWidth();
+    maxH = constraints_->MaxHeight();
+    ConstrainedResize(minW, minH, maxW, maxH);
+}
+void TControl::ConstrainSize(int& w, int& h) {
+    int minW, minH, maxW, maxH;
+    SizeLimits(minW, minH, maxW, maxH);
+    if (minW > 0 && w < minW)
+        w = minW;
+    else if (maxW > 0 && w > maxW)
+        w = maxW;
+    if (minH > 0 && h < minH)
+        h = minH;
+    else if (maxH > 0 && h > maxH)
+        h = maxH;
+}
+void TControl::ConstraintsChanged() {
+    SetBounds(left_, top_, width_, height_);
+}
+
 // Fine-grained wheels send small deltas: the steps fire each time a whole notch adds up.
 bool TControl::DoMouseWheel(TShiftState shift, int delta, TPoint pos) {
     bool handled = false;
@@ -387,6 +409,7 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int l, int t, int w, int h) {
+    ConstrainSize(w, h);
     w = std::max(w, 0);
     h = std::max(h, 0);
     if (l == left_ && t == top_ && w == width_ && h == height_)
@@ -450,6 +473,9 @@ void TControl::SetAlign(TAlign a) {
     align_ = a;
     if (a == alRight)
         anchors_ = TAnchors{akRight, akTop};
+    RequestAlign();
+}
+void TControl::RequestAlign() {
     if (parent_)
         parent_->Realign();
 }
@@ -513,6 +539,9 @@ void TControl::SetCursor(TCursor c) {
         return;
     cursor_ = c;
     Perform(CM_CURSORCHANGED);
+    // A graphic control's cursor shows through its parent's window.
+    if (!dynamic_cast<TWinControl*>(this) && parent_)
+        parent_->AskCursor();
 }
 void TControl::SetShowHint(bool v) {
     parentShowHint_ = false;
@@ -638,7 +667,10 @@ void TWinControl::InitPeer(QWidget* peer) {
     peer_->setEnabled(Enabled());
     if (!peerDrivesBounds_)
         peer_->setGeometry(left_, top_, std::max(width_, 0), std::max(height_, 0));
-    peer_->setCursor(vcl::CursorFor(Cursor()));
+    classCursor_ =
+        peer_->testAttribute(Qt::WA_SetCursor) ? peer_->cursor().shape() : Qt::ArrowCursor;
+    peer_->setCursor(Cursor() == crDefault ? QCursor(static_cast<Qt::CursorShape>(classCursor_))
+                                           : vcl::CursorFor(Cursor()));
     if (!Parent())
         peer_->hide();
 }
@@ -759,8 +791,64 @@ void TWinControl::FontChanged() {
 }
 void TWinControl::SetCursor(TCursor c) {
     TControl::SetCursor(c);
-    if (peer_)
-        peer_->setCursor(vcl::CursorFor(c));
+    if (!peer_)
+        return;
+    peer_->setCursor(c == crDefault ? QCursor(static_cast<Qt::CursorShape>(classCursor_))
+                                    : vcl::CursorFor(c));
+    AskCursor();
+}
+// With the mouse over the window, WM_SETCURSOR chooses again (a handler may differ).
+void TWinControl::AskCursor() {
+    if (peer_ && peer_->underMouse())
+        Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(handle_),
+                MAKELONG(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_MOUSEMOVE)));
+}
+
+// As the class library: the graphic child under the mouse, else the control's own cursor;
+// crDefault leaves the choice to the parents and then to the peer's own class.
+void TWinControl::WMSetCursor(TMessage& m) {
+    HWND wnd = reinterpret_cast<HWND>(m.WParam);
+    if (wnd == handle_ && peer_ && static_cast<SHORT>(LOWORD(m.LParam)) == HTCLIENT) {
+        TCursor cur = Screen ? Screen->Cursor() : crDefault;
+        if (cur == crDefault) {
+            QPoint local = peer_->mapFromGlobal(vcl::MousePos());
+            TPoint p(local.x() - ClientOffset().x, local.y() - ClientOffset().y);
+            TControl* child = ControlAtPos(p, false);
+            if (child && !dynamic_cast<TWinControl*>(child))
+                cur = child->Cursor();
+            if (cur == crDefault)
+                cur = Cursor();
+        }
+        if (cur != crDefault) {
+            peer_->setCursor(vcl::CursorFor(cur));
+            m.Result = 1;
+            return;
+        }
+    }
+    if (Parent()) {
+        m.Result = Parent()->Perform(WM_SETCURSOR, m.WParam, m.LParam);
+        if (m.Result)
+            return;
+    }
+    if (wnd == handle_ && peer_)
+        peer_->setCursor(QCursor(static_cast<Qt::CursorShape>(classCursor_)));
+}
+
+// The constraints answer for the window; fields without a limit keep what the system put there.
+void TWinControl::WMGetMinMaxInfo(TMessage& m) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
+    if (!info)
+        return;
+    int minW, minH, maxW, maxH;
+    SizeLimits(minW, minH, maxW, maxH);
+    if (minW > 0)
+        info->ptMinTrackSize.x = minW;
+    if (minH > 0)
+        info->ptMinTrackSize.y = minH;
+    if (maxW > 0)
+        info->ptMaxTrackSize.x = maxW;
+    if (maxH > 0)
+        info->ptMaxTrackSize.y = maxH;
 }
 void TWinControl::TextChanged() {
     if (peer_ && peer_->isWindow())
@@ -931,6 +1019,11 @@ void TWinControl::PaintWindow(QPainter* painter) {
     PaintControls(painter);
 }
 
+TWinControl* TWinControl::PreviewForm() const {
+    TForm* form = GetParentForm(const_cast<TWinControl*>(this));
+    return form && form != this && form->KeyPreview() ? form : nullptr;
+}
+
 void TWinControl::PaintControls(QPainter* painter) {
     if (!painter)
         return;
@@ -964,23 +1057,25 @@ void TWinControl::Dispatch(void* Message) {
         }
         m.Result = 1;
         return;
+    // A form that previews keys sees them first; a key it zeroes goes no further.
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        WORD key = static_cast<WORD>(m.WParam);
-        KeyDown(key, KeyboardShiftState());
-        m.WParam = key;
-        return;
-    }
+    case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP: {
+        bool down = m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN;
         WORD key = static_cast<WORD>(m.WParam);
-        KeyUp(key, KeyboardShiftState());
+        TShiftState shift = KeyboardShiftState();
+        for (TWinControl* c : {PreviewForm(), this})
+            if (c && key)
+                down ? c->KeyDown(key, shift) : c->KeyUp(key, shift);
         m.WParam = key;
         return;
     }
     case WM_CHAR: {
         char16_t ch = static_cast<char16_t>(m.WParam);
-        KeyPress(ch);
+        for (TWinControl* c : {PreviewForm(), this})
+            if (c && ch)
+                c->KeyPress(ch);
         m.WParam = ch;
         return;
     }
@@ -989,6 +1084,12 @@ void TWinControl::Dispatch(void* Message) {
         return;
     case CM_EXIT:
         DoExit();
+        return;
+    case WM_SETCURSOR:
+        WMSetCursor(m);
+        return;
+    case WM_GETMINMAXINFO:
+        WMGetMinMaxInfo(m);
         return;
     default:
         TControl::Dispatch(Message);
@@ -1023,10 +1124,27 @@ struct DropData {
     std::vector<std::string> files;
     TPoint point;
 };
-TControl* g_hover = nullptr; // graphic child under the mouse
 
 void SendMouse(TControl* target, UINT msg, WPARAM keys, int x, int y) {
     target->Perform(msg, keys, PackPoint(x, y));
+}
+
+// Before a mouse message the window under the mouse chooses its cursor (not while captured).
+void SendSetCursor(TWinControl* c, UINT mouseMsg) {
+    if (GetCaptureControl())
+        return;
+    HWND old = vcl::g_cursorWnd;
+    vcl::g_cursorWnd = c->Handle();
+    TMessage m{
+        WM_SETCURSOR, reinterpret_cast<WPARAM>(c->Handle()),
+        static_cast<LPARAM>(MAKELONG(static_cast<WORD>(HTCLIENT), static_cast<WORD>(mouseMsg))), 0};
+    try {
+        c->WindowProc(m);
+    } catch (...) {
+        vcl::g_cursorWnd = old;
+        throw;
+    }
+    vcl::g_cursorWnd = old;
 }
 
 WPARAM KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -1045,6 +1163,7 @@ WPARAM KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
 }
 
 void SetHover(TControl* c) {
+    using vcl::g_hover;
     if (c == g_hover)
         return;
     TControl* old = g_hover;
@@ -1065,6 +1184,8 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
         auto* me = static_cast<QMouseEvent*>(e);
         QPoint local = me->position().toPoint();
         QPoint global = me->globalPosition().toPoint();
+        vcl::g_mouseKnown = true;
+        vcl::g_mousePos = global;
         TControl* target = c;
         TPoint p(local.x() - c->ClientOffset().x, local.y() - c->ClientOffset().y);
         if (TControl* cap = GetCaptureControl()) {
@@ -1082,6 +1203,7 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
         if (e->type() == QEvent::MouseMove) {
             if (!GetCaptureControl())
                 SetHover(target == c ? nullptr : target);
+            SendSetCursor(c, WM_MOUSEMOVE);
             SendMouse(target, WM_MOUSEMOVE, KeysOf(me->buttons(), me->modifiers()), p.x, p.y);
             return custom;
         }
@@ -1101,6 +1223,8 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
         vcl::msgq::SetKeyDown(vk, down);
         if (down && custom && c->TabStop() && w->focusPolicy() != Qt::NoFocus)
             w->setFocus(Qt::MouseFocusReason);
+        if (down)
+            SendSetCursor(c, msg);
         SendMouse(target, msg, KeysOf(me->buttons() | (down ? b : Qt::NoButton), me->modifiers()),
                   p.x, p.y);
         if (!down && b == Qt::RightButton) {
@@ -1349,6 +1473,26 @@ void TGraphicControl::Dispatch(void* Message) {
         return;
     }
     TControl::Dispatch(Message);
+}
+
+// Cursor of the window under the mouse
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old = vcl::g_cursorHandle;
+    vcl::g_cursorHandle = cursor;
+    QWidget* w = nullptr;
+    if (TWinControl* c = FindControl(vcl::g_cursorWnd))
+        w = c->Peer();
+    if (!w && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QPoint p = vcl::MousePos();
+        w = QApplication::widgetAt(p);
+    }
+    if (w)
+        w->setCursor(cursor ? *static_cast<QCursor*>(cursor) : QCursor(Qt::BlankCursor));
+    return old;
+}
+HCURSOR GetCursor() {
+    return vcl::g_cursorHandle;
 }
 
 // Capture and lookups

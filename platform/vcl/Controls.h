@@ -41,6 +41,8 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 using TMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TConstrainedResizeEvent = std::function<void(TObject* Sender, int& MinWidth, int& MinHeight,
+                                                   int& MaxWidth, int& MaxHeight)>;
 
 enum TControlStateE {
     csLButtonDown,
@@ -86,6 +88,38 @@ std::string GetLongHint(const std::string& hint);
 // Qt key code to a virtual-key code (0 when none).
 int VirtualKeyFromQt(int qtKey);
 
+// Size limits of a control (0: no limit). A maximum below the minimum pulls the minimum down
+// with it, and the other way round.
+class TSizeConstraints : public TPersistent {
+public:
+    TSizeConstraints() = default;
+    int MinWidth() const { return minWidth_; }
+    int MinHeight() const { return minHeight_; }
+    int MaxWidth() const { return maxWidth_; }
+    int MaxHeight() const { return maxHeight_; }
+    void SetMinWidth(int v);
+    void SetMinHeight(int v);
+    void SetMaxWidth(int v);
+    void SetMaxHeight(int v);
+    void Assign(TPersistent* Source) override;
+    TNotifyEvent OnChange;
+
+private:
+    void SetLimit(int& limit, int& paired, int v, bool isMax);
+    void Change();
+    int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0, maxHeight_ = 0;
+};
+
+// Window size limits (WM_GETMINMAXINFO, lParam); sizes are outer sizes.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+using TWMGetMinMaxInfo = TMessage;
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -110,6 +144,11 @@ public:
     void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+    // Limits every SetBounds (the layout's too) and, for a form, the user's resizing.
+    TSizeConstraints* Constraints() const { return constraints_.get(); }
+    void SetConstraints(const TSizeConstraints* c) {
+        constraints_->Assign(const_cast<TSizeConstraints*>(c));
+    }
     void SetBoundsRect(const TRect& r) { SetBounds(r.left, r.top, r.Width(), r.Height()); }
     virtual TRect ClientRect() const { return TRect(0, 0, width_, height_); }
     int ClientWidth() const { return ClientRect().Width(); }
@@ -184,6 +223,7 @@ public:
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TNotifyEvent OnResize;
     TContextPopupEvent OnContextPopup;
+    TConstrainedResizeEvent OnConstrainedResize;
 
     // The painter of the paint in progress (null outside painting).
     QPainter* PaintPainter() const { return paintPainter_; }
@@ -199,6 +239,15 @@ protected:
     virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
     virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
     virtual void Resize();
+    // The limits SetBounds applies; the default asks OnConstrainedResize.
+    virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
+    virtual void ConstraintsChanged();
+    // The alignment changed: the parent lays its children out again.
+    virtual void RequestAlign();
+    // Clamps a new size to the constraints.
+    void ConstrainSize(int& w, int& h);
+    // The constraints as ConstrainedResize leaves them.
+    void SizeLimits(int& minW, int& minH, int& maxW, int& maxH);
     virtual void MouseEnter();
     virtual void MouseLeave();
     virtual std::string GetText() const { return text_; }
@@ -227,6 +276,7 @@ private:
     bool parentColor_ = false;
     bool parentFont_ = true;
     std::unique_ptr<TFont> font_;
+    std::unique_ptr<TSizeConstraints> constraints_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
     TCursor cursor_ = crDefault;
@@ -326,6 +376,13 @@ protected:
 
 private:
     void ApplyPeerGeometry();
+    void WMSetCursor(TMessage& m);
+    void AskCursor();
+    // The form that sees this control's keys first (KeyPreview), if any.
+    TWinControl* PreviewForm() const;
+    void WMGetMinMaxInfo(TMessage& m);
+    // The shape the peer's own class shows for crDefault (an edit's I-beam).
+    int classCursor_ = 0;
     HWND handle_ = nullptr;
     QWidget* peer_ = nullptr;
     QObject* filter_ = nullptr;
@@ -371,6 +428,11 @@ protected:
 private:
     std::unique_ptr<TCanvas> canvas_;
 };
+
+// The cursor of the window under the mouse: during WM_SETCURSOR the window the message is for,
+// otherwise the window under the mouse. Answers the cursor set before.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 
 // Capture by handle (the class-library controls and the Parts' own code).
 HWND SetCapture(HWND wnd);

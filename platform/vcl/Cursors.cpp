@@ -8,6 +8,8 @@
 #include <QPixmap>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/vcl/Forms.h"
 #ifdef FOLIOPORT_HAVE_WIN
@@ -18,7 +20,29 @@ namespace {
 uint16_t Le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
+
+// System cursors are shared, as on Windows: a WM_SETCURSOR handler may load one on every
+// mouse move, and destroying one does nothing.
+// Never destroyed: handles may be released during the program's exit.
+std::mutex& SystemLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::map<uintptr_t, HCURSOR>& SystemCursors() {
+    static auto* m = new std::map<uintptr_t, HCURSOR>;
+    return *m;
+}
 } // namespace
+
+namespace vcl {
+bool IsSharedCursor(HCURSOR cursor) {
+    std::lock_guard lock(SystemLock());
+    for (auto& [id, h] : SystemCursors())
+        if (h == cursor)
+            return true;
+    return false;
+}
+} // namespace vcl
 
 HCURSOR LoadCursorFromBytes(const void* data, size_t size) {
     if (!data || size < 6)
@@ -109,7 +133,11 @@ HCURSOR LoadCursor(HINSTANCE module, const char* name) {
         default:
             return nullptr;
         }
-        return CreateCursorHandle(QCursor(shape));
+        std::lock_guard lock(SystemLock());
+        HCURSOR& h = SystemCursors()[id];
+        if (!h)
+            h = CreateCursorHandle(QCursor(shape));
+        return h;
     }
 #ifdef FOLIOPORT_HAVE_WIN
     for (LPCSTR type : {RT_CURSOR, RT_GROUP_CURSOR, static_cast<LPCSTR>("CURSOR"), RT_RCDATA}) {

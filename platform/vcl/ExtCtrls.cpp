@@ -302,6 +302,164 @@ void TScrollBox::SetVertPosition(int p) {
     area_->verticalScrollBar()->setValue(p);
 }
 
+// Splitter
+
+TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetBounds(0, 0, 3, 100);
+    SetCursor(crHSplit);
+    SetAlign(alLeft);
+}
+void TSplitter::Paint() {
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(TRect(0, 0, Width(), Height()));
+}
+void TSplitter::RequestAlign() {
+    if (Cursor() == crHSplit || Cursor() == crVSplit)
+        SetCursor(Align() == alTop || Align() == alBottom ? crVSplit : crHSplit);
+    TGraphicControl::RequestAlign();
+}
+// The control that touches the splitter's aligned side.
+TControl* TSplitter::FindNeighbour() const {
+    if (!Parent())
+        return nullptr;
+    TPoint p(Left(), Top());
+    switch (Align()) {
+    case alLeft:
+        --p.x;
+        break;
+    case alRight:
+        p.x += Width();
+        break;
+    case alTop:
+        --p.y;
+        break;
+    case alBottom:
+        p.y += Height();
+        break;
+    default:
+        return nullptr;
+    }
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        TControl* c = Parent()->Controls(i);
+        if (c == this || !c->Visible() || !c->Enabled())
+            continue;
+        TRect r = c->BoundsRect();
+        if (r.Width() == 0)
+            (Align() == alTop || Align() == alLeft) ? --r.left : ++r.right;
+        if (r.Height() == 0)
+            (Align() == alTop || Align() == alLeft) ? --r.top : ++r.bottom;
+        if (r.Contains(p))
+            return c;
+    }
+    return nullptr;
+}
+// The neighbour's size for the mouse at (x, y), held between MinSize and the room there is.
+int TSplitter::SplitSize(int x, int y) const {
+    int split = (Align() == alLeft || Align() == alRight) ? x - downPos_.x : y - downPos_.y;
+    int s = 0;
+    switch (Align()) {
+    case alLeft:
+        s = control_->Width() + split;
+        break;
+    case alRight:
+        s = control_->Width() - split;
+        break;
+    case alTop:
+        s = control_->Height() + split;
+        break;
+    case alBottom:
+        s = control_->Height() - split;
+        break;
+    default:
+        break;
+    }
+    return s < minSize_ ? minSize_ : s > maxSize_ ? maxSize_ : s;
+}
+bool TSplitter::CanResize(int& NewSize) {
+    bool accept = true;
+    if (OnCanResize)
+        OnCanResize(this, NewSize, accept);
+    return accept;
+}
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft)
+        return;
+    control_ = FindNeighbour();
+    if (!control_)
+        return;
+    downPos_ = TPoint(X, Y);
+    bool horizontal = Align() == alLeft || Align() == alRight;
+    maxSize_ = (horizontal ? Parent()->ClientWidth() : Parent()->ClientHeight()) - minSize_;
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        TControl* c = Parent()->Controls(i);
+        if (!c->Visible())
+            continue;
+        if (horizontal && (c->Align() == alLeft || c->Align() == alRight))
+            maxSize_ -= c->Width();
+        else if (!horizontal && (c->Align() == alTop || c->Align() == alBottom))
+            maxSize_ -= c->Height();
+    }
+    maxSize_ += horizontal ? control_->Width() : control_->Height();
+    oldSize_ = newSize_ = horizontal ? control_->Width() : control_->Height();
+}
+bool TSplitter::Sizing() {
+    // The neighbour may have gone (or moved elsewhere) while the mouse was down.
+    if (control_ && Parent())
+        for (int i = 0; i < Parent()->ControlCount(); ++i)
+            if (Parent()->Controls(i) == control_)
+                return true;
+    control_ = nullptr;
+    return false;
+}
+void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseMove(Shift, X, Y);
+    if (!Sizing())
+        return;
+    int size = SplitSize(X, Y);
+    if (!CanResize(size))
+        return;
+    if (autoSnap_ && size <= minSize_)
+        size = 0;
+    newSize_ = size;
+    UpdateControlSize();
+}
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    if (!Sizing())
+        return;
+    UpdateControlSize();
+    control_ = nullptr;
+}
+void TSplitter::UpdateControlSize() {
+    if (newSize_ == oldSize_ || !control_)
+        return;
+    TControl* c = control_;
+    switch (Align()) {
+    case alLeft:
+        c->SetWidth(newSize_);
+        break;
+    case alTop:
+        c->SetHeight(newSize_);
+        break;
+    case alRight:
+        Parent()->DisableAlign();
+        c->SetBounds(c->Left() + c->Width() - newSize_, c->Top(), newSize_, c->Height());
+        Parent()->EnableAlign();
+        break;
+    case alBottom:
+        Parent()->DisableAlign();
+        c->SetBounds(c->Left(), c->Top() + c->Height() - newSize_, c->Width(), newSize_);
+        Parent()->EnableAlign();
+        break;
+    default:
+        break;
+    }
+    oldSize_ = newSize_;
+    if (OnMoved)
+        OnMoved(this);
+}
+
 // Timer
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(new QTimer) {

@@ -140,6 +140,44 @@ private:
     QWidget* host_;
 };
 
+using TCanResizeEvent = std::function<void(TObject* Sender, int& NewSize, bool& Accept)>;
+
+// A bar aligned beside a control (the neighbour on the side it is aligned to) that resizes it
+// while the mouse drags. The neighbour keeps at least MinSize, and so does the room that the
+// other aligned controls leave; with AutoSnap a size at or below MinSize collapses it to 0.
+class TSplitter : public TGraphicControl {
+public:
+    explicit TSplitter(TComponent* AOwner);
+    int MinSize() const { return minSize_; }
+    void SetMinSize(int v) { minSize_ = std::max(v, 1); }
+    bool AutoSnap() const { return autoSnap_; }
+    void SetAutoSnap(bool v) { autoSnap_ = v; }
+    TCanResizeEvent OnCanResize;
+    // After each change of the neighbour's size.
+    TNotifyEvent OnMoved;
+
+protected:
+    void Paint() override;
+    void RequestAlign() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    virtual bool CanResize(int& NewSize);
+
+private:
+    TControl* FindNeighbour() const;
+    bool Sizing();
+    int SplitSize(int x, int y) const;
+    void UpdateControlSize();
+    TControl* control_ = nullptr;
+    TPoint downPos_;
+    int minSize_ = 30;
+    int maxSize_ = 0;
+    int newSize_ = 0;
+    int oldSize_ = 0;
+    bool autoSnap_ = true;
+};
+
 // A message-style timer: ticks arrive on the thread that made it, from its event loop.
 class TTimer : public TComponent {
 public:

@@ -381,8 +381,12 @@ TWinControl* TScreen::ActiveControl() const {
 HCURSOR CreateCursorHandle(const QCursor& cursor) {
     return new QCursor(cursor);
 }
+namespace vcl {
+bool IsSharedCursor(HCURSOR cursor); // Cursors.cpp
+}
 void DestroyCursorHandle(HCURSOR h) {
-    delete static_cast<QCursor*>(h);
+    if (!vcl::IsSharedCursor(h))
+        delete static_cast<QCursor*>(h);
 }
 
 // TForm
@@ -466,6 +470,31 @@ void TForm::PlaceOnScreen() {
     }
 }
 
+void TForm::ApplyMinMaxInfo(int& width, int& height) {
+    QWidget* w = Peer();
+    if (!w || Parent())
+        return;
+    TRect wa = Screen->WorkAreaRect();
+    MINMAXINFO info{};
+    info.ptMaxSize = POINT{wa.Width(), wa.Height()};
+    info.ptMaxPosition = POINT{wa.left, wa.top};
+    info.ptMaxTrackSize = POINT{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    int minW = std::clamp<int>(info.ptMinTrackSize.x, 0, QWIDGETSIZE_MAX);
+    int minH = std::clamp<int>(info.ptMinTrackSize.y, 0, QWIDGETSIZE_MAX);
+    int maxW = std::clamp<int>(info.ptMaxTrackSize.x, minW, QWIDGETSIZE_MAX);
+    int maxH = std::clamp<int>(info.ptMaxTrackSize.y, minH, QWIDGETSIZE_MAX);
+    w->setMinimumSize(minW, minH);
+    w->setMaximumSize(maxW, maxH);
+    width = std::clamp(width, minW, maxW);
+    height = std::clamp(height, minH, maxH);
+}
+
+void TForm::SetBounds(int l, int t, int w, int h) {
+    ApplyMinMaxInfo(w, h);
+    TCustomControl::SetBounds(l, t, w, h);
+}
+
 void TForm::SetVisible(bool v) {
     if (v == Visible() && (!Peer() || Peer()->isVisible() == v || Parent()))
         return;
@@ -475,6 +504,8 @@ void TForm::SetVisible(bool v) {
     }
     TControl::SetVisible(v);
     if (v) {
+        // A hook installed since the last bounds may answer WM_GETMINMAXINFO differently.
+        SetBounds(Left(), Top(), Width(), Height());
         PlaceOnScreen();
         Peer()->setGeometry(Left(), Top(), Width(), Height());
         Peer()->setWindowTitle(QString::fromStdString(Caption()));

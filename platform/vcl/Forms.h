@@ -196,6 +196,9 @@ public:
     void SetAlphaBlend(bool on, int value = 255);
     void SetVisible(bool v) override;
     bool Visible() const { return TControl::Visible(); }
+    // A top-level form asks itself WM_GETMINMAXINFO first: the answer bounds the size and the
+    // window's resizing (setting the same bounds asks again).
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     TRect ClientRect() const override;
     TPoint ClientOffset() const override;
     TMainMenu* Menu() const { return menu_; }
@@ -225,6 +228,7 @@ protected:
 private:
     void ApplyWindowFlags();
     void PlaceOnScreen();
+    void ApplyMinMaxInfo(int& width, int& height);
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool placed_ = false;

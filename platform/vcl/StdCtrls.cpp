@@ -11,6 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+#include <QTextEdit>
 
 #include "platform/text/Text.h"
 #include "platform/vcl/Forms.h"
@@ -203,74 +207,253 @@ void TEdit::SelectAll() {
 
 // Memo
 
-TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner), lines_(std::make_unique<TStringList>()) {
-    auto* e = new PeerWidget<QPlainTextEdit>(this, false);
-    edit_ = e;
-    InitPeer(e);
-    StandardStyle(this);
-    SetTabStop(true);
-    SetColor(clWindow);
-    SetBounds(0, 0, 185, 89);
-    lines_->OnChange = [this](TObject*) { PushLines(); };
-    vcl::Connect(edit_, &QPlainTextEdit::textChanged, [this] {
-        if (syncing_)
-            return;
-        syncing_ = true;
-        lines_->SetText(edit_->toPlainText().toStdString());
-        syncing_ = false;
-        Change();
-    });
+namespace {
+// Runs `f` on the editor as the Qt class it is (the two share no base for these calls).
+template <typename F> decltype(auto) WithEditor(QAbstractScrollArea* editor, F f) {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor))
+        return f(plain);
+    return f(static_cast<QTextEdit*>(editor));
 }
-TMemo::~TMemo() {
+} // namespace
+
+TCustomMemo::TCustomMemo(TComponent* AOwner)
+    : TCustomEdit(AOwner), lines_(std::make_unique<TStringList>()) {}
+TCustomMemo::~TCustomMemo() {
     lines_->OnChange = nullptr;
 }
-void TMemo::PushLines() {
+void TCustomMemo::InitEditor(QAbstractScrollArea* editor) {
+    editor_ = editor;
+    InitPeer(editor);
+    lines_->OnChange = [this](TObject*) { PushLines(); };
+    WithEditor(editor_, [this](auto* e) {
+        using E = std::remove_pointer_t<decltype(e)>;
+        vcl::Connect(e, &E::textChanged, [this, e] {
+            if (syncing_)
+                return;
+            syncing_ = true;
+            lines_->SetText(e->toPlainText().toStdString());
+            syncing_ = false;
+            Change();
+        });
+    });
+}
+void TCustomMemo::PushLines() {
     if (syncing_)
         return;
     syncing_ = true;
     std::string t = lines_->Text();
     if (!t.empty() && t.back() == '\n')
         t.pop_back();
-    edit_->setPlainText(Q(t));
+    WithEditor(editor_, [&](auto* e) { e->setPlainText(Q(t)); });
     syncing_ = false;
 }
-std::string TMemo::GetText() const {
+std::string TCustomMemo::GetText() const {
     return lines_->Text();
 }
-void TMemo::TextChanged() {
+void TCustomMemo::TextChanged() {
     lines_->SetText(text_);
 }
-bool TMemo::ReadOnly() const {
-    return edit_->isReadOnly();
+bool TCustomMemo::ReadOnly() const {
+    return WithEditor(editor_, [](auto* e) { return e->isReadOnly(); });
 }
-void TMemo::SetReadOnly(bool v) {
-    edit_->setReadOnly(v);
+void TCustomMemo::SetReadOnly(bool v) {
+    WithEditor(editor_, [v](auto* e) { e->setReadOnly(v); });
 }
-void TMemo::SetWordWrap(bool v) {
+void TCustomMemo::SetWordWrap(bool v) {
     wordWrap_ = v;
-    edit_->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    WithEditor(editor_, [v](auto* e) {
+        using E = std::remove_pointer_t<decltype(e)>;
+        e->setLineWrapMode(v ? E::WidgetWidth : E::NoWrap);
+    });
 }
-void TMemo::SetScrollBars(TScrollStyle s) {
+void TCustomMemo::SetScrollBars(TScrollStyle s) {
     scrollBars_ = s;
-    edit_->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn
-                                                                         : Qt::ScrollBarAlwaysOff);
-    edit_->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn
-                                                                     : Qt::ScrollBarAlwaysOff);
+    Qt::ScrollBarPolicy on = scrollAsNeeded_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    editor_->setHorizontalScrollBarPolicy(
+        s == ssHorizontal || s == ssBoth ? on : Qt::ScrollBarAlwaysOff);
+    editor_->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? on
+                                                                       : Qt::ScrollBarAlwaysOff);
+}
+
+TMemo::TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {
+    InitEditor(new PeerWidget<QPlainTextEdit>(this, false));
+    StandardStyle(this);
+    SetTabStop(true);
+    SetColor(clWindow);
+    SetBounds(0, 0, 185, 89);
+}
+
+// List controls: the strings and owner drawing shared by the combo box and the list box.
+
+// Paints the owner-drawn items of a list control's item view; the control goes first, so the
+// delegate forgets it before the control's parts are gone.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+public:
+    OwnerDrawDelegate(TCustomListControl* control, QAbstractItemView* view)
+        : QStyledItemDelegate(view), control_(control), original_(view->itemDelegate()) {}
+    void Detach() { control_ = nullptr; }
+    TCustomListControl* Control() const { return control_; }
+    // Qt's own delegate draws the standard styles.
+    void Install(QAbstractItemView* view, bool ownerDrawn) {
+        // Qt may have put in a new delegate of its own meanwhile (a combo box does).
+        if (view->itemDelegate() != this)
+            original_ = view->itemDelegate();
+        if (!original_)
+            original_ = new QStyledItemDelegate(view);
+        QAbstractItemDelegate* d = ownerDrawn ? this : original_.data();
+        if (view->itemDelegate() != d)
+            view->setItemDelegate(d);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!control_)
+            return;
+        TOwnerDrawState state;
+        if (option.state & QStyle::State_Selected)
+            state << odSelected;
+        if (option.state & QStyle::State_HasFocus)
+            state << odFocused;
+        if (!(option.state & QStyle::State_Enabled))
+            state << odDisabled;
+        const QRect& r = option.rect;
+        try {
+            control_->PaintItem(painter, index.row(),
+                                TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1), state);
+        } catch (...) {
+            PeerBridge::HandleException();
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (!control_)
+            return s;
+        try {
+            s.setHeight(control_->ItemHeightOf(index.row()));
+        } catch (...) {
+            PeerBridge::HandleException();
+        }
+        return s;
+    }
+
+private:
+    TCustomListControl* control_;
+    QPointer<QAbstractItemDelegate> original_;
+};
+
+TCustomListControl::TCustomListControl(TComponent* AOwner)
+    : TWinControl(AOwner), items_(std::make_unique<TStringList>()) {
+    items_->OnChange = [this](TObject*) { PushItems(); };
+}
+TCustomListControl::~TCustomListControl() {
+    if (delegate_)
+        delegate_->Detach();
+    items_->OnChange = nullptr;
+}
+TCanvas* TCustomListControl::Canvas() {
+    if (!canvas_)
+        canvas_ = std::make_unique<TCanvas>();
+    return canvas_.get();
+}
+void TCustomListControl::SetItemHeight(int h) {
+    if (h <= 0 || h == itemHeight_)
+        return;
+    itemHeight_ = h;
+    RelayoutItems();
+}
+void TCustomListControl::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
+    if (OnDrawItem) {
+        OnDrawItem(this, index, rect, state);
+        return;
+    }
+    Canvas()->FillRect(rect);
+    if (index < items_->Count())
+        Canvas()->TextOut(rect.left + 2, rect.top, (*items_)[index]);
+}
+void TCustomListControl::MeasureItem(int index, int& height) {
+    if (OnMeasureItem)
+        OnMeasureItem(this, index, height);
+}
+int TCustomListControl::ItemHeightOf(int index) {
+    int h = itemHeight_;
+    if (VariableHeight())
+        MeasureItem(index, h);
+    return std::max(h, 0);
+}
+void TCustomListControl::PaintItem(QPainter* painter, int index, const TRect& rect,
+                                   TOwnerDrawState state) {
+    TCanvas* canvas = Canvas();
+    canvas->Font()->Assign(Font());
+    canvas->Brush()->SetColor(Color());
+    if (index >= 0 && state.Contains(odSelected)) {
+        canvas->Brush()->SetColor(clHighlight);
+        canvas->Font()->SetColor(clHighlightText);
+    }
+    struct Bound {
+        QPainter* painter;
+        TCanvas* canvas;
+        ~Bound() {
+            canvas->Unbind();
+            painter->restore();
+        }
+    } bound{painter, canvas};
+    painter->save();
+    painter->setClipRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()),
+                         Qt::IntersectClip);
+    canvas->BindPainter(painter);
+    if (index >= 0)
+        DrawItem(index, rect, state);
+    else
+        canvas->FillRect(rect);
+    if (state.Contains(odFocused))
+        canvas->DrawFocusRect(rect);
 }
 
 // Combo box
 
-TComboBox::TComboBox(TComponent* AOwner)
-    : TWinControl(AOwner), items_(std::make_unique<TStringList>()) {
-    auto* c = new PeerWidget<QComboBox>(this, false);
+// An owner-drawn combo box's face: Qt's frame and button, the item drawn by the control.
+class ComboPeer : public PeerWidget<QComboBox> {
+public:
+    explicit ComboPeer(TCustomListControl* control) : PeerWidget<QComboBox>(control, false) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        auto* control = static_cast<TCustomListControl*>(Control());
+        if (!control || !control->OwnerDrawn()) {
+            PeerWidget<QComboBox>::paintEvent(e);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        opt.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        QRect r =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        TOwnerDrawState state{odComboBoxEdit};
+        if (hasFocus())
+            state << odSelected << odFocused;
+        if (!isEnabled())
+            state << odDisabled;
+        try {
+            control->PaintItem(&painter, currentIndex(),
+                               TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1), state);
+        } catch (...) {
+            PeerBridge::HandleException();
+        }
+    }
+};
+
+TComboBox::TComboBox(TComponent* AOwner) : TCustomListControl(AOwner) {
+    auto* c = new ComboPeer(this);
     combo_ = c;
     InitPeer(c);
+    delegate_ = new OwnerDrawDelegate(this, combo_->view());
     StandardStyle(this);
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 145, 21);
     combo_->setEditable(true);
-    items_->OnChange = [this](TObject*) { PushItems(); };
     vcl::Connect(combo_, &QComboBox::currentTextChanged, [this](const QString& t) {
         if (syncing_)
             return;
@@ -283,16 +466,13 @@ TComboBox::TComboBox(TComponent* AOwner)
             OnSelect(this);
     });
 }
-TComboBox::~TComboBox() {
-    items_->OnChange = nullptr;
-}
 void TComboBox::PushItems() {
     syncing_ = true;
     QString keep = combo_->currentText();
     combo_->clear();
-    for (int i = 0; i < items_->Count(); ++i)
-        combo_->addItem(Q((*items_)[i]));
-    if (style_ == csDropDownList)
+    for (int i = 0; i < Items()->Count(); ++i)
+        combo_->addItem(Q((*Items())[i]));
+    if (!combo_->isEditable())
         combo_->setCurrentIndex(-1);
     else
         combo_->setEditText(keep);
@@ -303,14 +483,23 @@ int TComboBox::ItemIndex() const {
 }
 void TComboBox::SetItemIndex(int i) {
     syncing_ = true;
-    combo_->setCurrentIndex(i >= 0 && i < items_->Count() ? i : -1);
-    if (i < 0 && style_ != csDropDownList)
+    combo_->setCurrentIndex(i >= 0 && i < Items()->Count() ? i : -1);
+    if (i < 0 && combo_->isEditable())
         combo_->setEditText("");
     syncing_ = false;
 }
 void TComboBox::SetStyle(TComboBoxStyle s) {
     style_ = s;
     combo_->setEditable(s == csDropDown || s == csSimple);
+    RelayoutItems();
+}
+bool TComboBox::OwnerDrawn() const {
+    return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable;
+}
+void TComboBox::RelayoutItems() {
+    delegate_->Install(combo_->view(), OwnerDrawn());
+    combo_->view()->doItemsLayout();
+    combo_->update();
 }
 std::string TComboBox::GetText() const {
     return combo_->currentText().toStdString();
@@ -395,29 +584,25 @@ void TRadioButton::TextChanged() {
 
 // List box
 
-TListBox::TListBox(TComponent* AOwner)
-    : TWinControl(AOwner), items_(std::make_unique<TStringList>()) {
+TListBox::TListBox(TComponent* AOwner) : TCustomListControl(AOwner) {
     auto* l = new PeerWidget<QListWidget>(this, false);
     list_ = l;
     InitPeer(l);
+    delegate_ = new OwnerDrawDelegate(this, list_);
     StandardStyle(this);
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 121, 97);
-    items_->OnChange = [this](TObject*) { PushItems(); };
     vcl::Connect(list_, &QListWidget::currentRowChanged, [this](int) {
         if (!syncing_)
             Click();
     });
 }
-TListBox::~TListBox() {
-    items_->OnChange = nullptr;
-}
 void TListBox::PushItems() {
     syncing_ = true;
     list_->clear();
-    for (int i = 0; i < items_->Count(); ++i)
-        list_->addItem(Q((*items_)[i]));
+    for (int i = 0; i < Items()->Count(); ++i)
+        list_->addItem(Q((*Items())[i]));
     list_->setCurrentRow(-1);
     syncing_ = false;
 }
@@ -426,8 +611,27 @@ int TListBox::ItemIndex() const {
 }
 void TListBox::SetItemIndex(int i) {
     syncing_ = true;
-    list_->setCurrentRow(i >= 0 && i < items_->Count() ? i : -1);
+    list_->setCurrentRow(i >= 0 && i < Items()->Count() ? i : -1);
     syncing_ = false;
+}
+void TListBox::SetStyle(TListBoxStyle s) {
+    if (s == style_)
+        return;
+    style_ = s;
+    RelayoutItems();
+}
+void TListBox::RelayoutItems() {
+    delegate_->Install(list_, OwnerDrawn());
+    list_->setUniformItemSizes(style_ == lbOwnerDrawFixed);
+    list_->doItemsLayout();
+    list_->viewport()->update();
+}
+TRect TListBox::ItemRect(int i) const {
+    QListWidgetItem* it = list_->item(i);
+    if (!it)
+        return TRect();
+    QRect r = list_->visualItemRect(it);
+    return TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
 }
 void TListBox::SetMultiSelect(bool v) {
     multiSelect_ = v;
@@ -458,10 +662,10 @@ void TListBox::SetTopIndex(int i) {
         list_->scrollToItem(it, QAbstractItemView::PositionAtTop);
 }
 int TListBox::ItemAtPos(const TPoint& p, bool existing) const {
-    QListWidgetItem* it = list_->itemAt(list_->viewport()->mapFrom(list_, QPoint(p.x, p.y)));
+    QListWidgetItem* it = list_->itemAt(QPoint(p.x, p.y));
     if (it)
         return list_->row(it);
-    return existing ? -1 : items_->Count();
+    return existing ? -1 : Items()->Count();
 }
 
 // Group box

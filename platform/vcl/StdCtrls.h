@@ -9,6 +9,7 @@
 class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
+class QAbstractScrollArea;
 class QComboBox;
 class QCheckBox;
 class QRadioButton;
@@ -120,10 +121,11 @@ private:
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-class TMemo : public TCustomEdit {
+// What the memo and the rich-text view share: Lines kept in step with the peer's plain text.
+class TCustomMemo : public TCustomEdit {
 public:
-    explicit TMemo(TComponent* AOwner);
-    ~TMemo() override;
+    explicit TCustomMemo(TComponent* AOwner);
+    ~TCustomMemo() override;
     TStrings* Lines() const { return lines_.get(); }
     bool ReadOnly() const;
     void SetReadOnly(bool v);
@@ -134,28 +136,100 @@ public:
     void Clear() { lines_->Clear(); }
 
 protected:
+    // The peer: a QPlainTextEdit or a QTextEdit.
+    void InitEditor(QAbstractScrollArea* editor);
     std::string GetText() const override;
     void TextChanged() override;
+    QAbstractScrollArea* editor_ = nullptr;
+    // Scroll bars that are asked for show only while the text needs them.
+    bool scrollAsNeeded_ = false;
 
 private:
     void PushLines();
-    QPlainTextEdit* edit_;
     std::unique_ptr<TStringList> lines_;
     bool syncing_ = false;
     bool wordWrap_ = true;
     TScrollStyle scrollBars_ = ssNone;
 };
 
+class TMemo : public TCustomMemo {
+public:
+    explicit TMemo(TComponent* AOwner);
+};
+
+// Owner drawing of list items, as the class library's state flags.
+enum TOwnerDrawStateE {
+    odSelected,
+    odGrayed,
+    odDisabled,
+    odChecked,
+    odFocused,
+    odDefault,
+    odHotLight,
+    odInactive,
+    odNoAccel,
+    odNoFocusRect,
+    odReserved1,
+    odReserved2,
+    odComboBoxEdit
+};
+using TOwnerDrawState = Set<TOwnerDrawStateE, 16>;
+// Rect is in the control's client coordinates; the handler paints on the control's Canvas.
+using TDrawItemEvent =
+    std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
+
+class OwnerDrawDelegate;
+class ComboPeer;
+
+// What the list box and the combo box share: the item strings and owner-drawn items.
+class TCustomListControl : public TWinControl {
+public:
+    explicit TCustomListControl(TComponent* AOwner);
+    ~TCustomListControl() override;
+    TStrings* Items() const { return items_.get(); }
+    // Bound to the painter while an owner-drawn item is painted; between paints it only measures.
+    TCanvas* Canvas();
+    // The height of owner-drawn items (the variable styles' default for OnMeasureItem).
+    int ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(int h);
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
+
+protected:
+    // Default: OnDrawItem, else the item's text on the prepared canvas.
+    virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
+    virtual void MeasureItem(int Index, int& Height);
+    virtual void PushItems() = 0;
+    virtual bool OwnerDrawn() const = 0;
+    virtual bool VariableHeight() const = 0;
+    // The peer lays its items out again (a style or a height changed).
+    virtual void RelayoutItems() = 0;
+    bool syncing_ = false;
+    // Made by the derived control on its item view; the peer owns it.
+    OwnerDrawDelegate* delegate_ = nullptr;
+
+private:
+    // The canvas gets the control's font and colour (the highlight ones for a selected item),
+    // then DrawItem paints; a focused item gets the focus rectangle over it.
+    void PaintItem(QPainter* painter, int index, const TRect& rect, TOwnerDrawState state);
+    int ItemHeightOf(int index);
+    std::unique_ptr<TStringList> items_;
+    std::unique_ptr<TCanvas> canvas_;
+    int itemHeight_ = 16;
+    friend class OwnerDrawDelegate;
+    friend class ComboPeer;
+};
+
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
-class TComboBox : public TWinControl {
+class TComboBox : public TCustomListControl {
 public:
     explicit TComboBox(TComponent* AOwner);
-    ~TComboBox() override;
-    TStrings* Items() const { return items_.get(); }
     int ItemIndex() const;
     void SetItemIndex(int i);
     TComboBoxStyle Style() const { return style_; }
+    // The owner-drawn styles are drop-down lists whose face and list items OnDrawItem paints.
     void SetStyle(TComboBoxStyle s);
     int DropDownCount = 8;
     TNotifyEvent OnChange;
@@ -166,13 +240,14 @@ public:
 protected:
     std::string GetText() const override;
     void TextChanged() override;
+    void PushItems() override;
+    bool OwnerDrawn() const override;
+    bool VariableHeight() const override { return style_ == csOwnerDrawVariable; }
+    void RelayoutItems() override;
 
 private:
-    void PushItems();
     QComboBox* combo_;
-    std::unique_ptr<TStringList> items_;
     TComboBoxStyle style_ = csDropDown;
-    bool syncing_ = false;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -208,11 +283,11 @@ private:
     QRadioButton* radio_;
 };
 
-class TListBox : public TWinControl {
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+
+class TListBox : public TCustomListControl {
 public:
     explicit TListBox(TComponent* AOwner);
-    ~TListBox() override;
-    TStrings* Items() const { return items_.get(); }
     int ItemIndex() const;
     void SetItemIndex(int i);
     bool MultiSelect() const { return multiSelect_; }
@@ -222,15 +297,25 @@ public:
     int SelCount() const;
     int TopIndex() const;
     void SetTopIndex(int i);
+    // Client coordinates here are those of the item area inside the frame, where the items
+    // are drawn.
     int ItemAtPos(const TPoint& p, bool existing) const;
-    void Clear() { items_->Clear(); }
+    // Empty for an index out of range.
+    TRect ItemRect(int Index) const;
+    TListBoxStyle Style() const { return style_; }
+    void SetStyle(TListBoxStyle s);
+    void Clear() { Items()->Clear(); }
+
+protected:
+    void PushItems() override;
+    bool OwnerDrawn() const override { return style_ != lbStandard; }
+    bool VariableHeight() const override { return style_ == lbOwnerDrawVariable; }
+    void RelayoutItems() override;
 
 private:
-    void PushItems();
     QListWidget* list_;
-    std::unique_ptr<TStringList> items_;
     bool multiSelect_ = false;
-    bool syncing_ = false;
+    TListBoxStyle style_ = lbStandard;
 };
 
 class TGroupBox : public TWinControl {

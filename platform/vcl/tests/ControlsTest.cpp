@@ -14,19 +14,6 @@
 
 namespace {
 
-QRgb Rgb(TColor c) {
-    return vcl::QColorOf(c).rgb() & 0xFFFFFF;
-}
-
-QImage Render(TWinControl* c) {
-    Application->ProcessMessages();
-    return c->Peer()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QRgb At(const QImage& img, int x, int y) {
-    return img.pixel(x, y) & 0xFFFFFF;
-}
-
 // Pixels inside `r` (inset by 2) that differ from `background`.
 int Drawn(const QImage& img, const TRect& r, QRgb background) {
     int n = 0;

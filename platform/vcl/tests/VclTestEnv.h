@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Threads.h"
@@ -26,4 +28,20 @@ template <typename F> bool PumpUntil(F done, int ms = 5000) {
         Sleep(1);
     }
     return true;
+}
+
+// Pixel colours without alpha, comparable with a TColor through Rgb.
+inline QRgb Rgb(TColor c) {
+    return vcl::QColorOf(c).rgb() & 0xFFFFFF;
+}
+inline QRgb At(const QImage& img, int x, int y) {
+    return img.pixel(x, y) & 0xFFFFFF;
+}
+// The widget as it paints once the queued work has run.
+inline QImage Grab(QWidget* w) {
+    Application->ProcessMessages();
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+inline QImage Render(TWinControl* c) {
+    return Grab(c->Peer());
 }
