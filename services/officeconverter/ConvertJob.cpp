@@ -14,6 +14,10 @@
 #include "services/webdoc/WebDoc.h"
 #endif
 
+#if FOLIOPORT_HAVE_XPS
+#include "services/officeconverter/XpsConvert.h"
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +37,7 @@ bool IsPresentationSource(LONG code) {
 }
 // Books and saved pages become one HTML page with its resources first.
 bool IsWebSource(LONG code) {
-    return code == kEpub || code == kMht;
+    return code == kEpub || code == kMht || code == kMobi;
 }
 bool IsPictureSource(LONG code) {
     return code == kJpeg || code == kTiff || code == kGif || code == kPng;
@@ -215,6 +219,28 @@ HRESULT FromPictures(const TaskDocument& doc, const TaskDestination& dest, int i
     return FAILED(hr) ? hr : FromPdf(plain, dest, c, 0.8);
 }
 
+// XPS pages become PDF pages first, then go where PDF sources go.
+HRESULT FromXps(const TaskDocument& doc, const TaskDestination& dest, int index,
+                const JobContext& c) {
+#if FOLIOPORT_HAVE_XPS
+    const ConvertOptions& o = dest.options;
+    const bool plain = dest.filetype == kPdf && !o.security && !o.watermark;
+    Scratch scratch(c, index);
+    const std::string pdf = (fs::path(scratch.dir) / "pages.pdf").string();
+    HRESULT hr = XpsToPdf(doc.filename, pdf, c.stop,
+                          [&](double share) { Report(c, share * (plain ? 0.95 : 0.5)); });
+    if (FAILED(hr) || !plain)
+        return FAILED(hr) ? hr : FromPdf(pdf, dest, c, 0.5);
+    hr = PlaceFile(pdf, dest.filename);
+    if (SUCCEEDED(hr))
+        Report(c, 1.0);
+    return hr;
+#else
+    (void)doc, (void)dest, (void)index, (void)c;
+    return KIVCONV_E_NOENGINE;
+#endif
+}
+
 } // namespace
 
 HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest, int index,
@@ -230,12 +256,13 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
             written);
     }
     bool officeIn = IsOfficeSource(source) || source == kFb2 || IsWebSource(source);
-    bool supported = (officeIn && (IsOfficeTarget(dest.filetype) || dest.filetype == kPdf ||
-                                   IsImageTarget(dest.filetype))) ||
-                     (source == kPdf && (dest.filetype == kPdf || dest.filetype == kTxt ||
-                                         IsImageTarget(dest.filetype))) ||
-                     ((IsPictureSource(source) || IsPresentationSource(source)) &&
-                      (dest.filetype == kPdf || IsImageTarget(dest.filetype)));
+    bool supported =
+        (officeIn && (IsOfficeTarget(dest.filetype) || dest.filetype == kPdf ||
+                      IsImageTarget(dest.filetype))) ||
+        ((source == kPdf || source == kXps) &&
+         (dest.filetype == kPdf || dest.filetype == kTxt || IsImageTarget(dest.filetype))) ||
+        ((IsPictureSource(source) || IsPresentationSource(source)) &&
+         (dest.filetype == kPdf || IsImageTarget(dest.filetype)));
     if (!supported)
         return KIVCONV_E_UNSUPPORTED;
     fs::path target(dest.filename);
@@ -246,6 +273,8 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
         return FromPdf(doc.filename, dest, c, 0.0);
     if (IsPictureSource(source))
         return FromPictures(doc, dest, index, c);
+    if (source == kXps)
+        return FromXps(doc, dest, index, c);
 
     Scratch scratch(c, index);
     Report(c, 0.05);
@@ -268,8 +297,11 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
 #endif
     } else if (IsWebSource(source)) {
 #if FOLIOPORT_HAVE_WEBDOC
+        const webdoc::DocumentKind kind = source == kEpub   ? webdoc::DocumentKind::Epub
+                                          : source == kMobi ? webdoc::DocumentKind::Mobi
+                                                            : webdoc::DocumentKind::Mht;
         const webdoc::Status st = webdoc::ConvertFile(
-            doc.filename, source == kEpub, (fs::path(scratch.dir) / "web").string(), &input);
+            doc.filename, kind, (fs::path(scratch.dir) / "web").string(), &input);
         if (st == webdoc::Status::WriteFailed)
             return KIVCONV_E_WRITE;
         if (st != webdoc::Status::Ok)

@@ -25,6 +25,7 @@ enum FormatCode : LONG {
     kPpt = 130,
     kOdp = 131,
     kPdf = 513,
+    kXps = 516,
     kImage = 1024,
     kJpeg = 1025,
     kTiff = 1026,

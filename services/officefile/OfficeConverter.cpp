@@ -56,7 +56,7 @@ const char* ExtensionOf(LONG format) {
 
 bool IsWebDocument(LONG format) {
 #if OFFICEFILE_HAVE_WEBDOC
-    return format == KIV_FMT_EPUB || format == KIV_FMT_MHT;
+    return format == KIV_FMT_EPUB || format == KIV_FMT_MHT || format == KIV_FMT_MOBI;
 #else
     (void)format;
     return false;
@@ -69,7 +69,10 @@ HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::str
     if (!IsWebDocument(format))
         return E_INVALIDARG;
     const std::string folder = (std::filesystem::path(workDir) / "web").string();
-    const webdoc::Status st = webdoc::ConvertFile(source, format == KIV_FMT_EPUB, folder, htmlPath);
+    const webdoc::DocumentKind kind = format == KIV_FMT_EPUB   ? webdoc::DocumentKind::Epub
+                                      : format == KIV_FMT_MOBI ? webdoc::DocumentKind::Mobi
+                                                               : webdoc::DocumentKind::Mht;
+    const webdoc::Status st = webdoc::ConvertFile(source, kind, folder, htmlPath);
     if (st == webdoc::Status::Ok)
         return S_OK;
     return st == webdoc::Status::WriteFailed ? KIV_E_ENGINE : KIV_E_UNSUPPORTED;
@@ -77,6 +80,16 @@ HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::str
     (void)source, (void)format, (void)workDir, (void)htmlPath;
     return KIV_E_UNSUPPORTED;
 #endif
+}
+
+HRESULT CheckWebDocument(const std::string& source, LONG format) {
+#if OFFICEFILE_HAVE_WEBDOC
+    if (format == KIV_FMT_MOBI && webdoc::CheckMobiFile(source) != webdoc::Status::Ok)
+        return KIV_E_UNSUPPORTED;
+#else
+    (void)source, (void)format;
+#endif
+    return S_OK;
 }
 
 std::string FindOfficeProgram() {

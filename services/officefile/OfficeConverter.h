@@ -27,7 +27,7 @@ HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& 
 HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
                           std::string* docxPath);
 
-// Whether `format` is a book or saved page (EPUB, MHT) that ConvertToPdf reads by turning it
+// Whether `format` is a book or saved page (EPUB, MOBI, MHT) that ConvertToPdf reads by turning it
 // into one HTML page with its resources first.
 bool IsWebDocument(LONG format);
 
@@ -36,6 +36,11 @@ bool IsWebDocument(LONG format);
 // written.
 HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::string& workDir,
                           std::string* htmlPath);
+
+// What can be told of a web document before it is converted: KIV_E_UNSUPPORTED for a MOBI
+// book that is protected, compressed in a way the reader lacks, or malformed; S_OK
+// otherwise.
+HRESULT CheckWebDocument(const std::string& source, LONG format);
 
 // Whether the FictionBook converter library can be created.
 bool BookConverterAvailable();

@@ -162,9 +162,18 @@ HRESULT CKivOfficeFile::OpenFile(BSTR path, BSTR password) {
 #else
         hr = KIV_E_UNSUPPORTED;
 #endif
+    } else if (format == KIV_FMT_XPS) {
+#ifdef OFFICEFILE_HAVE_XPS
+        engine = officefile::OpenXps(file, &hr);
+#else
+        hr = KIV_E_UNSUPPORTED;
+#endif
     } else if (IsOffice(format)) {
-        // Converted when parsing starts, so opening stays quick.
-        hr = officefile::FindOfficeProgram().empty() ? KIV_E_ENGINE : S_OK;
+        // Converted when parsing starts, so opening stays quick; a book that cannot be
+        // read at all is refused now.
+        hr = officefile::CheckWebDocument(file, format);
+        if (SUCCEEDED(hr))
+            hr = officefile::FindOfficeProgram().empty() ? KIV_E_ENGINE : S_OK;
     } else if (format == KIV_FMT_FB2) {
         hr = officefile::FindOfficeProgram().empty() || !officefile::BookConverterAvailable()
                  ? KIV_E_ENGINE
@@ -200,52 +209,50 @@ HRESULT CKivOfficeFile::get_Permissions(LONG* permissions) {
     return S_OK;
 }
 
-HRESULT CKivOfficeFile::set_Width(LONG width) {
-    if (width <= 0 || width > 32767)
+HRESULT CKivOfficeFile::GetSetting(const LONG& field, LONG* out) {
+    if (!out)
+        return E_POINTER;
+    std::lock_guard lock(mutex_);
+    *out = field;
+    return S_OK;
+}
+
+HRESULT CKivOfficeFile::PutSetting(LONG& field, LONG value, bool valid) {
+    if (!valid)
         return E_INVALIDARG;
     std::lock_guard lock(mutex_);
-    width_ = width;
+    field = value;
     return S_OK;
+}
+
+namespace {
+bool ValidSide(LONG pixels) {
+    return pixels > 0 && pixels <= 32767;
+}
+} // namespace
+
+HRESULT CKivOfficeFile::set_Width(LONG width) {
+    return PutSetting(width_, width, ValidSide(width));
 }
 
 HRESULT CKivOfficeFile::get_Width(LONG* width) {
-    if (!width)
-        return E_POINTER;
-    std::lock_guard lock(mutex_);
-    *width = width_;
-    return S_OK;
+    return GetSetting(width_, width);
 }
 
 HRESULT CKivOfficeFile::set_Height(LONG height) {
-    if (height <= 0 || height > 32767)
-        return E_INVALIDARG;
-    std::lock_guard lock(mutex_);
-    height_ = height;
-    return S_OK;
+    return PutSetting(height_, height, ValidSide(height));
 }
 
 HRESULT CKivOfficeFile::get_Height(LONG* height) {
-    if (!height)
-        return E_POINTER;
-    std::lock_guard lock(mutex_);
-    *height = height_;
-    return S_OK;
+    return GetSetting(height_, height);
 }
 
 HRESULT CKivOfficeFile::set_ResizeMode(LONG mode) {
-    if (mode != KIV_RESIZE_FIT && mode != KIV_RESIZE_EXACT)
-        return E_INVALIDARG;
-    std::lock_guard lock(mutex_);
-    resizeMode_ = mode;
-    return S_OK;
+    return PutSetting(resizeMode_, mode, mode == KIV_RESIZE_FIT || mode == KIV_RESIZE_EXACT);
 }
 
 HRESULT CKivOfficeFile::get_ResizeMode(LONG* mode) {
-    if (!mode)
-        return E_POINTER;
-    std::lock_guard lock(mutex_);
-    *mode = resizeMode_;
-    return S_OK;
+    return GetSetting(resizeMode_, mode);
 }
 
 HRESULT CKivOfficeFile::StartParse() {

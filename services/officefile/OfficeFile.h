@@ -70,6 +70,9 @@ private:
     QImage RenderPage(LONG page, int width, int height);
     void Fire(DISPID id, std::vector<com::Variant> args);
     bool Stopping();
+    // The size and resize-mode properties: read, or checked and set, under the lock.
+    HRESULT GetSetting(const LONG& field, LONG* out);
+    HRESULT PutSetting(LONG& field, LONG value, bool valid);
 
     com::ConnectionPoint* events_ = nullptr;
 

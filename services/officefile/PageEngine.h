@@ -36,6 +36,10 @@ std::unique_ptr<PageEngine> OpenImage(const std::string& path, HRESULT* hr);
 // DjVu through djvulibre, when the build has it. *hr: S_OK or KIV_E_UNSUPPORTED.
 std::unique_ptr<PageEngine> OpenDjvu(const std::string& path, HRESULT* hr);
 
+// XPS through libgxps, when the build has it, all documents of the sequence one after the
+// other. *hr: S_OK or KIV_E_UNSUPPORTED.
+std::unique_ptr<PageEngine> OpenXps(const std::string& path, HRESULT* hr);
+
 // Securely forgets a secret held in a string.
 void WipeSecret(std::string& secret);
 

@@ -1,5 +1,7 @@
 #include "services/webdoc/WebDoc.h"
 
+#include "services/webdoc/MobiBook.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -28,8 +30,10 @@ Status WritePage(const Page& page, const std::string& folder, std::string* htmlP
     return Status::Ok;
 }
 
-Status ConvertFile(const std::string& path, bool epub, const std::string& folder,
-                   std::string* htmlPath, const Limits& limits) {
+namespace {
+
+// The whole file, bounded by limits.maxTotalBytes.
+Status ReadFile(const std::string& path, const Limits& limits, std::string& bytes) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     if (ec)
@@ -37,12 +41,36 @@ Status ConvertFile(const std::string& path, bool epub, const std::string& folder
     if (size > limits.maxTotalBytes)
         return Status::TooLarge;
     std::ifstream in(path, std::ios::binary);
-    std::string bytes(static_cast<size_t>(size), '\0');
+    bytes.assign(static_cast<size_t>(size), '\0');
     if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
         return Status::Malformed;
+    return Status::Ok;
+}
+
+} // namespace
+
+Status ConvertFile(const std::string& path, DocumentKind kind, const std::string& folder,
+                   std::string* htmlPath, const Limits& limits) {
+    std::string bytes;
+    if (Status s = ReadFile(path, limits, bytes); s != Status::Ok)
+        return s;
     Page page;
-    Status s = epub ? ParseEpub(bytes, page, limits) : ParseMht(bytes, page, limits);
+    Status s = kind == DocumentKind::Epub   ? ParseEpub(bytes, page, limits)
+               : kind == DocumentKind::Mobi ? ParseMobi(bytes, page, limits)
+                                            : ParseMht(bytes, page, limits);
     return s == Status::Ok ? WritePage(page, folder, htmlPath) : s;
+}
+
+Status CheckMobiFile(const std::string& path, const Limits& limits) {
+    std::string bytes;
+    Status s = ReadFile(path, limits, bytes);
+    return s == Status::Ok ? CheckMobi(bytes) : s;
+}
+
+Status ConvertFile(const std::string& path, bool epub, const std::string& folder,
+                   std::string* htmlPath, const Limits& limits) {
+    return ConvertFile(path, epub ? DocumentKind::Epub : DocumentKind::Mht, folder, htmlPath,
+                       limits);
 }
 
 } // namespace webdoc

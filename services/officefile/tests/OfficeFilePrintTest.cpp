@@ -5,6 +5,7 @@
 #include "platform/vcl/Printers.h"
 #include "services/interfaces/OfficeFile.h"
 #include "services/officefile/PrintSettings.h"
+#include "services/officefile/tests/OfficeFileTestSupport.h"
 
 #include <QGuiApplication>
 #include <QPageSize>
@@ -28,14 +29,11 @@ using officefile::PrintSettings;
 
 namespace {
 
-using DllRegisterServerFn = HRESULT (*)();
+using officefiletest::Near;
+using officefiletest::RegisterModules;
 
 QGuiApplication* App() {
-    static int argc = 1;
-    static char name[] = "officefile_print_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return app;
+    return officefiletest::App("officefile_print_tests");
 }
 
 std::string Settings(const std::string& tail, int mode) {
@@ -47,11 +45,6 @@ HRESULT Print(IKivOfficeFile* file, LONG page, HDC dc, const std::string& settin
     return file->PrintPage(page, reinterpret_cast<LONG*>(&dc), com::Bstr(settings).Get());
 }
 
-bool Near(QColor c, QColor want) {
-    return std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
-           std::abs(c.blue() - want.blue()) < 40;
-}
-
 class OfficeFilePrintTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -60,13 +53,7 @@ protected:
         ASSERT_NE(mkdtemp(dir), nullptr);
         root_ = dir;
         setenv("FOLIOPORT_REGISTRY", (root_ / "registry").c_str(), 1);
-        for (const char* path : {MEDIACORE_MODULE, OFFICEFILE_MODULE}) {
-            void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(module, nullptr) << dlerror();
-            auto reg = reinterpret_cast<DllRegisterServerFn>(dlsym(module, "DllRegisterServer"));
-            ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg(), S_OK);
-        }
+        ASSERT_NO_FATAL_FAILURE(RegisterModules({MEDIACORE_MODULE, OFFICEFILE_MODULE}));
         MakeSource();
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }

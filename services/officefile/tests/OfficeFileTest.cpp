@@ -5,6 +5,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Variant.h"
 #include "services/mediacore/MediaCore.h"
+#include "services/officefile/tests/OfficeFileTestSupport.h"
 
 #include <QGuiApplication>
 #include <QPageSize>
@@ -43,14 +44,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using DllRegisterServerFn = HRESULT (*)();
+using officefiletest::Near;
+using officefiletest::RegisterModules;
 
 QGuiApplication* App() {
-    static int argc = 1;
-    static char name[] = "officefile_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return app;
+    return officefiletest::App("officefile_tests");
 }
 
 // Records the events it receives and the thread each arrived on.
@@ -128,13 +126,7 @@ protected:
         modules.push_back(ZIPEXTRACTOR_MODULE);
         modules.push_back(FB2PORTER_MODULE);
 #endif
-        for (const char* path : modules) {
-            void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(module, nullptr) << dlerror();
-            auto reg = reinterpret_cast<DllRegisterServerFn>(dlsym(module, "DllRegisterServer"));
-            ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg(), S_OK);
-        }
+        ASSERT_NO_FATAL_FAILURE(RegisterModules(modules));
     }
     static void TearDownTestSuite() {
         fs::remove_all(root_);
@@ -146,10 +138,7 @@ protected:
         ASSERT_EQ(file_->set_TempDirectory(com::Bstr(root_.string()).Get()), S_OK);
     }
     void TearDown() override {
-        if (sink_) {
-            com::Unadvise(file_.Get(), DIID__IKivOfficeFileEvents, cookie_);
-            sink_->Release();
-        }
+        Unadvise();
         file_.Reset();
         CoUninitialize();
     }
@@ -157,6 +146,14 @@ protected:
     void Advise() {
         sink_ = new EventSink;
         ASSERT_EQ(com::Advise(file_.Get(), sink_, DIID__IKivOfficeFileEvents, &cookie_), S_OK);
+    }
+
+    void Unadvise() {
+        if (!sink_)
+            return;
+        com::Unadvise(file_.Get(), DIID__IKivOfficeFileEvents, cookie_);
+        sink_->Release();
+        sink_ = nullptr;
     }
 
     // Pumps this thread's apartment until parsing ended and its last event arrived.
@@ -174,6 +171,18 @@ protected:
     HRESULT Open(const fs::path& p, const char* password = nullptr) {
         com::Bstr pw(password ? password : "");
         return file_->OpenFile(com::Bstr(p.string()).Get(), password ? pw.Get() : nullptr);
+    }
+
+    // Opens the file with a fresh event sink and parses it through the office engine to the
+    // end without an error event.
+    void ParseWithoutError(const fs::path& p, LONG* count) {
+        Unadvise();
+        Advise();
+        ASSERT_EQ(Open(p), S_OK);
+        ASSERT_EQ(file_->StartParse(), S_OK);
+        ASSERT_TRUE(PumpUntilParsed(180s));
+        ASSERT_EQ(sink_->Count(DISPID_KivOnError), 0u);
+        ASSERT_EQ(file_->GetPageCount(count), S_OK);
     }
 
     // BGRA of a pixel of a frame (top-down rows).
@@ -225,11 +234,6 @@ protected:
 fs::path OfficeFileTest::root_;
 
 using Size = std::pair<LONG, LONG>;
-
-bool Near(QColor c, QColor want) {
-    return std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
-           std::abs(c.blue() - want.blue()) < 40;
-}
 
 } // namespace
 
@@ -676,17 +680,8 @@ TEST_F(OfficeFileTest, OpenDocumentsThroughLibreOffice) {
         WriteOpenDocument(root_ / c.name, c.mime, c.body);
         ComPtr<IKivOfficeFormatChecker> checker;
         ASSERT_EQ(com::CreateInstance(CLSID_CKivOfficeFormatChecker, checker), S_OK);
-        if (sink_) {
-            com::Unadvise(file_.Get(), DIID__IKivOfficeFileEvents, cookie_);
-            sink_->Release();
-        }
-        Advise();
-        ASSERT_EQ(Open(root_ / c.name), S_OK);
-        ASSERT_EQ(file_->StartParse(), S_OK);
-        ASSERT_TRUE(PumpUntilParsed(180s));
-        ASSERT_EQ(sink_->Count(DISPID_KivOnError), 0u);
         LONG count = 0;
-        ASSERT_EQ(file_->GetPageCount(&count), S_OK);
+        ASSERT_NO_FATAL_FAILURE(ParseWithoutError(root_ / c.name, &count));
         EXPECT_EQ(count, c.pages);
         double w = 0, h = 0;
         ASSERT_EQ(file_->GetPageSize(0, &w, &h), S_OK);
@@ -719,17 +714,8 @@ TEST_F(OfficeFileTest, TextFormatsThroughLibreOffice) {
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         std::ofstream(root_ / name) << text;
-        if (sink_) {
-            com::Unadvise(file_.Get(), DIID__IKivOfficeFileEvents, cookie_);
-            sink_->Release();
-        }
-        Advise();
-        ASSERT_EQ(Open(root_ / name), S_OK);
-        ASSERT_EQ(file_->StartParse(), S_OK);
-        ASSERT_TRUE(PumpUntilParsed(180s));
-        ASSERT_EQ(sink_->Count(DISPID_KivOnError), 0u);
         LONG count = 0;
-        ASSERT_EQ(file_->GetPageCount(&count), S_OK);
+        ASSERT_NO_FATAL_FAILURE(ParseWithoutError(root_ / name, &count));
         EXPECT_GE(count, 1);
         file_->set_Width(300);
         file_->set_Height(420);
@@ -778,13 +764,8 @@ TEST_F(OfficeFileTest, DocxThroughLibreOffice) {
         GTEST_SKIP() << "LibreOffice is not installed";
     const fs::path docx = root_ / "letter.txt"; // a DOCX under a text name
     WriteDocx(docx);
-    Advise();
-    ASSERT_EQ(Open(docx), S_OK);
-    ASSERT_EQ(file_->StartParse(), S_OK);
-    ASSERT_TRUE(PumpUntilParsed(180s));
-    ASSERT_EQ(sink_->Count(DISPID_KivOnError), 0u);
     LONG count = 0;
-    ASSERT_EQ(file_->GetPageCount(&count), S_OK);
+    ASSERT_NO_FATAL_FAILURE(ParseWithoutError(docx, &count));
     EXPECT_EQ(count, 2);
     double w = 0, h = 0;
     ASSERT_EQ(file_->GetPageSize(0, &w, &h), S_OK);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #if OFFICEFILE_HAVE_WEBDOC
+#include "services/webdoc/tests/MobiSamples.h"
 #include "services/webdoc/tests/Samples.h"
 
 namespace {
@@ -71,17 +72,47 @@ TEST_F(WebDocumentTest, BrokenOrHostileBooksAreRefusedBeforeLibreOffice) {
                                             (dir_ / "work").string(), &html),
               S_OK);
     EXPECT_TRUE(fs::is_regular_file(html));
+
+    // MOBI: read by the MOBI reader, a protected one refused.
+    mobi_samples::Spec spec = mobi_samples::Book(webdoc_samples::kPng);
+    std::ofstream(dir_ / "book.mobi", std::ios::binary) << mobi_samples::MakeMobi(spec);
+    spec.encryption = 2;
+    std::ofstream(dir_ / "drm.mobi", std::ios::binary) << mobi_samples::MakeMobi(spec);
+    ASSERT_EQ(officefile::WebDocumentToHtml((dir_ / "book.mobi").string(), KIV_FMT_MOBI,
+                                            (dir_ / "work").string(), &html),
+              S_OK);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(html).parent_path() / "res" / "2.gif"));
+    EXPECT_EQ(officefile::WebDocumentToHtml((dir_ / "drm.mobi").string(), KIV_FMT_MOBI,
+                                            (dir_ / "work").string(), &html),
+              KIV_E_UNSUPPORTED);
 }
 
-// The office-file object opens a book and a saved page like the other office documents.
-TEST_F(WebDocumentTest, OfficeFileOpensEpubAndMht) {
+// A book that cannot be read is refused when it is opened, LibreOffice or not.
+TEST_F(WebDocumentTest, OfficeFileRefusesAProtectedMobiAtOpen) {
+    mobi_samples::Spec spec = mobi_samples::Book(webdoc_samples::kPng);
+    spec.encryption = 2;
+    std::ofstream(dir_ / "drm.mobi", std::ios::binary) << mobi_samples::MakeMobi(spec);
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    {
+        auto file = com::MakeObject<CKivOfficeFile>();
+        com::Bstr path((dir_ / "drm.mobi").string());
+        EXPECT_EQ(file->OpenFile(path.Get(), nullptr), KIV_E_UNSUPPORTED);
+        EXPECT_EQ(file->StartParse(), KIV_E_NOTOPEN);
+    }
+    CoUninitialize();
+}
+
+// The office-file object opens books and a saved page like the other office documents.
+TEST_F(WebDocumentTest, OfficeFileOpensEpubMobiAndMht) {
     if (officefile::FindOfficeProgram().empty())
         GTEST_SKIP() << "LibreOffice is not installed";
     std::ofstream(dir_ / "book.bin", std::ios::binary)
         << webdoc_samples::MakeZip(webdoc_samples::Book());
     std::ofstream(dir_ / "letter.bin", std::ios::binary) << webdoc_samples::kMht;
+    std::ofstream(dir_ / "mobi.bin", std::ios::binary)
+        << mobi_samples::MakeMobi(mobi_samples::Book(webdoc_samples::kPng));
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    for (const char* name : {"book.bin", "letter.bin"}) {
+    for (const char* name : {"book.bin", "letter.bin", "mobi.bin"}) {
         SCOPED_TRACE(name);
         auto file = com::MakeObject<CKivOfficeFile>();
         com::Bstr temp((dir_ / "work").string()), path((dir_ / name).string());
