@@ -2,47 +2,15 @@
 // looks rectangles up, draws them and writes the record back.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 
 #include "itemview/UcpLayoutSkinPainter.h"
 #include "itemview/UcpSkinData.h"
 #include "itemview/UcpSkinPainter.h"
 #include "platform/skin/SkinData.h"
-
-namespace {
-
-class MemorySkin : public TspSkinSource {
-public:
-    MemorySkin(std::string ini, std::string png) : ini_(std::move(ini)), png_(std::move(png)) {}
-    std::optional<std::string> ReadFile(const std::string& name) const override {
-        if (name == "skin.ini")
-            return ini_;
-        if (name == "p.png" || name == "m.png")
-            return png_;
-        return std::nullopt;
-    }
-    std::string Describe() const override { return "fuzz"; }
-
-private:
-    std::string ini_, png_;
-};
-
-std::string SmallPng() {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes.toStdString();
-}
-
-} // namespace
+#include "platform/skin/SkinImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
@@ -54,10 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return new QGuiApplication(argc, argv);
     }();
     (void)app;
-    static const std::string png = SmallPng();
+    static const std::string png = SolidColorPng(16, 16, qRgb(255, 0, 0));
     TspSkinData sd(nullptr);
     try {
-        sd.LoadFromSource(MemorySkin(std::string(reinterpret_cast<const char*>(data), size), png));
+        sd.LoadFromSource(
+            *OpenSkinFiles({{"skin.ini", std::string(reinterpret_cast<const char*>(data), size)},
+                            {"p.png", png},
+                            {"m.png", png}},
+                           "fuzz"));
     } catch (const Exception&) {
         return 0;
     }

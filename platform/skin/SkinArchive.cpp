@@ -145,3 +145,11 @@ std::unique_ptr<TspSkinSource> OpenSkinArchive(const void* data, size_t size,
         throw ESkinError(name + ": " + failure);
     return std::make_unique<ArchiveSource>(std::move(files), name);
 }
+
+std::unique_ptr<TspSkinSource> OpenSkinFiles(const std::map<std::string, std::string>& files,
+                                             const std::string& name) {
+    std::map<std::string, std::string> lower;
+    for (const auto& [file, bytes] : files)
+        lower.emplace(text::AsciiLower(text::ToPosixPath(file)), bytes);
+    return std::make_unique<ArchiveSource>(std::move(lower), name);
+}

@@ -28,3 +28,7 @@ std::unique_ptr<TspSkinSource> OpenSkinFolder(const std::string& folder);
 // archives past the size limits.
 std::unique_ptr<TspSkinSource> OpenSkinArchive(const void* data, size_t size,
                                                const std::string& name);
+// Files held in memory (name -> bytes), for skins made by code; names match without case and
+// the first of two names equal without case wins.
+std::unique_ptr<TspSkinSource> OpenSkinFiles(const std::map<std::string, std::string>& files,
+                                             const std::string& name = "memory");

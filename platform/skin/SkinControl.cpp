@@ -127,34 +127,31 @@ void TspSkinBinding::SkinDataFreed(TspSkinData* Sender) {
     OnSkinChanged();
 }
 
-// ---- windowed
+// ---- controls
 
-TspSkinControl::TspSkinControl(TComponent* AOwner) : TCustomControl(AOwner) {}
-
-TspSkinControl::~TspSkinControl() = default;
-
-void TspSkinControl::SetSkinData(TspSkinData* Value) {
+template <class Base> void TspSkinControlOf<Base>::SetSkinData(TspSkinData* Value) {
     if (StoreSkinData(Value))
         ChangeSkinData();
 }
 
-void TspSkinControl::SetSkinDataName(const std::string& Value) {
+template <class Base> void TspSkinControlOf<Base>::SetSkinDataName(const std::string& Value) {
     if (StoreSkinDataName(Value))
         ChangeSkinData();
 }
 
-void TspSkinControl::ChangeSkinData() {
+template <class Base> void TspSkinControlOf<Base>::ChangeSkinData() {
     GetSkinData();
-    Invalidate();
+    this->Invalidate();
 }
 
-void TspSkinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+template <class Base>
+void TspSkinControlOf<Base>::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     CalcSize(AWidth, AHeight);
-    TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    Base::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
-QImage TspSkinControl::RenderImage() {
-    TBitmap B(std::max(Width(), 1), std::max(Height(), 1));
+template <class Base> QImage TspSkinControlOf<Base>::RenderImage() {
+    TBitmap B(std::max(this->Width(), 1), std::max(this->Height(), 1));
     if (FSD)
         CreateControlSkinImage(&B);
     else
@@ -162,17 +159,28 @@ QImage TspSkinControl::RenderImage() {
     return B.Image().convertToFormat(QImage::Format_ARGB32);
 }
 
-void TspSkinControl::Paint() {
-    if (Width() <= 0 || Height() <= 0)
+template <class Base> void TspSkinControlOf<Base>::Paint() {
+    if (this->Width() <= 0 || this->Height() <= 0)
         return;
     TBitmap B;
     B.SetImage(RenderImage());
-    Canvas()->Draw(0, 0, &B);
+    if constexpr (kWindowed) {
+        this->Canvas()->Draw(0, 0, &B);
+    } else {
+        B.SetAlphaFormat(afDefined);
+        if (AlphaBlend)
+            this->Canvas()->Draw(0, 0, &B, static_cast<BYTE>(std::clamp(AlphaBlendValue, 0, 255)));
+        else
+            this->Canvas()->Draw(0, 0, &B);
+    }
 }
 
-void TspSkinControl::CreateControlSkinImage(TBitmap* B) {
+template <class Base> void TspSkinControlOf<Base>::CreateControlSkinImage(TBitmap* B) {
     QImage img(B->Width(), B->Height(), QImage::Format_ARGB32);
-    img.fill(spskin::ToQColor(spskin::ColorsOf(FSkinData).cBtnFace));
+    if constexpr (kWindowed)
+        img.fill(spskin::ToQColor(spskin::ColorsOf(FSkinData).cBtnFace));
+    else
+        img.fill(Qt::transparent);
     {
         QPainter p(&img);
         PaintSkin(p);
@@ -180,9 +188,12 @@ void TspSkinControl::CreateControlSkinImage(TBitmap* B) {
     B->SetImage(img);
 }
 
-void TspSkinControl::CreateControlDefaultImage(TBitmap* B) {
+template <class Base> void TspSkinControlOf<Base>::CreateControlDefaultImage(TBitmap* B) {
     QImage img(B->Width(), B->Height(), QImage::Format_ARGB32);
-    img.fill(spskin::ToQColor(Color()));
+    if constexpr (kWindowed)
+        img.fill(spskin::ToQColor(this->Color()));
+    else
+        img.fill(Qt::transparent);
     if (DrawDefault) {
         QPainter p(&img);
         PaintDefault(p);
@@ -190,116 +201,35 @@ void TspSkinControl::CreateControlDefaultImage(TBitmap* B) {
     B->SetImage(img);
 }
 
-void TspSkinControl::PaintSkin(QPainter& p) {
+template <class Base> void TspSkinControlOf<Base>::PaintSkin(QPainter& p) {
     auto* rec = dynamic_cast<TspDataSkinCustomControl*>(FSD);
-    if (!rec || !spskin::DrawRecordPiece(p, FSkinData, rec, rec->SkinRect, 0, 0, Width(), Height()))
+    if (!rec || !spskin::DrawRecordPiece(p, FSkinData, rec, rec->SkinRect, 0, 0, this->Width(),
+                                         this->Height()))
         PaintDefault(p);
 }
 
-void TspSkinControl::PaintDefault(QPainter& p) {
-    spskin::DrawDefaultFace(p, QRect(0, 0, Width(), Height()), FSkinData, true);
+template <class Base> void TspSkinControlOf<Base>::PaintDefault(QPainter& p) {
+    spskin::DrawDefaultFace(p, QRect(0, 0, this->Width(), this->Height()), FSkinData, true);
 }
 
-void TspSkinControl::MouseEnter() {
+template <class Base> void TspSkinControlOf<Base>::MouseEnter() {
     mouseIn_ = true;
-    TCustomControl::MouseEnter();
-    Invalidate();
+    Base::MouseEnter();
+    this->Invalidate();
 }
 
-void TspSkinControl::MouseLeave() {
+template <class Base> void TspSkinControlOf<Base>::MouseLeave() {
     mouseIn_ = false;
-    TCustomControl::MouseLeave();
-    Invalidate();
+    Base::MouseLeave();
+    this->Invalidate();
 }
 
-// ---- windowless
+template class TspSkinControlOf<TCustomControl>;
+template class TspSkinControlOf<TGraphicControl>;
 
-TspGraphicSkinControl::TspGraphicSkinControl(TComponent* AOwner) : TGraphicControl(AOwner) {}
+TspSkinControl::TspSkinControl(TComponent* AOwner) : TspSkinControlOf(AOwner) {}
 
-TspGraphicSkinControl::~TspGraphicSkinControl() = default;
-
-void TspGraphicSkinControl::SetSkinData(TspSkinData* Value) {
-    if (StoreSkinData(Value))
-        ChangeSkinData();
-}
-
-void TspGraphicSkinControl::SetSkinDataName(const std::string& Value) {
-    if (StoreSkinDataName(Value))
-        ChangeSkinData();
-}
-
-void TspGraphicSkinControl::ChangeSkinData() {
-    GetSkinData();
-    Invalidate();
-}
-
-void TspGraphicSkinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    CalcSize(AWidth, AHeight);
-    TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-}
-
-QImage TspGraphicSkinControl::RenderImage() {
-    TBitmap B(std::max(Width(), 1), std::max(Height(), 1));
-    if (FSD)
-        CreateControlSkinImage(&B);
-    else
-        CreateControlDefaultImage(&B);
-    return B.Image().convertToFormat(QImage::Format_ARGB32);
-}
-
-void TspGraphicSkinControl::Paint() {
-    if (Width() <= 0 || Height() <= 0)
-        return;
-    TBitmap B;
-    B.SetImage(RenderImage());
-    B.SetAlphaFormat(afDefined);
-    if (AlphaBlend)
-        Canvas()->Draw(0, 0, &B, static_cast<BYTE>(std::clamp(AlphaBlendValue, 0, 255)));
-    else
-        Canvas()->Draw(0, 0, &B);
-}
-
-void TspGraphicSkinControl::CreateControlSkinImage(TBitmap* B) {
-    QImage img(B->Width(), B->Height(), QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        PaintSkin(p);
-    }
-    B->SetImage(img);
-}
-
-void TspGraphicSkinControl::CreateControlDefaultImage(TBitmap* B) {
-    QImage img(B->Width(), B->Height(), QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    if (DrawDefault) {
-        QPainter p(&img);
-        PaintDefault(p);
-    }
-    B->SetImage(img);
-}
-
-void TspGraphicSkinControl::PaintSkin(QPainter& p) {
-    auto* rec = dynamic_cast<TspDataSkinCustomControl*>(FSD);
-    if (!rec || !spskin::DrawRecordPiece(p, FSkinData, rec, rec->SkinRect, 0, 0, Width(), Height()))
-        PaintDefault(p);
-}
-
-void TspGraphicSkinControl::PaintDefault(QPainter& p) {
-    spskin::DrawDefaultFace(p, QRect(0, 0, Width(), Height()), FSkinData, true);
-}
-
-void TspGraphicSkinControl::MouseEnter() {
-    mouseIn_ = true;
-    TGraphicControl::MouseEnter();
-    Invalidate();
-}
-
-void TspGraphicSkinControl::MouseLeave() {
-    mouseIn_ = false;
-    TGraphicControl::MouseLeave();
-    Invalidate();
-}
+TspGraphicSkinControl::TspGraphicSkinControl(TComponent* AOwner) : TspSkinControlOf(AOwner) {}
 
 // ---- component
 

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <string>
+#include <type_traits>
 
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinImage.h"
@@ -78,11 +79,13 @@ protected:                                                                      
                                                                                                    \
 public:
 
-// A windowed skinned control painted by its own code.
-class TspSkinControl : public TCustomControl, public TspSkinBinding {
+// A skinned control painted by its own code, over the class-library control it stands on:
+// binding, the off-screen picture from the record or the built-in look, and hover tracking.
+// A windowed control paints over the skin's face colour; a windowless one over its parent,
+// with optional opacity.
+template <class Base> class TspSkinControlOf : public Base, public TspSkinBinding {
 public:
-    explicit TspSkinControl(TComponent* AOwner);
-    ~TspSkinControl() override;
+    explicit TspSkinControlOf(TComponent* AOwner) : Base(AOwner) {}
 
     virtual void SetSkinData(TspSkinData* Value);
     virtual void SetSkinDataName(const std::string& Value);
@@ -94,6 +97,7 @@ public:
     // Text in the record's font (true) or in DefaultFont.
     bool UseSkinFont = true;
     TFont* DefaultFont() { return &defaultFont_; }
+    // Windowless controls are drawn over the parent with this opacity (0..255) when on.
     bool AlphaBlend = false;
     int AlphaBlendValue = 255;
     bool UseSkinCursor = false;
@@ -103,6 +107,7 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
+    static constexpr bool kWindowed = std::is_base_of_v<TWinControl, Base>;
     // Lets a control correct a new size before it is taken.
     virtual void CalcSize(int& W, int& H) {}
     void OnSkinChanged() override { ChangeSkinData(); }
@@ -122,6 +127,15 @@ private:
     TFont defaultFont_;
 };
 
+extern template class TspSkinControlOf<TCustomControl>;
+extern template class TspSkinControlOf<TGraphicControl>;
+
+// A windowed skinned control.
+class TspSkinControl : public TspSkinControlOf<TCustomControl> {
+public:
+    explicit TspSkinControl(TComponent* AOwner);
+};
+
 // The base of custom skinned components of the program (same as TspSkinControl).
 class TspSkinCustomControl : public TspSkinControl {
 public:
@@ -129,37 +143,9 @@ public:
 };
 
 // A windowless skinned control, painted by its parent.
-class TspGraphicSkinControl : public TGraphicControl, public TspSkinBinding {
+class TspGraphicSkinControl : public TspSkinControlOf<TGraphicControl> {
 public:
     explicit TspGraphicSkinControl(TComponent* AOwner);
-    ~TspGraphicSkinControl() override;
-    virtual void SetSkinData(TspSkinData* Value);
-    virtual void SetSkinDataName(const std::string& Value);
-    virtual void ChangeSkinData();
-    bool DrawDefault = true;
-    bool UseSkinFont = true;
-    TFont* DefaultFont() { return &defaultFont_; }
-    // Drawn over the parent with this opacity (0..255) when on.
-    bool AlphaBlend = false;
-    int AlphaBlendValue = 255;
-    bool UseSkinCursor = false;
-    QImage RenderImage();
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-
-protected:
-    virtual void CalcSize(int& W, int& H) {}
-    void OnSkinChanged() override { ChangeSkinData(); }
-    void Paint() override;
-    virtual void CreateControlSkinImage(TBitmap* B);
-    virtual void CreateControlDefaultImage(TBitmap* B);
-    virtual void PaintSkin(QPainter& p);
-    virtual void PaintDefault(QPainter& p);
-    void MouseEnter() override;
-    void MouseLeave() override;
-    bool mouseIn_ = false;
-
-private:
-    TFont defaultFont_;
 };
 
 // A non-visual component bound to the skin data.

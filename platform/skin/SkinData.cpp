@@ -210,6 +210,31 @@ void TspSkinData::WriteCtrls(TCustomIniFile* IniFile) {
     }
 }
 
+namespace {
+std::vector<std::unique_ptr<TspDataSkinMenuItem>> ReadMenuItems(TCustomIniFile* IniFile) {
+    std::vector<std::unique_ptr<TspDataSkinMenuItem>> items;
+    const int count = IniFile->ReadInteger("SKINMENUITEMS", "count", 0);
+    const int last = std::min(count - 1, HighestEntry(IniFile, "SKINMENUITEMS"));
+    for (int i = 0; i <= last; ++i) {
+        const std::string name = Trim(IniFile->ReadString("SKINMENUITEMS", std::to_string(i), ""));
+        if (name.empty())
+            continue;
+        items.push_back(std::make_unique<TspDataSkinMenuItem>(name));
+        items.back()->LoadFromFile(IniFile);
+    }
+    return items;
+}
+} // namespace
+
+TspDataSkinMenuItem* TspSkinData::FindMenuItem(const std::string& name) const {
+    if (Empty())
+        return nullptr;
+    for (const auto& m : menuItems_)
+        if (m->IDName == name)
+            return m.get();
+    return nullptr;
+}
+
 void TspSkinData::SaveToCustomIniFile(TCustomIniFile* IniFile) {
     IniFile->EraseSection("PICTURES");
     IniFile->WriteInteger("PICTURES", "count", static_cast<int>(pictureNames_.size()));
@@ -217,6 +242,14 @@ void TspSkinData::SaveToCustomIniFile(TCustomIniFile* IniFile) {
         IniFile->WriteString("PICTURES", std::to_string(i), pictureNames_[i]);
     SkinColors.Save(IniFile);
     WriteCtrls(IniFile);
+    IniFile->EraseSection("SKINMENUITEMS");
+    if (menuItems_.empty())
+        return;
+    IniFile->WriteInteger("SKINMENUITEMS", "count", MenuItemCount());
+    for (int i = 0; i < MenuItemCount(); ++i) {
+        IniFile->WriteString("SKINMENUITEMS", std::to_string(i), menuItems_[i]->IDName);
+        menuItems_[i]->SaveToFile(IniFile);
+    }
 }
 
 void TspSkinData::LoadFromFile(const std::string& iniFileName) {
@@ -269,9 +302,11 @@ void TspSkinData::LoadFromSource(const TspSkinSource& source) {
     // Records last: a malformed value in one stops the load with the old skin kept.
     std::vector<TspDataSkinControl*> old;
     old.swap(ctrls_);
+    std::vector<std::unique_ptr<TspDataSkinMenuItem>> menuItems;
     loading_ = true;
     try {
         ReadCtrls(&ini);
+        menuItems = ReadMenuItems(&ini);
     } catch (...) {
         FreeCtrls();
         ctrls_.swap(old);
@@ -281,6 +316,7 @@ void TspSkinData::LoadFromSource(const TspSkinSource& source) {
     loading_ = false;
     for (TspDataSkinControl* r : old)
         delete r;
+    menuItems_ = std::move(menuItems);
     pictures_ = std::move(pictures);
     pictureNames_ = std::move(names);
     SkinColors.Load(&ini);
@@ -297,6 +333,7 @@ void TspSkinData::LoadCompressedStoredSkin(TspCompressedStoredSkin* skin) {
 
 void TspSkinData::ClearSkin() {
     FreeCtrls();
+    menuItems_.clear();
     pictures_.clear();
     pictureNames_.clear();
     SkinColors = TspSkinColors();

@@ -5,7 +5,9 @@
 // without case, the first of two equal keys wins) and the pictures that its [PICTURES] section
 // lists ("count", then "0", "1", ... naming PNG or BMP files); records address pictures by
 // their index in that list. [SKINCOLORS] holds the colour table, [SKINCONTROLS] the control
-// list ("count", then "0", "1", ... each "<entry name>:<keyword>").
+// list ("count", then "0", "1", ... each "<entry name>:<keyword>"), [SKINMENUITEMS] the entries
+// the skinned menus draw their items from ("count", then "0", "1", ... each an entry name whose
+// section holds a menu-item record).
 #pragma once
 
 #include <memory>
@@ -138,8 +140,14 @@ public:
     void ReadCtrls(TCustomIniFile* IniFile);
     // Replaces [SKINCONTROLS] by the control list and writes every record's section.
     void WriteCtrls(TCustomIniFile* IniFile);
-    // Writes the whole skin text (colours, pictures list, controls).
+    // Writes the whole skin text (colours, pictures list, controls, menu items).
     void SaveToCustomIniFile(TCustomIniFile* IniFile);
+
+    // The menu-item entries of the skin, in the order the skin lists them.
+    int MenuItemCount() const { return static_cast<int>(menuItems_.size()); }
+    TspDataSkinMenuItem* MenuItems(int i) const { return menuItems_.at(i).get(); }
+    // The menu-item entry whose name equals `name` exactly; null when none (or no skin).
+    TspDataSkinMenuItem* FindMenuItem(const std::string& name) const;
 
     // Pictures of the skin by index; a null image for an index outside the list.
     int PictureCount() const { return static_cast<int>(pictures_.size()); }
@@ -167,6 +175,7 @@ protected:
 private:
     void FreeCtrls();
     std::vector<TspDataSkinControl*> ctrls_;
+    std::vector<std::unique_ptr<TspDataSkinMenuItem>> menuItems_;
     std::vector<QImage> pictures_;
     std::vector<std::string> pictureNames_;
     std::vector<TspSkinClient*> clients_;

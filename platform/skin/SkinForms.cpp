@@ -1,9 +1,11 @@
 #include "platform/skin/SkinForms.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <map>
 
@@ -124,24 +126,58 @@ TspSkinPopupMenu::TspSkinPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) {
     FSkinDataName = "popupmenu";
 }
 
+TspSkinPopupMenu::~TspSkinPopupMenu() {
+    // The open menu calls back into this object while it draws and closes.
+    if (QMenu* m = active_) {
+        m->blockSignals(true);
+        delete m;
+    }
+    for (const auto& [item, handler] : handlers_)
+        const_cast<TComponent*>(item)->RemoveFreeNotification(this);
+}
+
 void TspSkinPopupMenu::ChangeSkinData() {
     GetSkinData();
 }
 
 std::string TspSkinPopupMenu::MenuStyleSheet() const {
-    const TspSkinColors c = spskin::ColorsOf(FSkinData);
-    auto css = [](TColor v) { return spskin::ToQColor(v).name(); };
-    return QString("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 2px; }"
-                   "QMenu::item { padding: 4px 24px 4px 24px; }"
-                   "QMenu::item:selected { background: %4; color: %5; }"
-                   "QMenu::item:disabled { color: %6; }"
-                   "QMenu::separator { height: 1px; background: %3; margin: 3px 6px; }")
-        .arg(css(c.cWindow), css(c.cWindowText), css(c.cBtnShadow), css(c.cHighLight),
-             css(c.cHighLightText), css(c.cGrayText))
-        .toStdString();
+    return spskin::MenuColorStyleSheet(FSkinData);
+}
+
+TspDataSkinMenuItem* TspSkinPopupMenu::MenuItemRecord() const {
+    return spskin::FindMenuItemRecord(FSkinData);
+}
+
+void TspSkinPopupMenu::SetItemDrawHandler(TMenuItem* Item, TspMenuDrawItemEvent Handler) {
+    if (!Item)
+        return;
+    const bool had = HasItemDrawHandler(Item);
+    if (!Handler) {
+        handlers_.erase(Item);
+        if (had)
+            Item->RemoveFreeNotification(this);
+        return;
+    }
+    handlers_[Item] = std::move(Handler);
+    if (!had)
+        Item->FreeNotification(this);
+}
+
+bool TspSkinPopupMenu::HasItemDrawHandler(TMenuItem* Item) const {
+    return handlers_.count(Item) != 0;
+}
+
+void TspSkinPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+    TPopupMenu::Notification(AComponent, Operation);
+    if (Operation == opRemove)
+        handlers_.erase(AComponent);
 }
 
 void TspSkinPopupMenu::Popup(int X, int Y) {
+    PopupAligned(X, Y, Alignment);
+}
+
+void TspSkinPopupMenu::PopupAligned(int X, int Y, TspPopupAlignment A) {
     // A test hook answers for the menu as it does for the class library's.
     vcl::PopupHook hook = vcl::SetPopupHook(nullptr);
     vcl::SetPopupHook(hook);
@@ -153,33 +189,63 @@ void TspSkinPopupMenu::Popup(int X, int Y) {
     }
     if (OnPopup)
         OnPopup(this);
+    if (QMenu* old = active_) {
+        old->blockSignals(true);
+        delete old;
+    }
     auto* menu = new QMenu;
+    active_ = menu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QString::fromStdString(MenuStyleSheet()));
-    items_->FillQMenu(menu);
+    spskin::FillSkinMenu(menu, items_, Images);
+    spskin::ApplyMenuLook(menu, FSkinData, MenuItemRecord(),
+                          [this](TMenuItem* item) -> const TspMenuDrawItemEvent* {
+                              const auto it = handlers_.find(item);
+                              return it == handlers_.end() ? nullptr : &it->second;
+                          });
     QObject::connect(menu, &QMenu::aboutToHide, [this] {
         if (OnMenuClose)
             OnMenuClose(this);
     });
-    menu->popup(QPoint(X, Y));
+    menu->ensurePolished();
+    const QSize size = menu->sizeHint();
+    TRect screen;
+    QScreen* s = QGuiApplication::screenAt(QPoint(X, Y));
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (s) {
+        const QRect g = s->availableGeometry();
+        screen = TRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+    }
+    const TRect r = spskin::MenuRectAt(X, Y, size.width(), size.height(), A, screen);
+    menu->popup(QPoint(r.left, r.top));
 }
 
 // ---- main menu
 
 TspSkinMainMenu::TspSkinMainMenu(TComponent* AOwner) : TMainMenu(AOwner) {
     FSkinDataName = "mainmenubar";
+    // The class library rebuilds the bar on every item change; the look follows it.
+    items_->OnMenuChanged = [this, rebuild = items_->OnMenuChanged] {
+        if (rebuild)
+            rebuild();
+        Restyle();
+    };
 }
 
 std::string TspSkinMainMenu::MenuBarStyleSheet() const {
     const TspSkinColors c = spskin::ColorsOf(FSkinData);
     auto css = [](TColor v) { return spskin::ToQColor(v).name(); };
-    return QString("QMenuBar { background: %1; color: %2; }"
-                   "QMenuBar::item:selected { background: %3; color: %4; }"
-                   "QMenu { background: %5; color: %2; border: 1px solid %6; }"
-                   "QMenu::item:selected { background: %7; color: %8; }")
-        .arg(css(c.cBtnFace), css(c.cBtnText), css(c.cHotHighLight), css(c.cBtnText),
-             css(c.cWindow), css(c.cBtnShadow), css(c.cHighLight), css(c.cHighLightText))
-        .toStdString();
+    QString sheet =
+        QString("QMenuBar { background: %1; color: %2; }"
+                "QMenuBar::item:selected { background: %3; color: %4; }")
+            .arg(css(c.cBtnFace), css(c.cBtnText), css(c.cHotHighLight), css(c.cBtnText));
+    // Menu rules would take the drop-downs away from the menu-item entry's drawing.
+    if (!spskin::FindMenuItemRecord(FSkinData))
+        sheet += QString("QMenu { background: %1; color: %2; border: 1px solid %3; }"
+                         "QMenu::item:selected { background: %4; color: %5; }")
+                     .arg(css(c.cWindow), css(c.cBtnText), css(c.cBtnShadow), css(c.cHighLight),
+                          css(c.cHighLightText));
+    return sheet.toStdString();
 }
 
 void TspSkinMainMenu::AttachTo(TForm* form) {
@@ -189,8 +255,29 @@ void TspSkinMainMenu::AttachTo(TForm* form) {
 
 void TspSkinMainMenu::ChangeSkinData() {
     GetSkinData();
-    if (QMenuBar* bar = MenuBar())
-        bar->setStyleSheet(FSkinData ? QString::fromStdString(MenuBarStyleSheet()) : QString());
+    Restyle();
+}
+
+void TspSkinMainMenu::Restyle() {
+    QMenuBar* bar = MenuBar();
+    if (!bar || ComponentState().Contains(csDestroying))
+        return;
+    bar->setStyleSheet(FSkinData ? QString::fromStdString(MenuBarStyleSheet()) : QString());
+    const QList<QAction*> tops = bar->actions();
+    int k = 0;
+    for (int i = 0; i < items_->Count() && k < tops.size(); ++i) {
+        TMenuItem* top = items_->Items(i);
+        if (!top->Visible())
+            continue;
+        QMenu* m = tops[k++]->menu();
+        if (!m)
+            continue;
+        const QList<QMenu*> subs = m->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        m->clear();
+        qDeleteAll(subs);
+        spskin::FillSkinMenu(m, top, Images);
+        spskin::ApplyMenuLook(m, FSkinData, spskin::FindMenuItemRecord(FSkinData));
+    }
 }
 
 TspSkinMainMenuBar::TspSkinMainMenuBar(TComponent* AOwner) : TspSkinComponent(AOwner) {

@@ -2,7 +2,11 @@
 // menu, and the resource strings of the skinned system menus.
 #pragma once
 
+#include <QPointer>
+#include <map>
+
 #include "platform/skin/SkinControl.h"
+#include "platform/skin/SkinMenus.h"
 #include "platform/skin/SkinPanels.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -56,18 +60,41 @@ private:
     TspSkinHintWindow* window_ = nullptr;
 };
 
-// A popup menu in the skin's menu colours.
+// A popup menu drawn from the skin's menu-item entry ("menuitem", else "MENUITEM"), or in the
+// skin's menu colours when the skin has none. The menu's Images give the items' pictures.
 class TspSkinPopupMenu : public TPopupMenu, public TspSkinBinding {
     SP_SKIN_BINDING_MEMBERS
 public:
     explicit TspSkinPopupMenu(TComponent* AOwner);
+    ~TspSkinPopupMenu() override;
+    // Where Popup's X lies on the menu.
+    TspPopupAlignment Alignment = spaLeft;
     void Popup(int X, int Y) override;
-    // The style sheet the menu is shown with.
+    // Shows the menu with its left edge, right edge or centre at X and its top at Y, kept on
+    // the screen (Alignment stays as it is).
+    void PopupAligned(int X, int Y, TspPopupAlignment A);
+    // The style sheet the menu is shown with when the skin has no menu-item entry.
     std::string MenuStyleSheet() const;
+    // The menu-item entry the items are drawn from; null when the skin has none.
+    TspDataSkinMenuItem* MenuItemRecord() const;
+    // An item with a handler is drawn by it over its skinned background; an empty handler
+    // gives the item back to the skin. A freed item loses its handler.
+    void SetItemDrawHandler(TMenuItem* Item, TspMenuDrawItemEvent Handler);
+    bool HasItemDrawHandler(TMenuItem* Item) const;
+    // The menu on the screen, or null.
+    QMenu* ActiveMenu() const { return active_; }
     TNotifyEvent OnMenuClose;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // Keyed as components: a freed item is only a component by the time it is dropped.
+    std::map<const TComponent*, TspMenuDrawItemEvent> handlers_;
+    QPointer<QMenu> active_;
 };
 
-// The form's main menu in the skin's menu colours.
+// The form's main menu in the skin's colours, its drop-down items drawn like the popup menu's.
 class TspSkinMainMenu : public TMainMenu, public TspSkinBinding {
     SP_SKIN_BINDING_MEMBERS
 public:
@@ -75,6 +102,10 @@ public:
     // Shows the menu as the form's menu bar in the skin's colours.
     void AttachTo(TForm* form);
     std::string MenuBarStyleSheet() const;
+
+private:
+    // Rebuilds the drop-down menus with pictures and gives them the skin's look.
+    void Restyle();
 };
 
 // The component that puts a main menu on the form as a skinned bar.

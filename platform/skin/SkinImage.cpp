@@ -1,6 +1,8 @@
 #include "platform/skin/SkinImage.h"
 
+#include <QBuffer>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/skin/SkinRecords.h"
 
@@ -157,4 +159,14 @@ QImage CreateRecordImage(const TspDataSkinCustomControl* Rec, const QImage& Pict
                          Rec->BottomStretch, Rec->StretchEffect, Rec->StretchType))
         return QImage();
     return out;
+}
+
+std::string SolidColorPng(int W, int H, QRgb Color) {
+    QImage img(std::max(W, 1), std::max(H, 1), QImage::Format_ARGB32);
+    img.fill(Color);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes.toStdString();
 }

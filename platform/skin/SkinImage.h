@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <string>
 
 #include "platform/skin/SkinValues.h"
 #include "platform/vcl/graphics/Bitmap.h"
@@ -36,3 +37,6 @@ bool CreateSkinImage(const TPoint& LTPt, const TPoint& RTPt, const TPoint& LBPt,
 // the picture or the piece is missing or the geometry does not fit the piece.
 QImage CreateRecordImage(const TspDataSkinCustomControl* Rec, const QImage& Picture,
                          const TRect& Piece, int W, int H);
+
+// A W x H picture of one colour as PNG bytes, for skins made by code.
+std::string SolidColorPng(int W, int H, QRgb Color);

@@ -268,6 +268,18 @@ void TspDataSkinMainMenuBar::Keys(TspSkinKeyIO& io) {
     io.Color("activefontcolor", ActiveFontColor, 0);
 }
 
+void TspDataSkinMenuItem::Keys(TspSkinKeyIO& io) {
+    io.Rect("activeskinrect", ActiveSkinRect);
+    io.Rect("dividerrect", DividerRect);
+    io.Rect("checkimagerect", CheckImageRect);
+    io.Rect("itemrect", ItemRect);
+    io.Rect("imagerect", ImageRect);
+    io.Bool("fixeditemrect", FixedItemRect);
+    FontKeys(io, FontName, FontHeight, FontStyle, FontColor);
+    io.Color("activefontcolor", ActiveFontColor, 0);
+    io.Color("unenabledfontcolor", UnEnabledFontColor, 0x808080);
+}
+
 void TspDataSkinListBox::Keys(TspSkinKeyIO& io) {
     io.Rect("itemrect", ItemRect);
     io.Rect("activeitemrect", ActiveItemRect);

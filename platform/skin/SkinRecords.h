@@ -248,6 +248,24 @@ class TspDataSkinMainMenuBar : public TspDataSkinCustomControl {
     TColor FontColor = 0, ActiveFontColor = 0;
 };
 
+// One item of a skinned popup or drop-down menu ("menuitem"). SkinRect is the normal item
+// piece and ActiveSkinRect the highlighted one, both grown to the item's width by the nine-part
+// geometry; DividerRect is a separator piece stretched across the menu and CheckImageRect the
+// mark of a checked item without a picture. ItemRect (the caption) and ImageRect (the item's
+// picture) are given in the item piece's coordinates; their right edges keep their distance to
+// the item's right edge as the item grows. Without FixedItemRect the caption starts after the
+// widest picture of the menu instead of at ItemRect's left.
+class TspDataSkinMenuItem : public TspDataSkinCustomControl {
+    SP_SKIN_RECORD(TspDataSkinMenuItem, TspDataSkinCustomControl)
+    TRect ActiveSkinRect, DividerRect, CheckImageRect;
+    TRect ItemRect, ImageRect;
+    bool FixedItemRect = false;
+    std::string FontName = "Arial";
+    int FontHeight = 14;
+    TFontStyles FontStyle;
+    TColor FontColor = 0, ActiveFontColor = 0, UnEnabledFontColor = 0x808080;
+};
+
 class TspDataSkinListBox : public TspDataSkinCustomControl {
     SP_SKIN_RECORD(TspDataSkinListBox, TspDataSkinCustomControl)
     TRect ItemRect, ActiveItemRect, FocusItemRect;

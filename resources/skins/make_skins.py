@@ -167,6 +167,13 @@ def draw(p):
     cv.rrect(120, 190, 40, 26, 4, C["hot"], C["panelborder"])
     cv.line(162.5, 192.5, 169.5, 199.5, C["glyph"], 1.5)
     cv.line(169.5, 192.5, 162.5, 199.5, C["glyph"], 1.5)
+    # Menu items: normal and highlighted (80 x 24), the separator (80 x 7), the check mark.
+    cv.rrect(80, 48, 80, 24, 0, C["window"])
+    cv.rrect(160, 48, 80, 24, 4, C["hot"], C["hotborder"])
+    for x in range(84, 156):
+        cv.put(x, 75, C["panelborder"])
+    cv.line(163.5, 80, 166.5, 83, C["accent"], 1.8)
+    cv.line(166.5, 83, 172.5, 76.5, C["accent"], 1.8)
     # Form shadow: a soft square fading out over 12 pixels.
     for y in range(40):
         for x in range(40):

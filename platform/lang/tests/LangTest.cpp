@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,10 +166,143 @@ TEST(SiLangTest, OurEnglishFileLoadsWithTheQuotedTexts) {
     l->SetLangDispatcher(&disp);
     l->SetSection("TfrmMain");
     EXPECT_EQ(l->GetText("capNoteStatus2"), "Note: 0 files opened");
-    disp.SetActiveLanguage(4); // French falls back to English
-    EXPECT_EQ(l->GetText("btnStartConvert"), "Convert Now!");
+    disp.SetActiveLanguage(4);
+    EXPECT_EQ(l->GetText("btnStartConvert"), "Convertir !");
     l->SetSection("TFrameDocumentPreview");
+    disp.SetActiveLanguage(1);
     EXPECT_EQ(l->GetText("sDocState1"), "<b>Document is opening</b>\nPlease wait...");
+}
+
+// What a translation must carry over from the English text unchanged: placeholders ("%1",
+// "%d", a lone "%" sign), line breaks, markup tags, and whether there is an accelerator.
+std::vector<std::string> Invariants(const std::string& text) {
+    std::vector<std::string> out;
+    int accelerators = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            size_t j = i + 1;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                ++j;
+            if (j == i + 1 && j < text.size() && std::isalpha(static_cast<unsigned char>(text[j])))
+                ++j;
+            if (j == i + 1 && j < text.size() && text[j] == '%')
+                ++j;
+            out.push_back(text.substr(i, j - i));
+            i = j - 1;
+        } else if (c == '\n') {
+            out.push_back("line break");
+        } else if (c == '<') {
+            // Markup such as <b> and </b>; a bracketed phrase is text.
+            size_t j = i + 1 + (i + 1 < text.size() && text[i + 1] == '/');
+            const size_t name = j;
+            while (j < text.size() && std::isalnum(static_cast<unsigned char>(text[j])))
+                ++j;
+            if (j > name && j < text.size() && text[j] == '>') {
+                out.push_back(text.substr(i, j - i + 1));
+                i = j;
+            }
+        } else if (c == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                ++i;
+            else
+                ++accelerators;
+        }
+    }
+    std::sort(out.begin(), out.end());
+    if (accelerators)
+        out.push_back("accelerator x" + std::to_string(accelerators));
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const std::string& x : v)
+        s += (s.empty() ? "" : ", ") + x;
+    return "[" + s + "]";
+}
+
+// Every fault of the file's translations: a key of the first language's section missing or
+// empty in another language, a key only a translation has, a placeholder, break, tag or
+// accelerator that differs.
+std::vector<std::string> TranslationFaults(const lang::LangFileData& d) {
+    std::vector<std::string> faults;
+    for (const auto& [form, languages] : d.Sections) {
+        const auto english = languages.find(1);
+        for (int lang = 2; lang <= static_cast<int>(d.Languages.size()); ++lang) {
+            const std::string where = "[" + form + ":" + d.Languages[lang - 1] + "] ";
+            const auto it = languages.find(lang);
+            static const lang::KeyTexts none;
+            const lang::KeyTexts& texts = it == languages.end() ? none : it->second;
+            if (english == languages.end()) {
+                if (it != languages.end())
+                    faults.push_back(where + "translates a form the first language lacks");
+                continue;
+            }
+            for (const auto& [key, text] : english->second) {
+                const auto t = texts.find(key);
+                if (t == texts.end() || t->second.empty()) {
+                    faults.push_back(where + key + " is not translated");
+                    continue;
+                }
+                if (Invariants(t->second) != Invariants(text))
+                    faults.push_back(where + key + " has " + Joined(Invariants(t->second)) +
+                                     ", the original " + Joined(Invariants(text)));
+            }
+            for (const auto& [key, text] : texts)
+                if (!english->second.count(key))
+                    faults.push_back(where + key + " is not a key of the original");
+        }
+    }
+    return faults;
+}
+
+TEST(LangFileTest, TranslationCheckFindsEachKindOfFault) {
+    const lang::LangFileData d = lang::ParseLangFile(R"([Languages]
+1=English
+2=German
+3=French
+[F]
+limit=Only the first %1 of %2 files.\nContinue?
+state=<b>Busy</b> %1 %
+hint=<Add text>
+yes=&Yes
+ok=OK
+[F:German]
+limit=Nur die ersten %1 von %3 Dateien. Weiter?
+state=<b>Beschäftigt %1 %
+hint=<Text eingeben>
+yes=Ja
+ok=
+okay=OK
+[F:French]
+limit=Seuls les %2 premiers fichiers sur %1.\nContinuer ?
+state=<b>Occupé</b> %1 %
+hint=<Ajouter du texte>
+yes=&Oui
+[G:French]
+x=y
+)");
+    const std::vector<std::string> expect = {
+        "[F:German] limit has [%1, %3], the original [%1, %2, line break]",
+        "[F:German] ok is not translated",
+        "[F:German] state has [%, %1, <b>], the original [%, %1, </b>, <b>]",
+        "[F:German] yes has [], the original [accelerator x1]",
+        "[F:German] okay is not a key of the original",
+        "[F:French] ok is not translated",
+        "[G:French] translates a form the first language lacks",
+    };
+    EXPECT_EQ(TranslationFaults(d), expect);
+}
+
+TEST(LangFileTest, OurFileTranslatesEveryTextIntoEveryLanguage) {
+    const lang::LangFileData d = lang::LoadLangFile(FOLIOPORT_LANG_FILE);
+    ASSERT_EQ(d.Languages.size(), 7u);
+    ASSERT_FALSE(d.Sections.empty());
+    for (const auto& [form, languages] : d.Sections)
+        EXPECT_EQ(languages.size(), d.Languages.size()) << form;
+    for (const std::string& fault : TranslationFaults(d))
+        ADD_FAILURE() << fault;
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/skin/SkinControls.h"
 #include "platform/skin/tests/SkinTestUtil.h"
@@ -301,6 +303,180 @@ TEST(SkinControlsTest, PopupsPicturesAndDialogButtons) {
     list.SetHeight(20);
     EXPECT_EQ(list.AddPng(&back), 0);
     EXPECT_EQ(qAlpha(list.Image(0).pixel(3, 3)), 100);
+}
+
+TEST(SkinControlsTest, MenuOpensAtItsAlignedPointInsideTheScreen) {
+    struct Case {
+        int x, y;
+        TspPopupAlignment a;
+        TRect expect;
+    };
+    const TRect screen(0, 0, 800, 600);
+    const Case cases[] = {
+        {100, 50, spaLeft, TRect(100, 50, 300, 150)},
+        {700, 50, spaRight, TRect(500, 50, 700, 150)},
+        {400, 50, spaCenter, TRect(300, 50, 500, 150)},
+        {750, 50, spaLeft, TRect(600, 50, 800, 150)},   // kept on the screen's right
+        {100, 50, spaRight, TRect(0, 50, 200, 150)},    // and left
+        {100, 550, spaLeft, TRect(100, 450, 300, 550)}, // no room below: opens upwards
+    };
+    for (const Case& c : cases) {
+        const TRect r = spskin::MenuRectAt(c.x, c.y, 200, 100, c.a, screen);
+        EXPECT_EQ(std::tuple(r.left, r.top, r.right, r.bottom),
+                  std::tuple(c.expect.left, c.expect.top, c.expect.right, c.expect.bottom))
+            << c.x << "," << c.y << " alignment " << c.a;
+    }
+    // A menu taller than the room above and below stays on the screen.
+    EXPECT_EQ(spskin::MenuRectAt(10, 300, 50, 500, spaLeft, screen).top, 100);
+}
+
+// The files menu of the main window: pictures from the image list, the checked document drawn
+// by its owner, the menu-item entry adjusted while the menu is open and put back after.
+TEST(SkinControlsTest, PopupMenuDrawsItemsFromTheMenuItemEntry) {
+    Skins s;
+    TspSkinPopupMenu menu(nullptr);
+    menu.SetSkinData(&s.data);
+    TspDataSkinMenuItem* rec = menu.MenuItemRecord();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->IDName, "menuitem");
+    TCustomImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    images.AddImage(red);
+    menu.Images = &images;
+    auto add = [&](const char* caption, int image) {
+        auto* item = new TMenuItem(&menu);
+        item->SetCaption(caption);
+        item->ImageIndex = image;
+        menu.Items()->Add(item);
+        return item;
+    };
+    TMenuItem* report = add("Report.docx", 0);
+    add("-", -1);
+    TMenuItem* book = add("Book.fb2", -1);
+    TMenuItem* notes = add("Notes.txt", -1);
+    notes->SetEnabled(false);
+    menu.SetItemDrawHandler(book, [](TMenuItem*, TCanvas* c, const TRect& r, bool) {
+        c->Brush()->SetColor(clLime);
+        c->FillRect(TRect(r.left + 2, r.top + 2, r.left + 12, r.bottom - 2));
+    });
+    EXPECT_TRUE(menu.HasItemDrawHandler(book));
+
+    const TRect saved = rec->ActiveSkinRect;
+    int popups = 0, closes = 0;
+    menu.OnPopup = [&](TObject*) {
+        ++popups;
+        rec->ActiveSkinRect = TRect(); // highlighted items fall back to the colour table
+    };
+    menu.OnMenuClose = [&](TObject*) {
+        ++closes;
+        rec->ActiveSkinRect = saved;
+    };
+    menu.PopupAligned(700, 40, spaRight);
+    QMenu* q = menu.ActiveMenu();
+    ASSERT_NE(q, nullptr);
+    Application->ProcessMessages();
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(q->geometry().right() + 1, 700);
+    EXPECT_EQ(q->geometry().top(), 40);
+    ASSERT_EQ(q->actions().size(), 4);
+    EXPECT_EQ(spskin::MenuItemOf(q->actions()[0]), report);
+    EXPECT_TRUE(q->actions()[1]->isSeparator());
+
+    q->setActiveAction(q->actions()[0]);
+    const QImage shot = q->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect first = q->actionGeometry(q->actions()[0]);
+    const QRect line = q->actionGeometry(q->actions()[1]);
+    const QRect owner = q->actionGeometry(q->actions()[2]);
+    const QRect third = q->actionGeometry(q->actions()[3]);
+    EXPECT_TRUE(Near(shot.pixel(first.left() + 14, first.top() + 12), Rgb(0xFF0000), 2))
+        << "picture in the entry's image rectangle";
+    EXPECT_TRUE(Near(shot.pixel(first.right() - 4, first.top() + 3), Rgb(kAccent), 2))
+        << "highlight from the colour table while the entry is adjusted";
+    EXPECT_EQ(first.height(), 24) << "item as high as the entry's piece";
+    EXPECT_TRUE(Near(shot.pixel(line.center().x(), line.top() + 3), Rgb(kPanelBorder), 2))
+        << "separator piece";
+    EXPECT_TRUE(Near(shot.pixel(owner.left() + 6, owner.center().y()), Rgb(0x00FF00), 2))
+        << "owner-drawn item";
+    EXPECT_TRUE(Near(shot.pixel(third.right() - 4, third.top() + 3), Rgb(kWindow), 2))
+        << "plain item piece";
+
+    q->close();
+    Application->ProcessMessages();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(rec->ActiveSkinRect.left, saved.left);
+
+    // Highlight from the entry's own piece once it is back.
+    menu.OnPopup = nullptr;
+    menu.Popup(10, 10);
+    q = menu.ActiveMenu();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->geometry().topLeft(), QPoint(10, 10));
+    q->setActiveAction(q->actions()[0]);
+    const QImage again = q->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    again.save(QString(std::getenv("FOLIOPORT_SCREENSHOT_DIR")
+                           ? std::getenv("FOLIOPORT_SCREENSHOT_DIR")
+                           : ".") +
+               "/skin_popup_menu.png");
+    EXPECT_TRUE(Near(again.pixel(first.right() - 6, first.top() + 8), Rgb(0xEAF1FE), 3))
+        << "highlighted piece";
+    q->close();
+
+    delete book; // a freed item leaves its handler
+    EXPECT_FALSE(menu.HasItemDrawHandler(book));
+}
+
+TEST(SkinControlsTest, MenuItemEntryByEitherNameAlsoInTheMainMenu) {
+    TspSkinData none(nullptr);
+    EXPECT_EQ(spskin::FindMenuItemRecord(&none), nullptr);
+    Skins s;
+    TMemIniFile ini("");
+    s.data.SaveToCustomIniFile(&ini);
+    EXPECT_EQ(ini.ReadString("SKINMENUITEMS", "0", ""), "menuitem");
+    ini.EraseSection("SKINMENUITEMS");
+    ini.WriteInteger("SKINMENUITEMS", "count", 1);
+    ini.WriteString("SKINMENUITEMS", "0", "MENUITEM");
+    TStringList lines;
+    ini.GetStrings(&lines);
+    const std::string png = SolidColorPng(240, 230, qRgb(255, 255, 255));
+    TspSkinData upper(nullptr);
+    upper.LoadFromSource(*OpenSkinFiles({{"skin.ini", lines.Text()}, {"controls.png", png}}));
+    ASSERT_NE(spskin::FindMenuItemRecord(&upper), nullptr); // the upper-case name answers too
+    EXPECT_EQ(spskin::FindMenuItemRecord(&upper)->ItemRect.left, 30);
+
+    // The main menu's drop-downs carry the items' pictures and draw from the entry.
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    TspSkinMainMenu main(&form);
+    auto* file = new TMenuItem(&main);
+    file->SetCaption("&File");
+    main.Items()->Add(file);
+    auto* open = new TMenuItem(&main);
+    open->SetCaption("&Open...");
+    file->Add(open);
+    main.SetSkinData(&s.data);
+    main.AttachTo(&form);
+    ASSERT_NE(main.MenuBar(), nullptr);
+    QMenu* drop = main.MenuBar()->actions().value(0)->menu();
+    ASSERT_NE(drop, nullptr);
+    ASSERT_EQ(drop->actions().size(), 1);
+    EXPECT_EQ(spskin::MenuItemOf(drop->actions()[0]), open);
+    EXPECT_EQ(main.MenuBarStyleSheet().find("QMenu {"), std::string::npos);
+    auto* save = new TMenuItem(&main); // an item change rebuilds the drop-down, still skinned
+    save->SetCaption("&Save");
+    file->Add(save);
+    drop = main.MenuBar()->actions().value(0)->menu();
+    ASSERT_EQ(drop->actions().size(), 2);
+    EXPECT_EQ(spskin::MenuItemOf(drop->actions()[1]), save);
+    EXPECT_EQ(drop->actionGeometry(drop->actions()[1]).height(), 24);
+
+    // Without an entry the colour table styles the menus.
+    main.SetSkinData(&upper);
+    upper.ClearSkin();
+    EXPECT_EQ(spskin::FindMenuItemRecord(&upper), nullptr);
+    EXPECT_NE(main.MenuBarStyleSheet().find("QMenu {"), std::string::npos);
 }
 
 // Every skinned standard control on one form in our skin; the pixels that matter are sampled,

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "platform/skin/SkinData.h"
+#include "platform/skin/SkinImage.h"
 #include "platform/skin/tests/SkinTestUtil.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -296,6 +297,35 @@ TEST(SkinDataTest, OurSkinWritesBackWhatItRead) {
     EXPECT_TRUE(g->ProgressStretch);
     EXPECT_EQ(out.ReadString("PICTURES", "0", ""), "controls.png");
     EXPECT_EQ(out.ReadString("SKINCOLORS", "cBtnFace", ""), std::to_string(0xF6F4F3));
+}
+
+TEST(SkinDataTest, MenuItemEntriesComeAndGoWithTheirSkin) {
+    TspSkinData sd(nullptr);
+    sd.LoadFromFolder(std::string(FOLIOPORT_SKINS_DIR) + "/Folio");
+    ASSERT_EQ(sd.MenuItemCount(), 1);
+    const TspDataSkinMenuItem* m = sd.FindMenuItem("menuitem");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(sd.FindMenuItem("MenuItem"), nullptr); // names compare exactly
+    EXPECT_EQ(m->ItemRect, TRect(30, 0, 72, 24));
+    EXPECT_EQ(m->ImageRect, TRect(6, 4, 22, 20));
+    EXPECT_EQ(m->DividerRect, TRect(80, 72, 160, 79));
+    EXPECT_FALSE(m->FixedItemRect);
+    EXPECT_EQ(sd.GetControlIndex("menuitem"), -1); // not a control of the list
+
+    // A malformed value in a menu item stops the load; the old entries stay.
+    const std::string png = SolidColorPng(8, 8, qRgb(0, 0, 0));
+    EXPECT_THROW(sd.LoadFromSource(*OpenSkinFiles(
+                     {{"skin.ini", "[SKINMENUITEMS]\ncount=1\n0=m\n[m]\nitemrect=1,2\n"}})),
+                 EConvertError);
+    EXPECT_EQ(sd.FindMenuItem("menuitem"), m);
+    // A skin without them has none; a cleared skin answers none.
+    sd.LoadFromSource(
+        *OpenSkinFiles({{"SKIN.INI", "[PICTURES]\ncount=1\n0=p.png\n"}, {"p.png", png}}));
+    EXPECT_EQ(sd.MenuItemCount(), 0);
+    EXPECT_EQ(sd.PictureCount(), 1); // files named without case
+    sd.LoadFromFolder(std::string(FOLIOPORT_SKINS_DIR) + "/Folio");
+    sd.ClearSkin();
+    EXPECT_EQ(sd.FindMenuItem("menuitem"), nullptr);
 }
 
 TEST(SkinDataTest, FreedSkinDataTellsItsClients) {
