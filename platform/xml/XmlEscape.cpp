@@ -2,7 +2,9 @@
 
 namespace xml {
 
-std::string EscapeAttribute(std::string_view value) {
+namespace {
+
+std::string Escape(std::string_view value, bool attribute) {
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
@@ -17,22 +19,32 @@ std::string EscapeAttribute(std::string_view value) {
             out += "&gt;";
             break;
         case '"':
-            out += "&quot;";
+            out += attribute ? "&quot;" : "\"";
             break;
         case '\t':
-            out += "&#9;";
+            out += attribute ? "&#9;" : "\t";
             break;
         case '\n':
-            out += "&#10;";
+            out += attribute ? "&#10;" : "\n";
             break;
         case '\r':
-            out += "&#13;";
+            out += attribute ? "&#13;" : "\r";
             break;
         default:
             out += c;
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string EscapeAttribute(std::string_view value) {
+    return Escape(value, true);
+}
+
+std::string EscapeText(std::string_view value) {
+    return Escape(value, false);
 }
 
 } // namespace xml

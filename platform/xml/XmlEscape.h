@@ -11,4 +11,7 @@ namespace xml {
 // unchanged (attribute normalisation would turn them into spaces).
 std::string EscapeAttribute(std::string_view value);
 
+// Character data: only '&', '<' and '>' become entity references.
+std::string EscapeText(std::string_view value);
+
 } // namespace xml

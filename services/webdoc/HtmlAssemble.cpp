@@ -1,6 +1,7 @@
 #include "services/webdoc/HtmlAssemble.h"
 
 #include "platform/text/Text.h"
+#include "platform/xml/XmlEscape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,26 +137,7 @@ std::string DecodeEntities(std::string_view v) {
 }
 
 std::string EscapeAttribute(std::string_view v) {
-    std::string out;
-    for (char c : v) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return xml::EscapeAttribute(v);
 }
 
 Cut CutDocument(std::string_view html) {

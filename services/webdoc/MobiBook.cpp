@@ -1,6 +1,7 @@
 #include "services/webdoc/MobiBook.h"
 
 #include "platform/text/Text.h"
+#include "platform/xml/XmlEscape.h"
 #include "services/webdoc/HtmlAssemble.h"
 
 #include <libxml/HTMLparser.h>
@@ -122,27 +123,6 @@ std::string ToUtf8(std::string_view bytes, unsigned encoding) {
         }
     }
     return CleanUtf8(latin);
-}
-
-std::string EscapeText(std::string_view v) {
-    std::string out;
-    out.reserve(v.size());
-    for (char c : v) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 bool IsDigits(std::string_view s) {
@@ -289,7 +269,7 @@ private:
     void Node(const xmlNode* n, int depth) {
         if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
             if (n->content)
-                out_ += EscapeText(reinterpret_cast<const char*>(n->content));
+                out_ += xml::EscapeText(reinterpret_cast<const char*>(n->content));
             return;
         }
         if (n->type != XML_ELEMENT_NODE)
@@ -301,7 +281,7 @@ private:
             // Nesting this deep is no book's: its words are kept, the structure is not.
             xmlChar* t = xmlNodeGetContent(n);
             if (t)
-                out_ += EscapeText(reinterpret_cast<const char*>(t));
+                out_ += xml::EscapeText(reinterpret_cast<const char*>(t));
             xmlFree(t);
             return;
         }
@@ -430,7 +410,7 @@ std::string PlainTextBody(std::string_view utf8) {
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.find_first_not_of(" \t") != std::string_view::npos)
-            out += "<p>" + EscapeText(line) + "</p>\n";
+            out += "<p>" + xml::EscapeText(line) + "</p>\n";
         start = end + 1;
     }
     return out;
@@ -693,7 +673,7 @@ Status ParseMobi(std::string_view book, Page& page, const Limits& limits, MobiIn
         return Status::TooLarge;
 
     std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>";
-    html += EscapeText(info.title);
+    html += xml::EscapeText(info.title);
     html += "</title>\n";
     if (!info.author.empty())
         html += "<meta name=\"author\" content=\"" + EscapeAttribute(info.author) + "\"/>\n";

@@ -17,45 +17,7 @@ using testsupport::Task;
 
 namespace {
 
-class ConverterRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        converter = com::MakeObject<CKivOfficeUniversalConverter>();
-        sink = com::MakeObject<EventSink>();
-        ASSERT_EQ(com::Advise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
-                              static_cast<IDispatch*>(sink.Get()),
-                              DIID__IKivOfficeUniversalConverterEvents, &cookie),
-                  S_OK);
-        com::Bstr temp((dir.path / "temp").string());
-        ASSERT_EQ(converter->set_TempDirectory(temp), S_OK);
-    }
-    void TearDown() override {
-        if (converter) {
-            converter->Stop();
-            com::Unadvise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
-                          DIID__IKivOfficeUniversalConverterEvents, cookie);
-        }
-        converter = nullptr;
-        sink = nullptr;
-        CoUninitialize();
-    }
-    HRESULT Start(const std::u16string& task) {
-        com::Bstr text(task);
-        return converter->Start(text);
-    }
-    std::vector<DISPID> Ids() {
-        std::vector<DISPID> ids;
-        for (auto& e : sink->Events())
-            ids.push_back(e.id);
-        return ids;
-    }
-
-    ScratchDir dir;
-    com::ComPtr<CKivOfficeUniversalConverter> converter;
-    com::ComPtr<EventSink> sink;
-    DWORD cookie = 0;
-};
+class ConverterRun : public testsupport::ConverterFixture {};
 
 TEST_F(ConverterRun, BadTaskStartsNothing) {
     EXPECT_EQ(Start(u"<Paperwick><Document>"), KIVCONV_E_BADTASK);

@@ -33,29 +33,8 @@ std::vector<std::string> PageTexts(const fs::path& path) {
     return out;
 }
 
-class EbookSources : public ::testing::Test {
+class EbookSources : public testsupport::ConverterFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        converter = com::MakeObject<CKivOfficeUniversalConverter>();
-        sink = com::MakeObject<EventSink>();
-        ASSERT_EQ(com::Advise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
-                              static_cast<IDispatch*>(sink.Get()),
-                              DIID__IKivOfficeUniversalConverterEvents, &cookie),
-                  S_OK);
-        com::Bstr temp((dir.path / "temp").string());
-        ASSERT_EQ(converter->set_TempDirectory(temp), S_OK);
-    }
-    void TearDown() override {
-        if (converter) {
-            converter->Stop();
-            com::Unadvise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
-                          DIID__IKivOfficeUniversalConverterEvents, cookie);
-        }
-        converter = nullptr;
-        sink = nullptr;
-        CoUninitialize();
-    }
     struct Job {
         fs::path source;
         int type;
@@ -82,11 +61,6 @@ protected:
                 errors.push_back(e.args);
         return errors;
     }
-
-    ScratchDir dir;
-    com::ComPtr<CKivOfficeUniversalConverter> converter;
-    com::ComPtr<EventSink> sink;
-    DWORD cookie = 0;
 };
 
 #if FOLIOPORT_HAVE_XPS
