@@ -1,0 +1,31 @@
+// The caption helpers the main window uses for its file captions: shortening menu captions,
+// fitting a tab caption to its text rectangle and ending it with the preparation progress.
+// Lengths count characters (code points); widths are measured with the canvas's current font.
+// The action module forwards its ShortenCaption, FitCaption and MergeCaptionSuffix here.
+#pragma once
+
+#include <string>
+
+#include "platform/vcl/graphics/Geometry.h"
+
+class TCanvas;
+
+namespace TAppCaptionFitting {
+
+// The text when it is at most `maxLength` characters long; else its first maxLength
+// characters with the last three of them replaced by "." (maxLength below 3 counts as 3).
+std::string ShortenCaption(const std::string& text, int maxLength);
+
+// The text padded with blanks or shortened (ending in "..." when longer than three
+// characters) so that its drawn width comes close to the rectangle's width.
+std::string FitCaption(const std::string& text, const TRect& rect, TCanvas* canvas);
+
+// A text no wider than the caption whose end is the suffix padded on the left with blanks to
+// `suffixChars` characters; the cut in the caption is marked with points.
+std::string MergeCaptionSuffix(const std::string& caption, int suffixChars, TCanvas* canvas,
+                               const std::string& suffix);
+
+// The drawn width of one line of text as the canvas calculates it (without drawing).
+int CaptionWidth(TCanvas* canvas, const std::string& text);
+
+} // namespace TAppCaptionFitting

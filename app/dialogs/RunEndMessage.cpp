@@ -1,0 +1,49 @@
+#include "app/dialogs/RunEndMessage.h"
+
+#include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/MessageDlg.h"
+#include "platform/vcl/Classes.h"
+
+namespace TRunEndMessage {
+
+void ShowConvertFinished(IRunEndHost& host, int total, int failed) {
+    if (host.ApplicationClosing())
+        return;
+    std::string folder;
+    std::string key;
+    bool hasFolder = true;
+    if (host.StateBit(kStateExtractionRun)) {
+        host.ClearStateBit(kStateExtractionRun);
+        folder = host.ExtractDestinationFolder();
+        key = "sExtractFinish";
+    } else if (host.StateBit(kStateStoppedByUser)) {
+        folder = host.OutputFolder();
+        key = "sConvertSkip";
+    } else if (failed == total) {
+        hasFolder = false;
+        key = "sConvertFailed1";
+    } else {
+        folder = host.OutputFolder();
+        key = failed != 0 ? "sConvertFailed2" : "sConvertFinish";
+    }
+    host.ClearStateBit(kStateMessagePending);
+    host.ClearStateBit(kStateStoppedByUser);
+    host.ResetConvertControls();
+
+    tagTKivMsgDlgParams options;
+    const std::string text = host.ModuleText(key);
+    if (hasFolder) {
+        const int answer = ShowMessageDlgEx(text, kMsgInformation,
+                                            MsgBtn(kMsgBtnOpenFolder) | MsgBtn(mbCancel), &options);
+        // The folder opens through the desktop, never through a command line.
+        if (answer == mrMsgOpenFolder)
+            appdlg::ShellOpen(folder);
+        return;
+    }
+    options.ExtraButtons->Add(host.MainWindowText("btnHelp"));
+    const int answer = ShowMessageDlgEx(text, kMsgWarning, MsgBtn(mbOK), &options);
+    if (answer == mrMsgExtra)
+        ShowMessageDlg(kHelpUnderConstruction, kMsgInformation, MsgBtn(mbOK));
+}
+
+} // namespace TRunEndMessage

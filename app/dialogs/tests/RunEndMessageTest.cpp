@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/MessageDlg.h"
+#include "app/dialogs/MessageText.h"
+#include "app/dialogs/RunEndMessage.h"
+#include "app/dialogs/tests/DlgTestEnv.h"
+#include "platform/skin/SkinControls.h"
+
+namespace {
+
+class FakeHost : public IRunEndHost {
+public:
+    bool closing = false;
+    std::set<int> state;
+    int resets = 0;
+    TsiLang* lang;
+    explicit FakeHost(TComponent* owner) : lang(new TsiLang(owner)) {
+        lang->SetSection("TAppDataModule");
+        lang->SetLangDispatcher(TsiLangDispatcher::Global());
+    }
+    bool ApplicationClosing() const override { return closing; }
+    bool StateBit(int bit) const override { return state.count(bit) != 0; }
+    void ClearStateBit(int bit) override { state.erase(bit); }
+    std::string ExtractDestinationFolder() const override { return "/out/images"; }
+    std::string OutputFolder() const override { return "/out/docs"; }
+    void ResetConvertControls() override { ++resets; }
+    std::string ModuleText(const std::string& key) const override { return lang->GetText(key); }
+    std::string MainWindowText(const std::string& key) const override {
+        return key == "btnHelp" ? "Help" : "";
+    }
+};
+
+struct Shown {
+    std::string text;
+    std::string caption;
+    std::vector<std::string> buttons;
+};
+
+using Hook = std::function<void(TFormMessageDlg*)>;
+
+struct RunCase {
+    const char* name;
+    std::set<int> state;
+    int total, failed;
+    const char* press;
+    const char* key;
+    const char* caption;
+    std::vector<std::string> buttons;
+    std::vector<std::string> opened;
+};
+
+TEST(RunEndMessage, FourEndsOfARun) {
+    TComponent owner(nullptr);
+    const RunCase cases[] = {
+        {"finished",
+         {6},
+         3,
+         0,
+         "Open folder",
+         "sConvertFinish",
+         "Information",
+         {"Open folder", "Cancel"},
+         {"/out/docs"}},
+        {"some failed",
+         {6},
+         3,
+         1,
+         "Open folder",
+         "sConvertFailed2",
+         "Information",
+         {"Open folder", "Cancel"},
+         {"/out/docs"}},
+        {"some failed, cancel",
+         {6},
+         3,
+         1,
+         "Cancel",
+         "sConvertFailed2",
+         "Information",
+         {"Open folder", "Cancel"},
+         {}},
+        {"skipped even when all failed",
+         {5, 6},
+         3,
+         3,
+         "Cancel",
+         "sConvertSkip",
+         "Information",
+         {"Open folder", "Cancel"},
+         {}},
+        {"extraction",
+         {2, 6},
+         2,
+         0,
+         "Open folder",
+         "sExtractFinish",
+         "Information",
+         {"Open folder", "Cancel"},
+         {"/out/images"}},
+        {"all failed", {6}, 3, 3, "OK", "sConvertFailed1", "Warning", {"OK", "Help"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(&owner);
+        host.state = c.state;
+        std::vector<std::string> opened;
+        auto old = appdlg::SetShellOpen([&](const std::string& t) {
+            opened.push_back(t);
+            return true;
+        });
+        std::vector<Shown> shown;
+        ScopedHook<Hook> hook(TFormMessageDlg::ShowHook, [&](TFormMessageDlg* d) {
+            Shown s{d->edMsg->Caption(), d->Caption(), {}};
+            for (auto* b : d->Buttons())
+                s.buttons.push_back(b->Caption());
+            shown.push_back(s);
+            for (auto* b : d->Buttons())
+                if (b->Caption() == c.press)
+                    b->Click();
+        });
+        TRunEndMessage::ShowConvertFinished(host, c.total, c.failed);
+        appdlg::SetShellOpen(old);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, host.lang->GetText(c.key));
+        EXPECT_FALSE(shown[0].text.empty());
+        EXPECT_EQ(shown[0].caption, c.caption);
+        EXPECT_EQ(shown[0].buttons, c.buttons);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(host.resets, 1);
+        EXPECT_TRUE(host.state.empty()); // bits 2, 5 and 6 are cleared
+    }
+}
+
+TEST(RunEndMessage, HelpButtonAnswersUnderConstruction) {
+    TComponent owner(nullptr);
+    FakeHost host(&owner);
+    std::vector<Shown> shown;
+    ScopedHook<Hook> hook(TFormMessageDlg::ShowHook, [&](TFormMessageDlg* d) {
+        Shown s{d->edMsg->Caption(), d->Caption(), {}};
+        for (auto* b : d->Buttons())
+            s.buttons.push_back(b->Caption());
+        shown.push_back(s);
+        d->Buttons().back()->Click(); // "Help" the first time, "OK" the second
+    });
+    TRunEndMessage::ShowConvertFinished(host, 3, 3);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Help is under construction!");
+    EXPECT_EQ(shown[1].caption, "Information");
+    EXPECT_EQ(shown[1].buttons, std::vector<std::string>{"OK"});
+}
+
+TEST(RunEndMessage, NothingWhileTheWindowCloses) {
+    TComponent owner(nullptr);
+    FakeHost host(&owner);
+    host.closing = true;
+    host.state = {5, 6};
+    int shown = 0;
+    ScopedHook<Hook> hook(TFormMessageDlg::ShowHook, [&](TFormMessageDlg* d) {
+        ++shown;
+        d->SetModalResult(mrCancel);
+    });
+    TRunEndMessage::ShowConvertFinished(host, 3, 0);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(host.resets, 0);
+    EXPECT_EQ(host.state, (std::set<int>{5, 6}));
+}
+
+} // namespace
