@@ -1,0 +1,183 @@
+#include "app/shell/AppEvents.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "platform/vcl/Controls.h"
+
+namespace {
+constexpr unsigned kIdleInterval = 10;
+constexpr unsigned kStartupRetryInterval = 500;
+} // namespace
+
+TAppEvents::TAppEvents(TComponent* AOwner, TObject* sender)
+    : TComponent(AOwner), EventTimer(new TTimer(this)), sender_(sender ? sender : AOwner) {
+    EventTimer->SetName("EventTimer");
+    EventTimer->SetEnabled(false);
+    EventTimer->SetInterval(kIdleInterval);
+    EventTimer->OnTimer = [this](TObject* s) { EventTimer_OnTimer(s); };
+}
+
+TAppEvents::~TAppEvents() {
+    EventTimer->SetEnabled(false);
+    EventTimer->OnTimer = nullptr;
+}
+
+void TAppEvents::PostNotify(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (HWND main = Bindings.MainWindowHandle ? Bindings.MainWindowHandle() : nullptr)
+        PostMessage(main, msg, wParam, lParam);
+    if (HWND preview = Bindings.PreviewHandle ? Bindings.PreviewHandle() : nullptr)
+        PostMessage(preview, msg, wParam, lParam);
+}
+
+LRESULT TAppEvents::SendNotify(const TAppNotifyRecord& message) {
+    const WPARAM w = static_cast<WPARAM>(message.WParam);
+    const LPARAM l = static_cast<LPARAM>(message.LParam);
+    if (HWND main = Bindings.MainWindowHandle ? Bindings.MainWindowHandle() : nullptr)
+        SendMessage(main, message.Msg, w, l);
+    if (HWND preview = Bindings.PreviewHandle ? Bindings.PreviewHandle() : nullptr)
+        return SendMessage(preview, message.Msg, w, l);
+    return 0;
+}
+
+void TAppEvents::Arm(intptr_t tag) {
+    EventTimer->SetTag(tag);
+    EventTimer->SetEnabled(true);
+}
+
+void TAppEvents::PostDeferredEvent(const TAppEventRecord& record, unsigned delayMs) {
+    kept_ = std::make_unique<TAppEventRecord>(record);
+    EventTimer->SetEnabled(false);
+    EventTimer->SetInterval(delayMs);
+    Arm(WM_DEFERREDEVENT);
+}
+
+void TAppEvents::ArmStartupTasks() {
+    Arm(WM_STARTUPTASKS);
+}
+
+void TAppEvents::ArmAddFiles() {
+    Arm(WM_RUNADDFILES);
+}
+
+void TAppEvents::WMDropFiles(TMessage& message) {
+    HDROP drop = reinterpret_cast<HDROP>(message.WParam);
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    if (count > 0) {
+        queued_ = std::make_unique<TStringList>();
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = DragQueryFile(drop, i, nullptr, 0);
+            if (length == 0)
+                continue;
+            std::string name(length + 1, '\0');
+            if (DragQueryFile(drop, i, name.data(), length + 1) != length)
+                continue;
+            name.resize(length);
+            if (appshell::IsQueueableDrop(name))
+                queued_->Add(name);
+        }
+    }
+    Arm(WM_DROPPEDFILES);
+    message.Result = 1;
+    DragFinish(drop);
+}
+
+bool TAppEvents::TrimToFreeSlots(TStrings* files) {
+    return appshell::TrimToFreeSlots(files, Bindings.TabCount ? Bindings.TabCount() : 0);
+}
+
+void TAppEvents::ParseCommandLine() {
+    std::vector<std::string> arguments;
+    if (QCoreApplication::instance()) {
+        const QStringList args = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < args.size(); ++i)
+            arguments.push_back(args[i].toStdString());
+    }
+    ParseCommandLine(arguments);
+}
+
+void TAppEvents::ParseCommandLine(const std::vector<std::string>& arguments) {
+    queued_.reset();
+    if (arguments.empty())
+        return;
+    appshell::IntakeResult result;
+    appshell::ParseCommandLine(arguments, result);
+    queued_ = std::make_unique<TStringList>();
+    TakeIntake(result);
+}
+
+void TAppEvents::LoadFileList(const std::string& path) {
+    appshell::IntakeResult result;
+    std::string error;
+    if (!appshell::LoadFileList(path, result, error))
+        errors_.push_back(error);
+    if (!queued_)
+        queued_ = std::make_unique<TStringList>();
+    TakeIntake(result);
+}
+
+void TAppEvents::TakeIntake(appshell::IntakeResult& result) {
+    for (const auto& f : result.files)
+        queued_->Add(f);
+    if (result.startFormatSet)
+        startFormat_ = result.startFormat;
+    for (auto& e : result.errors)
+        errors_.push_back(std::move(e));
+}
+
+void TAppEvents::SelectStartFormat() {
+    const std::string action = appshell::StartFormatActionName(startFormat_);
+    if (!action.empty() && Bindings.RunAction)
+        Bindings.RunAction(action);
+}
+
+void TAppEvents::EventTimer_OnTimer(TObject*) {
+    EventTimer->SetEnabled(false);
+    switch (EventTimer->Tag()) {
+    case WM_DROPPEDFILES:
+        if (queued_) {
+            // Taken off the queue first: a drop while the files open queues anew.
+            std::unique_ptr<TStringList> files = std::move(queued_);
+            appshell::FilterSupportedFiles(files.get());
+            if (Bindings.OpenFiles)
+                Bindings.OpenFiles(files.get());
+        }
+        break;
+    case WM_DEFERREDEVENT:
+        if (kept_) {
+            const TAppEventRecord record = *kept_;
+            if (record.Msg == WM_TABCHANGED) {
+                if (Bindings.TabChanged)
+                    Bindings.TabChanged(sender_, record.WParam);
+            } else if (record.Msg == WM_CONVERTCOMPLETE) {
+                if (Bindings.ShowConvertFinished)
+                    Bindings.ShowConvertFinished(record);
+            }
+        }
+        break;
+    case WM_STARTUPTASKS:
+        if (!Bindings.MainWindowVisible || !Bindings.MainWindowVisible()) {
+            EventTimer->SetInterval(kStartupRetryInterval);
+            EventTimer->SetEnabled(true);
+            return;
+        }
+        if (queued_) {
+            std::unique_ptr<TStringList> files = std::move(queued_);
+            if (files->Count() > 0 && Bindings.OpenFiles)
+                Bindings.OpenFiles(files.get());
+        }
+        SelectStartFormat();
+        if (Bindings.CheckVersion)
+            Bindings.CheckVersion();
+        break;
+    case WM_RUNADDFILES:
+        if (Bindings.RunAddFiles)
+            Bindings.RunAddFiles();
+        break;
+    default:
+        break;
+    }
+    // An event armed while this one ran keeps its own delay.
+    if (!EventTimer->Enabled())
+        EventTimer->SetInterval(kIdleInterval);
+}
