@@ -1,0 +1,58 @@
+// Format codes, 129-byte format sets and the output extension of each code.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+#include <array>
+#include <string>
+
+// Format codes the program names documents, targets and services by.
+enum TFormatCode : SHORT {
+    fcDOCX = 65,
+    fcDOC = 66,
+    fcODT = 67,
+    fcRTF = 68,
+    fcTXT = 69,
+    fcHTML = 70,
+    fcMHT = 71,
+    fcEPUB = 72,
+    fcFB2 = 73,
+    fcMOBI = 74,
+    fcPPTX = 129,
+    fcPPT = 130,
+    fcPresentation = 131,
+    fcXLSX = 257,
+    fcXLS = 258,
+    fcPDF = 513,
+    fcDJVU = 515,
+    fcXPS = 516,
+    fcImage = 1024,
+    fcJPEG = 1025,
+    fcTIFF = 1026,
+    fcGIF = 1028,
+    fcPNG = 1029,
+    fcSkipped = 1030,
+};
+
+// Bit set of the codes 0 to 1030: code c is bit (c mod 8) of byte (c div 8).
+inline constexpr int kFormatSetSize = 129;
+inline constexpr int kMaxFormatCode = 1030;
+using TFormatSet = std::array<BYTE, kFormatSetSize>;
+
+// False for a null set and for a code outside 0..1030.
+bool FormatSetContains(const TFormatSet* set, int code);
+inline bool FormatSetContains(const TFormatSet& set, int code) {
+    return FormatSetContains(&set, code);
+}
+// Codes outside 0..1030 are ignored.
+void FormatSetInclude(TFormatSet& set, int code);
+void FormatSetExclude(TFormatSet& set, int code);
+TFormatSet MakeFormatSet(std::initializer_list<int> codes);
+
+// Lower-case output extension with its dot, "" for a code without one. Stands in for the
+// action module's GetFormatExtension until that module exists; it should forward here.
+std::string GetFormatExtension(SHORT code);
+
+// Language key of the options panel's description of a target ("DescFormatUnknown" for
+// codes without one).
+const char* GetFormatDescriptionKey(SHORT code);
