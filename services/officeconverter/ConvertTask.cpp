@@ -61,7 +61,10 @@ std::optional<long> ChildNumber(const IXMLDOMNodePtr& parent, std::string_view p
     return ToLong(text::Utf16ToUtf8(n->text()));
 }
 
-bool ReadOptions(const IXMLDOMNodePtr& options, ConvertOptions& out, std::string* error) {
+// Encryption belongs to PDF output only; the program writes the element for e-book targets too,
+// where it must not fail the task.
+bool ReadOptions(const IXMLDOMNodePtr& options, bool pdfTarget, ConvertOptions& out,
+                 std::string* error) {
     if (auto q = ChildNumber(options, std::string_view("JPGOptions/Quality")))
         out.jpegQuality = static_cast<int>(std::clamp(*q, 0L, 100L));
     if (auto c = ChildNumber(options, std::string_view("TIFFOptions/Compression")))
@@ -71,7 +74,10 @@ bool ReadOptions(const IXMLDOMNodePtr& options, ConvertOptions& out, std::string
         out.textEncoding = *e == 0   ? TextEncoding::Utf8
                            : *e == 1 ? TextEncoding::Unicode
                                      : TextEncoding::Ansi;
-    if (IXMLDOMNodePtr enc = options->selectSingleNode(std::string_view("PDFOptions/Encryption"))) {
+    IXMLDOMNodePtr enc;
+    if (pdfTarget)
+        enc = options->selectSingleNode(std::string_view("PDFOptions/Encryption"));
+    if (enc) {
         IXMLDOMNodePtr owner = enc->selectSingleNode(std::string_view("OwnerPassword"));
         IXMLDOMNodePtr user = enc->selectSingleNode(std::string_view("UserPassword"));
         PdfSecurity sec;
@@ -169,7 +175,7 @@ std::optional<ConvertTask> ParseTask(std::u16string_view xml, std::string* error
             dest.filename = *dname;
             dest.filetype = *dtypeNum;
             if (IXMLDOMNodePtr opts = dn->selectSingleNode(std::string_view("Options")))
-                if (!ReadOptions(opts, dest.options, error))
+                if (!ReadOptions(opts, dest.filetype == kPdf, dest.options, error))
                     return std::nullopt;
             d.destinations.push_back(std::move(dest));
         }

@@ -114,6 +114,18 @@ TEST(ConvertTask, ReadsDocumentsDestinationsAndOptions) {
     EXPECT_FALSE(b.destinations[0].options.security);
 }
 
+TEST(ConvertTask, EncryptionOfAnEbookTargetIsIgnoredNotFatal) {
+    std::string xml = "<Paperwick><Document><Source filename=\"/a.docx\" id=\"1\" filetype=\"65\"/>"
+                      "<Destinations><Destination filename=\"/o.epub\" filetype=\"72\"><Options>"
+                      "<PDFOptions><Encryption><OwnerPassword value=\"\"/><UserPassword value=\"\" "
+                      "print=\" 0\" modify=\"0\" copy=\"0\"/></Encryption></PDFOptions></Options>"
+                      "</Destination></Destinations></Document></Paperwick>";
+    std::string error;
+    auto task = ParseTask(U(xml), &error);
+    ASSERT_TRUE(task) << error;
+    EXPECT_FALSE(task->documents[0].destinations[0].options.security);
+}
+
 TEST(ConvertTask, EmptyDestinationKeepsDefaults) {
     auto task = ParseTask(testsupport::Task("/a.txt", 1, 69, "/o.txt", 69));
     ASSERT_TRUE(task);
