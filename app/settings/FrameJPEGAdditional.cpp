@@ -1,0 +1,52 @@
+#include "app/settings/FrameJPEGAdditional.h"
+
+#include "platform/text/Text.h"
+#include "platform/vcl/SysUtils.h"
+
+TFrameJPEGAdditional::TFrameJPEGAdditional(TComponent* AOwner) : TFrame(AOwner) {
+    SetName("FrameJPEGAdditional");
+    SetBounds(0, 0, 300, 42);
+    siLang = new TsiLang(this);
+    siLang->SetName("siLang");
+    siLang->SetSection("TFrameJPEGAdditional");
+    siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    LabelQuality = new TspSkinStdLabel(this);
+    LabelQuality->SetName("LabelQuality");
+    LabelQuality->SetParent(this);
+    LabelQuality->SetBounds(8, 12, 50, 16);
+    LabelQuality->SetCaption("Quality:");
+    SliderJpegQuality = new TTrackBar(this);
+    SliderJpegQuality->SetName("SliderJpegQuality");
+    SliderJpegQuality->SetParent(this);
+    SliderJpegQuality->SetBounds(60, 8, 170, 24);
+    SliderJpegQuality->SetMin(0);
+    SliderJpegQuality->SetMax(100);
+    SliderJpegQuality->SetPosition(100);
+    EditJpegQuality = new TspSkinNumericEdit(this);
+    EditJpegQuality->SetName("EditJpegQuality");
+    EditJpegQuality->SetParent(this);
+    EditJpegQuality->SetBounds(236, 10, 56, 21);
+    EditJpegQuality->ValueType = vtInteger;
+    EditJpegQuality->Increment = 1;
+    EditJpegQuality->MinValue = 0;
+    EditJpegQuality->MaxValue = 100;
+    EditJpegQuality->SetValue(100);
+    SliderJpegQuality->OnChange = [this](TObject* s) { SliderJpegQuality_Change(s); };
+    EditJpegQuality->OnChange = [this](TObject* s) { EditJpegQuality_Change(s); };
+}
+
+std::u16string TFrameJPEGAdditional::GetOptionsXml() const {
+    return u"<JPGOptions><Quality>" + text::Utf8ToUtf16(IntToStr(SliderJpegQuality->Position())) +
+           u"</Quality>" + std::u16string(32, u' ') + u"</JPGOptions>";
+}
+
+void TFrameJPEGAdditional::SliderJpegQuality_Change(TObject*) {
+    if (static_cast<int>(EditJpegQuality->Value()) != SliderJpegQuality->Position())
+        EditJpegQuality->SetValue(SliderJpegQuality->Position());
+}
+
+void TFrameJPEGAdditional::EditJpegQuality_Change(TObject*) {
+    const int v = static_cast<int>(EditJpegQuality->Value());
+    if (v != SliderJpegQuality->Position())
+        SliderJpegQuality->SetPosition(v);
+}

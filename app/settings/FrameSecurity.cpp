@@ -1,0 +1,132 @@
+#include "app/settings/FrameSecurity.h"
+
+#include "app/settings/FrameWatermark.h"
+#include "app/settings/SettingsHooks.h"
+#include "platform/text/Text.h"
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+template <class C> C* Make(TFrame* owner, const char* name, int l, int t, int w, int h) {
+    auto* c = new C(owner);
+    c->SetName(name);
+    c->SetParent(owner);
+    c->SetBounds(l, t, w, h);
+    return c;
+}
+
+TspSkinEdit* PasswordEdit(TFrame* owner, const char* name, int l, int t, const char* placeholder) {
+    auto* e = Make<TspSkinEdit>(owner, name, l, t, 110, 21);
+    e->SetPasswordChar('*');
+    e->SetDefaultText(placeholder);
+    return e;
+}
+
+std::u16string Blanks(size_t n) {
+    return std::u16string(n, u' ');
+}
+
+} // namespace
+
+TFrameSecurity::TFrameSecurity(TComponent* AOwner) : TFrame(AOwner) {
+    SetName("FrameSecurity");
+    SetBounds(0, 0, 300, 112);
+    siLang = new TsiLang(this);
+    siLang->SetName("siLang");
+    siLang->SetSection("TFrameSecurity");
+    siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    siLang->AddString("errNoOwnerPass", "Owner password can not be empty!");
+    siLang->AddString("warnPassLenght", "Password can not be more 32 symbols! Continue?");
+
+    chSecurityEnabled = Make<TspSkinCheckBox>(this, "chSecurityEnabled", 8, 4, 200, 20);
+    chSecurityEnabled->SetCaption("Permisions");
+    lblOwner = Make<TspSkinStdLabel>(this, "lblOwner", 8, 32, 50, 16);
+    lblOwner->SetCaption("Owner");
+    txtOwnerPass = PasswordEdit(this, "txtOwnerPass", 60, 30, "<Enter Password>");
+    txtOwnerPassConfirm = PasswordEdit(this, "txtOwnerPassConfirm", 176, 30, "<Confirm Password>");
+    lblUser = Make<TspSkinStdLabel>(this, "lblUser", 8, 58, 50, 16);
+    lblUser->SetCaption("User");
+    txtUserPass = PasswordEdit(this, "txtUserPass", 60, 56, "<Enter Password>");
+    txtUserPassConfirm = PasswordEdit(this, "txtUserPassConfirm", 176, 56, "<Confirm Password>");
+    lblRestrict = Make<TspSkinStdLabel>(this, "lblRestrict", 8, 86, 50, 16);
+    lblRestrict->SetCaption("Restrict:");
+    chAllowEdit = Make<TspSkinCheckBox>(this, "chAllowEdit", 60, 84, 64, 20);
+    chAllowEdit->SetCaption("Editing");
+    chAllowPrint = Make<TspSkinCheckBox>(this, "chAllowPrint", 124, 84, 68, 20);
+    chAllowPrint->SetCaption("Printing");
+    chAllowCopy = Make<TspSkinCheckBox>(this, "chAllowCopy", 192, 84, 108, 20);
+    chAllowCopy->SetCaption("Content copying");
+
+    chSecurityEnabled->OnClick = [this](TObject* s) { chSecurityEnabled_Click(s); };
+    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+    chSecurityEnabled_Click(chSecurityEnabled);
+}
+
+void TFrameSecurity::chSecurityEnabled_Click(TObject*) {
+    const bool on = chSecurityEnabled->Checked();
+    for (TControl* c : std::initializer_list<TControl*>{
+             lblOwner, txtOwnerPass, txtOwnerPassConfirm, lblUser, txtUserPass, txtUserPassConfirm,
+             lblRestrict, chAllowEdit, chAllowPrint, chAllowCopy})
+        c->SetEnabled(on);
+}
+
+void TFrameSecurity::siLang_ChangeLanguage(TObject*) {
+    const std::string enter = siLang->GetTextOrDefault("sEnterPassword", "<Enter Password>");
+    const std::string confirm = siLang->GetTextOrDefault("sConfirmPassword", "<Confirm Password>");
+    txtOwnerPass->SetDefaultText(enter);
+    txtUserPass->SetDefaultText(enter);
+    txtOwnerPassConfirm->SetDefaultText(confirm);
+    txtUserPassConfirm->SetDefaultText(confirm);
+}
+
+std::u16string TFrameSecurity::GetSecurityXml() const {
+    const std::string user = txtUserPass->Text();
+    // "0" for a restricted right, "1" for a kept one; no user password restricts nothing.
+    auto right = [&](const TspSkinCheckBox* box) -> std::u16string {
+        if (user.empty())
+            return u"0";
+        return box->Checked() ? u"0" : u"1";
+    };
+    std::u16string x = u"<PDFOptions><Encryption>";
+    x += Blanks(36);
+    x += u"<OwnerPassword value=\"";
+    x += TFrameWatermark::EscapeXml(std::u16string_view(text::Utf8ToUtf16(txtOwnerPass->Text())));
+    x += u"\"/>";
+    x += Blanks(36);
+    x += u"<UserPassword value=\"";
+    x += TFrameWatermark::EscapeXml(std::u16string_view(text::Utf8ToUtf16(user)));
+    x += u"\"";
+    x += Blanks(41);
+    x += u"print=\" " + right(chAllowPrint) + u"\"";
+    x += u" modify=\"" + right(chAllowEdit) + u"\"";
+    x += u" copy=\"" + right(chAllowCopy) + u"\"/>";
+    x += Blanks(32) + u"</Encryption>" + Blanks(28) + u"</PDFOptions>";
+    return x;
+}
+
+bool TFrameSecurity::Validate() {
+    if (!chSecurityEnabled->Checked())
+        return true;
+    auto refocus = [](TspSkinEdit* e) {
+        if (e->CanFocus())
+            e->SetFocus();
+    };
+    if (txtOwnerPass->Text().empty()) {
+        settings::ShowMessageDlg(siLang->GetText("errNoOwnerPass"), mtWarning,
+                                 TMsgDlgButtons{mbOK});
+        refocus(txtOwnerPass);
+        return false;
+    }
+    TspSkinEdit* tooLong = nullptr;
+    if (text::CodePointCount(txtOwnerPass->Text()) > kMaxPasswordLength)
+        tooLong = txtOwnerPass;
+    else if (text::CodePointCount(txtUserPass->Text()) > kMaxPasswordLength)
+        tooLong = txtUserPass;
+    if (!tooLong)
+        return true;
+    if (settings::ShowMessageDlg(siLang->GetText("warnPassLenght"), mtConfirmation,
+                                 TMsgDlgButtons{mbOK, mbCancel}) == mrOk)
+        return true;
+    refocus(tooLong);
+    return false;
+}
