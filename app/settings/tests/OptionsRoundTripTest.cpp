@@ -60,8 +60,8 @@ TEST_F(OptionsRoundTrip, SecurityWithAwkwardPasswords) {
     EXPECT_FALSE(o.security->allowPrint);
     EXPECT_TRUE(o.security->allowModify);
     EXPECT_TRUE(o.security->allowCopy);
-    // Books carry the same element.
-    EXPECT_TRUE(Read(73).security);
+    // Books carry the same element, which the service leaves to PDF output.
+    EXPECT_FALSE(Read(73).security);
 }
 
 TEST_F(OptionsRoundTrip, Watermark) {

@@ -1,0 +1,3 @@
+#include "app/preparation/ApplicationFlags.h"
+
+std::atomic<bool> ApplicationClosing{false};
