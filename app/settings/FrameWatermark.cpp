@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <cmath>
 
+#include "app/documents/EscapeXml.h"
 #include "app/settings/SettingsHooks.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/SysUtils.h"
@@ -181,25 +182,11 @@ void TFrameWatermark::Shutdown() {
 }
 
 std::u16string TFrameWatermark::EscapeXml(std::u16string_view text) {
-    std::u16string s(text);
-    const std::pair<char16_t, std::u16string_view> table[] = {
-        {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}, {u'\'', u"&apos;"}};
-    for (const auto& [ch, entity] : table) {
-        std::u16string out;
-        out.reserve(s.size());
-        for (char16_t c : s) {
-            if (c == ch)
-                out += entity;
-            else
-                out += c;
-        }
-        s.swap(out);
-    }
-    return s;
+    return ::EscapeXml(text);
 }
 
 std::string TFrameWatermark::EscapeXml(std::string_view text) {
-    return text::Utf16ToUtf8(EscapeXml(std::u16string_view(text::Utf8ToUtf16(text))));
+    return ::EscapeXml(text);
 }
 
 int TFrameWatermark::ScaleAlpha(int value, int maximum) {

@@ -70,7 +70,10 @@ std::atomic<DWORD> g_mainThreadId{0};
 
 std::mutex g_tableMutex;
 std::unordered_map<uintptr_t, std::shared_ptr<WindowEntry>> g_windows;
-std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> g_queues;
+// Never destroyed: a thread that frees itself may still be leaving (and erasing its queue)
+// while the process runs its exit-time destructors.
+std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& g_queues =
+    *new std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>();
 uintptr_t g_nextHandle = 0x1000;
 std::map<std::string, UINT> g_registeredMessages;
 std::map<std::string, WNDCLASS> g_classes; // lower-case names; the name pointer is not kept

@@ -19,15 +19,13 @@ public:
     void SetUp() override {
         Application->Initialize();
         auto* d = new TsiLangDispatcher(Application);
-        // The program's file first: its texts win over the additions.
         std::string text;
-        for (const char* var : {"FOLIOPORT_LANG_FILE", "FOLIOPORT_LANG_ADDITIONS"})
-            if (const char* path = std::getenv(var)) {
-                std::ifstream in(path, std::ios::binary);
-                std::stringstream ss;
-                ss << in.rdbuf();
-                text += ss.str() + "\n";
-            }
+        if (const char* path = std::getenv("FOLIOPORT_LANG_FILE")) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+        }
         d->LoadAllFromText(text);
         TsiLangDispatcher::SetGlobal(d);
     }

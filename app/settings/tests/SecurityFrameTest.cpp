@@ -109,10 +109,10 @@ TEST_F(SecurityFrame, ValidationCases) {
 
 namespace {
 
-// The keys this folder adds to the language file translate the panels.
+// The language file translates the panels.
 TEST(SettingsLanguage, AdditionsTranslateCaptionsAndPlaceholders) {
     TsiLangDispatcher d(nullptr);
-    d.LoadAllFromFile(FOLIOPORT_LANG_ADDITIONS);
+    d.LoadAllFromFile(FOLIOPORT_LANG_FILE);
     ASSERT_EQ(d.NumOfLanguages(), 7);
     TFrameSecurity frame(nullptr);
     frame.siLang->SetLangDispatcher(&d);
