@@ -1,0 +1,856 @@
+// The main window as a frame: its controls, services, layout, target formats and messages.
+#include "app/main/MainForm.h"
+
+#include "app/dialogs/CaptionFitting.h"
+#include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/MessageDlg.h"
+#include "app/main/AppDataModule.h"
+#include "app/main/ProgramFlags.h"
+#include "app/settings/FrameAdditional.h"
+#ifdef FOLIOPORT_HAVE_PREVIEW
+#include "app/preview/FramePreview.h"
+#endif
+#include "app/settings/FrameRename.h"
+#include "app/shell/SkinData.h"
+#include "components/KivRegistry.h"
+#include "components/KivShell.h"
+#include "components/KivStrings.h"
+#include "platform/lang/SiLang.h"
+#include "platform/skin/SkinControls.h"
+#include "platform/skin/SkinForms.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Threads.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+// Texts the window stores in English; the others come from the language file.
+constexpr const char* kStoredTexts[][2] = {
+    {"capWelcomePage", "Welcome Page"},
+    {"btnStartConvert", "Convert Now!"},
+    {"btnStopConvert", "Stop Convert!"},
+    {"capSelectDirectory", "Select Directory"},
+    {"wrnFileClose1", "Document %1 is printing. Close document?"},
+    {"wrnFileClose2",
+     "Convertion process is running. Stop conveting and close processing documents?"},
+    {"wrnFileClose3", "Convertion process is running. Stop conveting and close document?"},
+    {"errFileConvert1", "Error. Can't create destination folder."},
+    {"cDocument", "Document"},
+    {"cPath", "Path"},
+    {"capNoteStatus1", "Note: %1 file(s) opened, %2 file(s) available for convetion"},
+    {"capNoteStatus2", "Note: 0 files opened"},
+    {"sAllSupported", "All supported"},
+    {"cPresentation", "Presentation"},
+    {"sAllFiles", "All files"},
+    {"sWebPage", "Web Page"},
+    {"cFile", "File"},
+    {"sFileTiff", "Multipage TIFF File"},
+};
+
+struct FormatEntry {
+    int16_t code;
+    const char* text;
+};
+constexpr FormatEntry kFormatEntries[] = {
+    {fcPDF, "PDF"},   {fcDOC, "DOC"},   {fcDOCX, "DOCX"}, {fcODT, "ODT"},   {fcRTF, "RTF"},
+    {fcTXT, "TXT"},   {fcHTML, "HTML"}, {fcMHT, "MHT"},   {fcEPUB, "EPUB"}, {fcFB2, "FB2"},
+    {fcMOBI, "MOBI"}, {fcJPEG, "JPEG"}, {fcTIFF, "TIFF"}, {fcGIF, "GIF"},   {fcPNG, "PNG"},
+};
+
+template <typename T> T* Make(TComponent* owner, TWinControl* parent, const char* name) {
+    auto* c = new T(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    return c;
+}
+
+std::string DefaultOutputFolder() {
+    fs::path docs;
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        docs = fs::path(home) / "Documents";
+        std::error_code ec;
+        if (!fs::is_directory(docs, ec))
+            docs = home;
+    } else {
+        docs = "/";
+    }
+    return (docs / "Dravemont" / "Paperwick").string();
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
+    frmMain = this;
+    TspSkinData* skin = appdlg::SkinData();
+    SetName("frmMain");
+    SetCaption("Dravemont Paperwick");
+    SetClientWidth(1000);
+    SetClientHeight(800);
+    SetPosition(poScreenCenter);
+
+    siLang = appdlg::CreateFormLang(this, "TfrmMain", "siLang");
+    for (const auto& t : kStoredTexts)
+        siLang->AddString(t[0], t[1]);
+
+    MainSkinForm = new TspDynamicSkinForm(this);
+    MainSkinForm->SetName("MainSkinForm");
+
+    // The left column.
+    PanelConvertOptions = Make<TspSkinPanel>(this, this, "PanelConvertOptions");
+    PanelConvertOptions->SetWidth(300);
+    PanelConvertOptions->SetAlign(alLeft);
+
+    PanelFormatsCaption = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsCaption");
+    PanelFormatsCaption->SetHeight(44);
+    PanelFormatsCaption->SetAlign(alTop);
+    LabelOutputFormats = Make<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelOutputFormats");
+    LabelOutputFormats->SetBounds(8, 4, 280, 16);
+    LabelOutputFormats->SetCaption("Output Format");
+    LabelFormat = Make<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelFormat");
+    LabelFormat->SetBounds(8, 22, 284, 16);
+
+    PanelFormats = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormats");
+    PanelFormats->SetCaption("Output Format");
+    PanelFormats->SetBounds(0, 44, 300, 136);
+    PanelFormats->SetAlign(alTop);
+    PanelButtons = Make<TspSkinPanel>(this, PanelFormats, "PanelButtons");
+    PanelButtons->SetBounds(0, 0, 300, 100);
+    PanelButtons->SetAlign(alTop);
+    btnToPDF = MakeFormatButton("btnToPDF", "PDF", 0, "actToPDF");
+    btnToDOC = MakeFormatButton("btnToDOC", "DOC", 1, "actToDOC");
+    btnToDOCX = MakeFormatButton("btnToDOCX", "DOCX", 2, "actToDOCX");
+    btnToRTF = MakeFormatButton("btnToRTF", "RTF", 3, "actToRTF");
+    btnToODT = MakeFormatButton("btnToODT", "ODT", 4, "actToODT");
+    btnToTXT = MakeFormatButton("btnToTXT", "TXT", 5, "actToTXT");
+    btnToHTML = MakeFormatButton("btnToHTML", "HTML", 6, "actToHTML");
+    btnToMHT = MakeFormatButton("btnToMHT", "MHT", 7, "actToMHT");
+    btnToEPUB = MakeFormatButton("btnToEPUB", "EPUB", 8, "actToEPUB");
+    btnToFB2 = MakeFormatButton("btnToFB2", "FB2", 9, "actToFB2");
+    btnToMOBI = MakeFormatButton("btnToMOBI", "MOBI", 10, "actToMOBI");
+    btnToJPEG = MakeFormatButton("btnToJPEG", "JPEG", 11, "actToJPEG");
+    btnToTIFF = MakeFormatButton("btnToTIFF", "TIFF", 12, "actToTIFF");
+    btnToGIF = MakeFormatButton("btnToGIF", "GIF", 13, "actToGIF");
+    btnToPNG = MakeFormatButton("btnToPNG", "PNG", 14, "actToPNG");
+    PanelFileType = Make<TspSkinPanel>(this, PanelFormats, "PanelFileType");
+    PanelFileType->SetBounds(0, 100, 300, 32);
+    PanelFileType->SetAlign(alTop);
+    lblFileType = Make<TspSkinStdLabel>(this, PanelFileType, "lblFileType");
+    lblFileType->SetBounds(8, 8, 80, 16);
+    lblFileType->SetCaption("File Type");
+    cmbPresetFormat = Make<TspSkinComboBox>(this, PanelFileType, "cmbPresetFormat");
+    cmbPresetFormat->SetBounds(96, 4, 196, 22);
+    cmbPresetFormat->OnChange = [this](TObject* s) { cmbPresetFormat_Change(s); };
+
+    PanelFormatsAdditional =
+        Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsAdditional");
+    PanelFormatsAdditional->SetBounds(0, 180, 300, 260);
+    PanelFormatsAdditional->SetAlign(alTop);
+    FrameAdditional = new TFrameAdditional(this);
+    FrameAdditional->SetName("FrameAdditional");
+    FrameAdditional->SetParent(PanelFormatsAdditional);
+    FrameAdditional->SetAlign(alClient);
+    FrameAdditional->PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
+        if (module_)
+            module_->PostNotify(msg, w, l);
+    };
+
+    PanelRename = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelRename");
+    PanelRename->SetCaption("Rename");
+    PanelRename->SetBounds(0, 440, 300, 150);
+    PanelRename->SetAlign(alTop);
+    FrameRename = new TFrameRename(this);
+    FrameRename->SetName("FrameRename");
+    FrameRename->SetParent(PanelRename);
+    FrameRename->SetAlign(alClient);
+
+    PanelControls = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
+    PanelControls->SetHeight(36);
+    PanelControls->SetAlign(alBottom);
+    auto speed = [this](const char* name, TAction* action, int index) {
+        auto* b = Make<TspSkinSpeedButton>(this, PanelControls, name);
+        b->SetBounds(6 + index * 96, 4, 92, 28);
+        if (action)
+            LinkControlToAction(b, action);
+        return b;
+    };
+    btnAddFiles = speed("btnAddFiles", module_ ? module_->actAddFiles : nullptr, 0);
+    btnPrint = speed("btnPrint", module_ ? module_->actPrint : nullptr, 1);
+    btnCloseFile = speed("btnCloseFile", module_ ? module_->actDeleteFiles : nullptr, 2);
+    btnCloseAll = speed("btnCloseAll", module_ ? module_->actDeleteAll : nullptr, 3);
+    btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4);
+
+    // The bottom strip: output folder, Convert and the status line.
+    PanelConvert = Make<TspSkinPanel>(this, this, "PanelConvert");
+    PanelConvert->SetHeight(72);
+    PanelConvert->SetAlign(alBottom);
+    Label2 = Make<TspSkinStdLabel>(this, PanelConvert, "Label2");
+    Label2->SetBounds(8, 10, 120, 16);
+    Label2->SetCaption("Output Directory:");
+    txtOutputPath = Make<TspSkinEdit>(this, PanelConvert, "txtOutputPath");
+    txtOutputPath->SetBounds(130, 6, 620, 24);
+    txtOutputPath->SetAnchors({akLeft, akTop, akRight});
+    btnOutputPath = Make<TspSkinButton>(this, PanelConvert, "btnOutputPath");
+    btnOutputPath->SetBounds(756, 6, 90, 24);
+    btnOutputPath->SetCaption("Browse...");
+    btnOutputPath->SetAnchors({akTop, akRight});
+    btnOutputPath->OnClick = [this](TObject* s) { btnOutputPath_Click(s); };
+    btnConvert = Make<TspSkinButton>(this, PanelConvert, "btnConvert");
+    btnConvert->SetBounds(856, 6, 136, 56);
+    btnConvert->SetCaption("Convert Now!");
+    btnConvert->SetAnchors({akTop, akRight});
+    btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
+    LabelAppStatus = Make<TspSkinStdLabel>(this, PanelConvert, "LabelAppStatus");
+    LabelAppStatus->SetBounds(8, 42, 740, 16);
+
+    // The preview column: the tab strip above the preview.
+    PanelPreview = Make<TspSkinPanel>(this, this, "PanelPreview");
+    PanelPreview->SetAlign(alClient);
+    PanelTabControl = Make<TspSkinPanel>(this, PanelPreview, "PanelTabControl");
+    PanelTabControl->SetHeight(30);
+    PanelTabControl->SetAlign(alTop);
+    tabFiles = Make<TspSkinTabControl>(this, PanelTabControl, "tabFiles");
+    tabFiles->SetTabHeight(26);
+    tabFiles->ShowCloseButtons = true;
+    tabFiles->SetBounds(10, 2, 600, 28);
+    tabFiles->OnChange = [this](TObject* s) { tabFiles_Change(s); };
+    tabFiles->OnTabClose = [this](TObject*, int i, bool& can) { tabFiles_TabClose(i, can); };
+    tabFiles->OnAfterClose = [this](TObject* s) { tabFiles_AfterClose(s); };
+    auto strip = [this](const char* name, TAction* action) {
+        auto* b = Make<TspSkinButton>(this, PanelTabControl, name);
+        b->SetBounds(0, 2, 30, 26);
+        if (action)
+            LinkControlToAction(b, action);
+        return b;
+    };
+    btnFilePrev = strip("btnFilePrev", module_ ? module_->actPrevFile : nullptr);
+    btnFileNext = strip("btnFileNext", module_ ? module_->actNextFile : nullptr);
+    btnMenuFiles = strip("btnMenuFiles", nullptr);
+    btnMenuFiles->SetCaption("...");
+    btnAddTab = strip("btnAddTab", module_ ? module_->actAddFiles : nullptr);
+    PanelTabControl->OnResize = [this](TObject* s) { PanelTabControl_Resize(s); };
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_ = new TFrameDocumentPreview(this);
+    preview_->SetName("FramePreview");
+    preview_->SetParent(PanelPreview);
+    preview_->SetAlign(alClient);
+    FramePreview = preview_;
+    if (module_) {
+        preview_->Bindings.PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
+            module_->PostNotify(msg, w, l);
+        };
+        preview_->Bindings.OverallProgress = [this] {
+            return static_cast<long>(module_->GetConvertProgress());
+        };
+        preview_->Bindings.RunAddFiles = [this] { module_->actAddFiles->Execute(); };
+        TPreviewActions actions;
+        actions.actPrevPage = module_->actPrevPage;
+        actions.actNextPage = module_->actNextPage;
+        actions.actZoomIn = module_->actZoomIn;
+        actions.actZoomOut = module_->actZoomOut;
+        actions.actZoomToPage = module_->actZoomToPage;
+        actions.actZoomToWidth = module_->actZoomToWidth;
+        actions.actConvertCurrent = module_->actCurrConvert;
+        actions.actSetFormat = module_->actSetAvailableFormat;
+        actions.actFindTarget = module_->actFindTarget;
+        actions.actPrint = module_->actPrint;
+        actions.actAddFiles = module_->actAddFiles;
+        actions.actClose = module_->actDeleteFiles;
+        preview_->SetActions(actions);
+    }
+#else
+    auto* preview = Make<TspSkinPanel>(this, PanelPreview, "FramePreview");
+    preview->SetAlign(alClient);
+    FramePreview = preview;
+#endif
+
+    PopupMenuFiles = new TPopupMenu(this);
+    PopupMenuFiles->SetName("PopupMenuFiles");
+    btnMenuFiles->OnClick = [this](TObject* s) { btnMenuFiles_Click(s); };
+    BuildMainMenu();
+
+    OpenDialog = new TOpenDialog(this);
+    OpenDialog->SetName("OpenDialog");
+    OpenDialog->Options = {ofAllowMultiSelect, ofFileMustExist, ofDontAddToRecent};
+
+    OnShow = [this](TObject* s) { Form_Show(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { Form_Close(s, a); };
+    OnCloseQuery = [this](TObject* s, bool& c) { Form_CloseQuery(s, c); };
+    OnResize = [this](TObject* s) { Form_Resize(s); };
+    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+
+    btnCloseFile->SetVisible(false);
+    btnCloseAll->SetVisible(false);
+    btnAbout->SetVisible(false);
+    btnMenuFiles->SetLeft(838);
+
+    CreateServices();
+    BuildFormatSets();
+    tabFiles->Tabs()->Clear();
+    Application->OnMessage = [this](MSG& m, bool& handled) { Application_Message(m, handled); };
+    DragAcceptFiles(PanelTabControl->Handle(), TRUE);
+
+    settings::ApplySkinData(this, skin);
+    if (module_)
+        module_->SetMainForm(this);
+    Constraints()->SetMinWidth(950);
+    Constraints()->SetMinHeight(720);
+    LayoutTabStrip();
+    LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+}
+
+void TfrmMain::BuildMainMenu() {
+    MainMenu = new TMainMenu(this);
+    MainMenu->SetName("MainMenu");
+    auto add = [this](TMenuItem* parent, const char* name, const char* caption, TAction* action) {
+        auto* item = new TMenuItem(this);
+        item->SetName(name);
+        item->SetCaption(caption);
+        if (action)
+            LinkMenuItemToAction(item, action);
+        parent->Add(item);
+        return item;
+    };
+    TAppDataModule* m = module_;
+    if (!m)
+        return;
+    TMenuItem* file = add(MainMenu->Items(), "mnuFile", "File", nullptr);
+    add(file, "mnuAddFiles", "Add File(s)...", m->actAddFiles);
+    add(file, "mnuClose", "Close", m->actDeleteFiles);
+    add(file, "mnuCloseAll", "Close All", m->actDeleteAll);
+    add(file, "mnuPrint", "Print", m->actPrint);
+    TMenuItem* convertTo = add(file, "mnuConvertTo", "Convert To", nullptr);
+    add(convertTo, "mnuToPDF", "To PDF", m->actToPDF);
+    add(convertTo, "mnuToDOC", "To DOC", m->actToDOC);
+    add(convertTo, "mnuToJPEG", "To JPEG", m->actToJPEG);
+    add(file, "mnuExit", "Exit", m->actAppClose);
+    TMenuItem* view = add(MainMenu->Items(), "mnuView", "View", nullptr);
+    add(view, "mnuNextPage", "Next Page", m->actNextPage);
+    add(view, "mnuPrevPage", "Previous Page", m->actPrevPage);
+    add(view, "mnuChangeSkin", "Change Skin >>", nullptr)->OnClick = [this](TObject* s) {
+        ChangeSkinClick(s);
+    };
+    add(view, "mnuZoomIn", "Zoom In", m->actZoomIn);
+    add(view, "mnuZoomOut", "Zoom Out", m->actZoomOut);
+    TMenuItem* help = add(MainMenu->Items(), "mnuHelp", "Help", nullptr);
+    add(help, "mnuHelpTopics", "Help", m->actHelp);
+    add(help, "ppiWelcomePage", "Welcome Page", nullptr)->OnClick = [this](TObject* s) {
+        ppiWelcomePage_Click(s);
+    };
+    add(help, "mnuHomePage", "Dravemont Home Page", m->actHomePage);
+    add(help, "mnuSupport", "Dravemont Support Page", m->actSupport);
+    add(help, "mnuEmail", "E-mail us...", m->actEmail);
+    add(help, "mnuAbout", "About", m->actAbout);
+    SetMenu(MainMenu);
+}
+
+void TfrmMain::btnMenuFiles_Click(TObject*) {
+    // The files menu lists the tabs in their order, the selected one checked.
+    while (PopupMenuFiles->Items()->Count() > 0)
+        delete PopupMenuFiles->Items()->Items(0);
+    for (int i = 0; i < GetTabCount(); ++i) {
+        auto* item = new TMenuItem(PopupMenuFiles);
+        item->SetCaption(TAppCaptionFitting::ShortenCaption(
+            i < documents_.Count() ? documents_.Get(i)->GetDisplayName()
+                                   : tabFiles->Tabs()->Strings(i),
+            100));
+        item->SetChecked(i == tabFiles->TabIndex());
+        item->OnClick = [this, i](TObject*) { SelectFile(i); };
+        PopupMenuFiles->Items()->Add(item);
+    }
+    if (PopupMenuFiles->Items()->Count() > 0) {
+        const TPoint p = btnMenuFiles->ClientToScreen(TPoint{0, btnMenuFiles->Height() + 1});
+        PopupMenuFiles->Popup(p.x, p.y);
+    }
+    if (tabFiles->Visible())
+        tabFiles->SetFocus();
+}
+
+void TfrmMain::ChangeSkinClick(TObject*) {
+    if (SkinData && SkinData->GlobalSkinData)
+        SkinData->ChangeSkin(appshell::NextSkinIndex(SkinData->GlobalSkinData->SkinIndex()));
+}
+
+void TfrmMain::ppiWelcomePage_Click(TObject*) {
+    // The welcome page stays hidden.
+}
+
+TfrmMain::~TfrmMain() {
+    if (!closed_) {
+        TCloseAction action = caFree;
+        Form_Close(this, action);
+    }
+    if (module_ && module_->MainForm() == this)
+        module_->SetMainForm(nullptr);
+    documents_.Clear();
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+TspSkinButton* TfrmMain::MakeFormatButton(const char* name, const char* caption, int index,
+                                          const char* action) {
+    auto* b = Make<TspSkinButton>(this, PanelButtons, name);
+    b->SetBounds(6 + (index % 5) * 58, 4 + (index / 5) * 32, 56, 28);
+    b->SetCaption(caption);
+    b->GroupIndex = 1;
+    if (module_) {
+        for (int i = 0; i < module_->ActionList->ActionCount(); ++i) {
+            TAction* a = module_->ActionList->Actions(i);
+            if (a->Name() == action) {
+                b->OnClick = [a](TObject*) { a->Execute(); };
+                break;
+            }
+        }
+    }
+    return b;
+}
+
+TspSkinButton* TfrmMain::FormatButton(int16_t code) const {
+    switch (code) {
+    case fcPDF:
+        return btnToPDF;
+    case fcDOC:
+        return btnToDOC;
+    case fcDOCX:
+        return btnToDOCX;
+    case fcODT:
+        return btnToODT;
+    case fcRTF:
+        return btnToRTF;
+    case fcTXT:
+        return btnToTXT;
+    case fcHTML:
+        return btnToHTML;
+    case fcMHT:
+        return btnToMHT;
+    case fcEPUB:
+        return btnToEPUB;
+    case fcFB2:
+        return btnToFB2;
+    case fcMOBI:
+        return btnToMOBI;
+    case fcJPEG:
+        return btnToJPEG;
+    case fcTIFF:
+        return btnToTIFF;
+    case fcGIF:
+        return btnToGIF;
+    case fcPNG:
+        return btnToPNG;
+    default:
+        return nullptr;
+    }
+}
+
+void TfrmMain::CreateServices() {
+    bool ok = checker_.Create() == S_OK && checker_;
+    ok = (cache_.Create() == S_OK && cache_) && ok;
+    ok = (converter_.Create() == S_OK && converter_) && ok;
+    if (converter_) {
+        sink_ = new AppCOMEvents::CDocConverterEvents(this);
+        sink_->AddRef();
+        ok = sink_->Connect(converter_.Get()) && ok;
+        runEvents_ = std::make_unique<TConverterRunEvents>(&documents_,
+                                                           module_ ? &module_->Notifier : nullptr);
+        runEvents_->Bind(sink_);
+        runEvents_->OnOverallProgress = [this](int p) {
+            if (module_)
+                module_->SetConvertProgress(p);
+        };
+        runEvents_->OnDocumentBegun = [this](TDocumentInfo*) {
+            if (module_)
+                module_->ClearAppState(kStateRunNoDocumentYet);
+        };
+        runEvents_->OnDocumentFailed = [this](TDocumentInfo*) {
+            ++runFailed_;
+            tabFiles->Invalidate();
+        };
+    }
+    ModulesPresent = ok && module_ != nullptr;
+}
+
+void TfrmMain::BuildFormatSets() {
+    documentSet_ = MakeFormatSet({fcDOCX, fcDOC, fcODT, fcRTF, fcTXT, fcHTML, fcMHT, fcEPUB, fcFB2,
+                                  fcMOBI, fcPDF, fcDJVU, fcXPS, fcTIFF});
+    textSet_ = documentSet_;
+    FormatSetExclude(textSet_, fcTIFF);
+    ebookSet_ = documentSet_;
+    for (int c : {fcPPTX, fcPPT, fcPresentation})
+        FormatSetInclude(ebookSet_, c);
+    pdfSet_ = ebookSet_;
+    imageSet_ = ebookSet_;
+    FormatSetExclude(imageSet_, fcTIFF);
+    readable_ = ebookSet_;
+    accepted_ = {};
+}
+
+std::string TfrmMain::Text(const std::string& key) const {
+    return siLang->GetTextOrDefault(key, {});
+}
+
+HWND TfrmMain::PreviewHandle() const {
+    // Without a preview frame its notices are dropped.
+    return preview_ ? static_cast<TWinControl*>(FramePreview)->Handle() : nullptr;
+}
+
+std::string TfrmMain::OutputFolder() const {
+    return txtOutputPath->Text();
+}
+
+int TfrmMain::GetTabCount() const {
+    return tabFiles->Tabs()->Count();
+}
+
+int TfrmMain::SelectedTab() const {
+    return tabFiles->TabIndex();
+}
+
+void TfrmMain::MakeTempFolder() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    // A private, unpredictable folder: a fixed name in a shared folder could be planted.
+    std::string tmpl = (base / "FolioportTemp-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()))
+        tempFolder_ = tmpl;
+    if (converter_ && !tempFolder_.empty()) {
+        converter_.SetTempDirectory(tempFolder_);
+        converter_.SetOfficeFilesCache(cache_);
+    }
+}
+
+void TfrmMain::Form_Show(TObject*) {
+    if (!tempFolder_.empty())
+        return; // shown again after a hide
+    FrameAdditional->SetDefaults();
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->InitImageView();
+#endif
+    if (module_)
+        module_->actToPDF->Execute();
+    const std::string def = DefaultOutputFolder();
+    txtOutputPath->SetText(module_ ? module_->UserSettings()->ReadString("OutputPath", def) : def);
+    MakeTempFolder();
+    btnAddTab->SetCaption("+");
+    btnFileNext->SetCaption(">");
+    btnFilePrev->SetCaption("<");
+    LayoutTabStrip();
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->ClearPage(1);
+#endif
+    LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+}
+
+void TfrmMain::Form_Close(TObject*, TCloseAction&) {
+    if (closed_)
+        return;
+    if (module_)
+        module_->actAppClose->SetEnabled(false);
+    closed_ = true;
+    // The documents are cancelled first, so their preparation threads end before the
+    // services go; each thread ends through the UI thread, hence the pumping.
+    bool canClose = true;
+    Form_CloseQuery(this, canClose);
+    const DWORD start = GetTickCount();
+    while (preparations_ > 0 && GetTickCount() - start < 30000) {
+        Application->ProcessMessages();
+        Sleep(2);
+    }
+    Application->OnMessage = nullptr;
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->Shutdown();
+#endif
+    FrameAdditional->SetDocument(nullptr);
+    FrameAdditional->Shutdown();
+    checker_.Reset();
+    if (sink_) {
+        sink_->ClearHandlers();
+        sink_->Disconnect();
+        sink_->Release();
+        sink_ = nullptr;
+    }
+    if (converter_) {
+        converter_.Stop();
+        converter_.Reset();
+    }
+    if (cache_) {
+        cache_.RemoveAll();
+        cache_.Reset();
+    }
+    if (!tempFolder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(tempFolder_, ec);
+    }
+    if (module_ && !tempFolder_.empty())
+        module_->UserSettings()->WriteString("OutputPath", txtOutputPath->Text());
+}
+
+void TfrmMain::Form_Resize(TObject*) {
+    if (!Visible())
+        return;
+    resized_ = true;
+    const int n = GetTabCount();
+    if (n >= 2 && n <= 10) {
+        UpdateTabWidth();
+        LayoutTabStrip();
+    }
+}
+
+void TfrmMain::PanelTabControl_Resize(TObject*) {
+    LayoutTabStrip();
+}
+
+void TfrmMain::LayoutTabStrip() {
+    const int width = PanelTabControl->Width();
+    const int count = GetTabCount();
+    btnMenuFiles->SetLeft(width - btnMenuFiles->Width() - 2);
+    if (count > 0) {
+        tabFiles->SetVisible(true);
+        const int perTab = (width - btnAddTab->Width() - btnMenuFiles->Width() - 14) / count;
+        if (perTab < 69) {
+            btnAddTab->SetLeft(btnMenuFiles->Left() - btnAddTab->Width());
+            tabFiles->SetLeft(btnFilePrev->Left() + btnFilePrev->Width());
+            tabFiles->SetWidth(width - 3 * btnFileNext->Width() - btnMenuFiles->Width() - 20);
+            btnFilePrev->SetVisible(true);
+            btnFileNext->SetVisible(true);
+        } else {
+            const TRect last = tabFiles->TabRect(count - 1);
+            int left = tabFiles->Left() + last.Right + 10;
+            if (left + btnAddTab->Width() > btnMenuFiles->Left() - 32)
+                left = btnMenuFiles->Left() - btnAddTab->Width();
+            btnAddTab->SetLeft(left);
+            btnFilePrev->SetVisible(false);
+            btnFileNext->SetVisible(false);
+            tabFiles->SetLeft(10);
+            tabFiles->SetWidth(std::max(0, btnMenuFiles->Left() - btnAddTab->Width() - 20));
+        }
+    } else {
+        btnFilePrev->SetVisible(false);
+        btnFileNext->SetVisible(false);
+        tabFiles->SetVisible(false);
+        btnAddTab->SetLeft(0);
+    }
+    btnFileNext->SetLeft(btnAddTab->Left() - btnFileNext->Width() - 2);
+    btnFilePrev->SetLeft(2);
+    Invalidate();
+}
+
+void TfrmMain::RefreshTabCaptions() {
+    TStrings* tabs = tabFiles->Tabs();
+    for (int i = 0; i < tabs->Count() && i < documents_.Count(); ++i) {
+        const TDocumentInfo* record = documents_.Get(i);
+        if (!record)
+            continue;
+        std::string caption = record->GetDisplayName();
+        if (record->HasState(dsPreparing) && !record->HasState(dsError)) {
+            const std::string percent = std::to_string(record->Progress() / 10000) + " %";
+            caption = TAppCaptionFitting::ShortenCaption(caption, 40) + " " + percent;
+        }
+        if (tabs->Strings(i) != caption)
+            tabs->SetString(i, caption);
+    }
+    tabFiles->Invalidate();
+}
+
+void TfrmMain::UpdateTabWidth() {
+    // The skinned tab strip sizes its tabs from their captions; nothing to fix here.
+}
+
+void TfrmMain::SelectOutputFormat(int16_t code, int) {
+    cmbPresetFormat->Items()->Clear();
+    formatSetByButton_ = true;
+    TspSkinButton* taken = nullptr;
+    for (const auto& e : kFormatEntries) {
+        if (e.code == code) {
+            cmbPresetFormat->Items()->AddObject(
+                e.text, reinterpret_cast<TObject*>(static_cast<intptr_t>(e.code)));
+            taken = FormatButton(code);
+        }
+    }
+    if (cmbPresetFormat->Items()->Count() > 0) {
+        cmbPresetFormat->SetItemIndex(-1);
+        cmbPresetFormat->SetItemIndex(0);
+    } else {
+        cmbPresetFormat->SetItemIndex(-1);
+        cmbPresetFormat_Change(cmbPresetFormat);
+    }
+    for (const auto& e : kFormatEntries)
+        if (TspSkinButton* b = FormatButton(e.code))
+            b->SetDown(b == taken);
+}
+
+void TfrmMain::cmbPresetFormat_Change(TObject*) {
+    optionsShown_ = false;
+    target_ = 0;
+    const int i = cmbPresetFormat->ItemIndex();
+    if (i >= 0 && i < cmbPresetFormat->Items()->Count()) {
+        const auto code =
+            static_cast<int16_t>(reinterpret_cast<intptr_t>(cmbPresetFormat->Items()->Objects(i)));
+        switch (code) {
+        case fcDOCX:
+        case fcDOC:
+        case fcODT:
+        case fcRTF:
+        case fcHTML:
+        case fcMHT:
+            accepted_ = documentSet_;
+            break;
+        case fcTXT:
+            accepted_ = textSet_;
+            optionsShown_ = true;
+            break;
+        case fcEPUB:
+        case fcFB2:
+        case fcMOBI:
+            accepted_ = ebookSet_;
+            break;
+        case fcPDF:
+            accepted_ = pdfSet_;
+            optionsShown_ = true;
+            break;
+        case fcJPEG:
+        case fcTIFF:
+        case fcGIF:
+        case fcPNG:
+            accepted_ = imageSet_;
+            optionsShown_ = true;
+            break;
+        default:
+            break;
+        }
+        target_ = code;
+        LabelFormat->SetCaption(FrameAdditional->GetFormatDescription(code));
+    }
+    FrameAdditional->SetTarget(target_);
+    PanelFormatsAdditional->SetVisible(optionsShown_);
+    formatSetByButton_ = false;
+    UpdateStatusLine();
+    tabFiles->Invalidate();
+}
+
+void TfrmMain::UpdateStatusLine() {
+    const std::string text =
+        KIVUTILS::FormatString(Text("capNoteStatus1"), std::to_string(GetTabCount()),
+                               std::to_string(documents_.CountConvertible(&accepted_)));
+    LabelAppStatus->SetCaption(text);
+}
+
+void TfrmMain::btnOutputPath_Click(TObject*) {
+    std::string path = txtOutputPath->Text();
+    if (KIVUTILS::SelectDirectory(Text("capSelectDirectory"), &path,
+                                  {sdpNoCDROM, sdpNoRAMDisk, sdpNoRemote, sdpNoLink, sdpNoReadOnly},
+                                  this))
+        txtOutputPath->SetText(path);
+}
+
+void TfrmMain::siLang_ChangeLanguage(TObject*) {
+    btnConvert->SetCaption(Text(module_ && (module_->HasAppState(kStateRunInProgress) ||
+                                            module_->HasAppState(kStateExtraction))
+                                    ? "btnStopConvert"
+                                    : "btnStartConvert"));
+    if (GetTabCount() > 0)
+        UpdateStatusLine();
+    else
+        LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+}
+
+void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {
+    if (!module_)
+        return;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    const auto key = static_cast<int>(Msg.wParam);
+    switch (Msg.message) {
+    case WM_KEYDOWN:
+        if (ctrl && (key == '0' || key == VK_NUMPAD0)) {
+            module_->actZoomToPage->Execute();
+            Handled = true;
+        } else if (ctrl && (key == '1' || key == VK_NUMPAD0 + 1)) {
+            module_->actZoomToWidth->Execute();
+            Handled = true;
+        } else if (ctrl && key == VK_TAB) {
+            (shift ? module_->actPrevFile : module_->actNextFile)->Execute();
+            Handled = true;
+        } else if (key == VK_F1) {
+            (ctrl ? module_->actAbout : module_->actHelp)->Execute();
+            Handled = true;
+        }
+        break;
+    case WM_SYSKEYDOWN:
+        if (key == VK_F12) {
+            module_->actChangeLanguage->Execute();
+            Handled = true;
+        } else if (key == VK_F1) {
+            if (ctrl)
+                module_->actAbout->Execute();
+            else if (!alt)
+                module_->ShowHelp("");
+            Handled = true;
+        }
+        break;
+    case WM_DROPFILES: {
+        TMessage m;
+        m.Msg = Msg.message;
+        m.WParam = Msg.wParam;
+        m.LParam = Msg.lParam;
+        module_->Events->WMDropFiles(m);
+        Handled = m.Result != 0;
+        break;
+    }
+    default:
+        break;
+    }
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    // Other keys, and those above without their modifiers, go to the preview.
+    if (Msg.message == WM_KEYDOWN && !Handled) {
+        TMessage m;
+        m.Msg = Msg.message;
+        m.WParam = Msg.wParam;
+        m.LParam = Msg.lParam;
+        preview_->KeyDown(m, Handled);
+    }
+#endif
+}
+
+void TfrmMain::Dispatch(void* Message) {
+    auto* m = static_cast<TMessage*>(Message);
+    switch (m->Msg) {
+    case WM_PARSEPROGRESS:
+    case WM_DOCSTATECHANGED:
+        RefreshTabCaptions();
+        return;
+    case WM_PARSECOMPLETE:
+    case WM_PREPAREERROR:
+        RefreshTabCaptions();
+        UpdateStatusLine();
+        return;
+    case WM_CONVERTCOMPLETE:
+        ConvertFinished();
+        return;
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    case WM_ACTIVATEAPP:
+        if (m->WParam == 0)
+            preview_->AppDeactivate(*m);
+        break;
+    case WM_MOUSEWHEEL:
+        preview_->MouseWheel(*m);
+        return;
+    case WM_EXITSIZEMOVE:
+        if (resized_)
+            preview_->RefitPage();
+        resized_ = false;
+        break;
+#endif
+    default:
+        TForm::Dispatch(Message);
+    }
+}

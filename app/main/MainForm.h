@@ -1,0 +1,181 @@
+// The main window: the tabs of the open documents, the target-format buttons, the options
+// panel, the output folder and the Convert button; it opens and closes documents, starts and
+// stops conversion runs and routes the document messages.
+#pragma once
+
+#include "app/documents/DocumentList.h"
+#include "app/documents/FormatCodes.h"
+#include "app/preparation/AppCOMEvents.h"
+#include "app/preparation/ConverterRunEvents.h"
+#include "app/preparation/ConverterServices.h"
+#include "platform/vcl/Forms.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TAppDataModule;
+class TFrameAdditional;
+class TFrameDocumentPreview;
+class TFrameRename;
+class TMainMenu;
+class TOpenDialog;
+class TPopupMenu;
+class TsiLang;
+class TspDynamicSkinForm;
+class TspSkinButton;
+class TspSkinComboBox;
+class TspSkinEdit;
+class TspSkinExPanel;
+class TspSkinPanel;
+class TspSkinSpeedButton;
+class TspSkinStdLabel;
+class TspSkinTabControl;
+class TStrings;
+class TWinControl;
+
+// Document index codes of CloseDocument and SelectFile.
+inline constexpr int kCurrentTab = -239;
+inline constexpr int kAllTabs = -238;
+inline constexpr int kPreviousTab = -255;
+inline constexpr int kNextTab = -254;
+inline constexpr int kFirstTab = -253;
+inline constexpr int kMaxOpenDocuments = 10;
+
+class TfrmMain : public TForm {
+public:
+    explicit TfrmMain(TComponent* AOwner);
+    ~TfrmMain() override;
+
+    // Target formats.
+    void SelectOutputFormat(int16_t code, int unused = 0);
+    int16_t CurrentTarget() const { return target_; }
+    const TFormatSet& AcceptedSet() const { return accepted_; }
+    const TFormatSet& ReadableSet() const { return readable_; }
+    void UpdateStatusLine();
+    void LayoutTabStrip();
+    void UpdateTabWidth();
+
+    // Documents.
+    void ShowAddFilesDialog();
+    void OpenFiles(TStrings* paths);
+    void CloseDocument(int which);
+    void SelectFile(int which);
+    // Bit 1: record found; bit 2: office-file object found (the caller releases it).
+    int GetDocument(int index, TDocumentInfo** record, IUnknown** officeFile = nullptr);
+    int GetTabCount() const;
+    int SelectedTab() const;
+    std::string OutputFolder() const;
+    CDocumentList* Documents() { return &documents_; }
+
+    // Conversion runs.
+    void btnStartConvert_Click(TObject* Sender);
+    void ConvertCurrent();
+    bool ValidateConversion(_tagConvertionParams& request);
+    bool StartConversion(_tagConvertionParams& request);
+    bool CanConvertDocument(const TDocumentInfo* record) const;
+    void StopConvert_Click(TObject* Sender);
+    void ConvertFinished();
+    void ResetConvertControls();
+    int RunTotal() const { return runTotal_; }
+    int RunFailed() const { return runFailed_; }
+
+    std::string Text(const std::string& key) const;
+    const AppServices::KivOfficeUniversalConverter& Converter() const { return converter_; }
+    const AppServices::KivOfficeFilesCache& FilesCache() const { return cache_; }
+    const std::string& TempFolder() const { return tempFolder_; }
+    HWND PreviewHandle() const;
+    // The preview frame, or null when the program is built without one.
+    TFrameDocumentPreview* Preview() const { return preview_; }
+
+    // Handlers.
+    void Form_Show(TObject* Sender);
+    void Form_Close(TObject* Sender, TCloseAction& Action);
+    void Form_CloseQuery(TObject* Sender, bool& CanClose);
+    void Form_Resize(TObject* Sender);
+    void cmbPresetFormat_Change(TObject* Sender);
+    void btnOutputPath_Click(TObject* Sender);
+    void tabFiles_Change(TObject* Sender);
+    void tabFiles_TabClose(int index, bool& canClose);
+    void tabFiles_AfterClose(TObject* Sender);
+    void PanelTabControl_Resize(TObject* Sender);
+    void btnMenuFiles_Click(TObject* Sender);
+    void ChangeSkinClick(TObject* Sender);
+    void ppiWelcomePage_Click(TObject* Sender);
+    void siLang_ChangeLanguage(TObject* Sender);
+    void Application_Message(MSG& Msg, bool& Handled);
+    void Dispatch(void* Message) override;
+
+    TspDynamicSkinForm* MainSkinForm;
+    TspSkinPanel* PanelConvertOptions;
+    TspSkinPanel* PanelFormatsCaption;
+    TspSkinStdLabel* LabelOutputFormats;
+    TspSkinStdLabel* LabelFormat;
+    TspSkinPanel* PanelFormats;
+    TspSkinPanel* PanelButtons;
+    TspSkinPanel* PanelFileType;
+    TspSkinStdLabel* lblFileType;
+    TspSkinComboBox* cmbPresetFormat;
+    TspSkinButton *btnToPDF, *btnToDOC, *btnToDOCX, *btnToRTF, *btnToODT, *btnToTXT, *btnToHTML,
+        *btnToMHT, *btnToEPUB, *btnToFB2, *btnToMOBI, *btnToJPEG, *btnToTIFF, *btnToGIF, *btnToPNG;
+    TspSkinPanel* PanelFormatsAdditional;
+    TFrameAdditional* FrameAdditional;
+    TspSkinExPanel* PanelRename;
+    TFrameRename* FrameRename;
+    TspSkinPanel* PanelControls;
+    TspSkinSpeedButton *btnAddFiles, *btnPrint, *btnCloseFile, *btnCloseAll, *btnAbout;
+    TspSkinPanel* PanelConvert;
+    TspSkinStdLabel* Label2;
+    TspSkinEdit* txtOutputPath;
+    TspSkinButton* btnOutputPath;
+    TspSkinButton* btnConvert;
+    TspSkinStdLabel* LabelAppStatus;
+    TspSkinPanel* PanelPreview;
+    TspSkinPanel* PanelTabControl;
+    TspSkinTabControl* tabFiles;
+    TspSkinButton *btnFilePrev, *btnFileNext, *btnMenuFiles, *btnAddTab;
+    // The preview frame when the program has one, else a plain panel in its place.
+    TWinControl* FramePreview;
+    TOpenDialog* OpenDialog;
+    TMainMenu* MainMenu;
+    TPopupMenu* PopupMenuFiles;
+    TsiLang* siLang;
+
+private:
+    TspSkinButton* MakeFormatButton(const char* name, const char* caption, int index,
+                                    const char* action);
+    TspSkinButton* FormatButton(int16_t code) const;
+    void CreateServices();
+    void OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound);
+    bool CloseAt(int index);
+    void MakeTempFolder();
+    void BuildMainMenu();
+    // Tab captions follow their records: a document being prepared shows its progress.
+    void RefreshTabCaptions();
+    void BuildFormatSets();
+
+    TAppDataModule* module_;
+    TFrameDocumentPreview* preview_ = nullptr;
+    int hoveredTab_ = -1;
+    bool resized_ = false;
+    int runTotal_ = 0;
+    int runFailed_ = 0;
+    CDocumentList documents_;
+    int16_t target_ = 0;
+    TFormatSet documentSet_{}, textSet_{}, ebookSet_{}, pdfSet_{}, imageSet_{};
+    TFormatSet accepted_{};
+    TFormatSet readable_{};
+    AppServices::KivOfficeFormatChecker checker_;
+    AppServices::KivOfficeUniversalConverter converter_;
+    AppServices::KivOfficeFilesCache cache_;
+    AppCOMEvents::CDocConverterEvents* sink_ = nullptr;
+    std::unique_ptr<TConverterRunEvents> runEvents_;
+    bool optionsShown_ = false;
+    bool formatSetByButton_ = false;
+    bool closed_ = false;
+    bool closeQueried_ = false;
+    int preparations_ = 0; // preparation threads started and not yet ended
+    std::string tempFolder_;
+};
+
+extern TfrmMain* frmMain;

@@ -1,0 +1,169 @@
+// The main window's conversion runs: the checks, the start, Stop, the service's completion.
+#include "app/main/MainForm.h"
+
+#include "app/dialogs/MessageDlg.h"
+#include "app/main/AppDataModule.h"
+#include "app/settings/FrameAdditional.h"
+#include "app/settings/FrameRename.h"
+#ifdef FOLIOPORT_HAVE_PREVIEW
+#include "app/preview/FramePreview.h"
+#endif
+#include "platform/skin/SkinControls.h"
+
+#include <filesystem>
+
+namespace {
+
+uint16_t OkButton() {
+    return static_cast<uint16_t>(MsgBtn(mbOK));
+}
+
+} // namespace
+
+void TfrmMain::btnStartConvert_Click(TObject*) {
+    _tagConvertionParams request;
+    request.OutputFolder = txtOutputPath->Text();
+    request.OutputExt = TAppDataModule::GetFormatExtension(target_);
+    request.TargetFormat = target_;
+    request.Formats = accepted_;
+    request.DocumentIndex = kAllDocuments;
+    if (!ValidateConversion(request) || !StartConversion(request))
+        return;
+    TDocumentInfo* record = nullptr;
+    if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
+        record->SourceFormat() != fcSkipped &&
+        FormatSetContains(accepted_, record->SourceFormat())) {
+        module_->PostNotify(WM_DOCSTATECHANGED, record->Id,
+                            MakeDocStateParam(dskQueued, kPhaseStart));
+        module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, record->Id,
+                                        MakeDocStateParam(dskQueued, kPhaseStart));
+    }
+    btnConvert->SetCaption(Text("btnStopConvert"));
+    btnConvert->OnClick = [this](TObject* s) { StopConvert_Click(s); };
+}
+
+void TfrmMain::ConvertCurrent() {
+    TDocumentInfo* record = nullptr;
+    if (!(GetDocument(tabFiles->TabIndex(), &record) & 1) || record->SourceFormat() == 0 ||
+        record->SourceFormat() == fcSkipped)
+        return;
+    _tagConvertionParams request;
+    request.OutputFolder = txtOutputPath->Text();
+    request.OutputExt = TAppDataModule::GetFormatExtension(target_);
+    request.TargetFormat = target_;
+    request.Formats = accepted_;
+    request.DocumentIndex = tabFiles->TabIndex();
+    if (!ValidateConversion(request) || !StartConversion(request))
+        return;
+    if (FormatSetContains(accepted_, record->SourceFormat()))
+        module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, record->Id,
+                                        MakeDocStateParam(dskQueued, kPhaseStart));
+    btnConvert->SetCaption(Text("btnStopConvert"));
+    btnConvert->OnClick = [this](TObject* s) { StopConvert_Click(s); };
+}
+
+bool TfrmMain::ValidateConversion(_tagConvertionParams& request) {
+    if (!module_)
+        return false;
+    if (module_->HasAppState(kStateExtraction)) {
+        ShowMessageDlg(Text("errStartConvert1"), kMsgInformation, OkButton());
+        return false;
+    }
+    if (module_->HasAppState(kStateRunInProgress)) {
+        ShowMessageDlg(Text("errStartConvert2"), kMsgInformation, OkButton());
+        return false;
+    }
+    const int convertible = documents_.CountForRequest(&request);
+    const int candidates = request.DocumentIndex == kAllDocuments ? GetTabCount() : 1;
+    if (candidates == 0) {
+        module_->Events->ArmAddFiles();
+        return false;
+    }
+    tagTKivMsgDlgParams options;
+    options.ShowCheckBox = false;
+    options.Checked = false;
+    options.ExtraButtons->Add(Text("btnHelp"));
+    if (convertible == 0) {
+        if (ShowMessageDlgEx(Text("warnAllFiles"), kMsgInformation, MsgBtn(mbOK), &options) ==
+            mrMsgExtra)
+            module_->ShowHelp("");
+        return false;
+    }
+    if (convertible < candidates) {
+        const int answer = ShowMessageDlgEx(Text("warnSomeFiles"), kMsgConfirmation,
+                                            MsgBtn(mbOK) | MsgBtn(mbCancel), &options);
+        if (answer != mrOk) {
+            if (answer == mrMsgExtra)
+                module_->ShowHelp("");
+            return false;
+        }
+    }
+    if (target_ == fcPDF && FrameAdditional->FrameSecurity &&
+        !FrameAdditional->FrameSecurity->Validate())
+        return false;
+    runTotal_ = convertible;
+    runFailed_ = 0;
+    return true;
+}
+
+bool TfrmMain::StartConversion(_tagConvertionParams& request) {
+    if (!FrameRename->PrepareOutputNames(&documents_, request))
+        return false;
+    request.OptionsXml = FrameAdditional->GetOptionsXml();
+    const std::u16string task = documents_.BuildTaskXml(request);
+    if (task.empty())
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(request.OutputFolder, ec)) {
+        std::filesystem::create_directories(request.OutputFolder, ec);
+        if (!std::filesystem::is_directory(request.OutputFolder, ec)) {
+            ShowMessageDlg(Text("errFileConvert1"), kMsgError, OkButton());
+            return false;
+        }
+    }
+    if (converter_.Start(task) != S_OK)
+        return false;
+    module_->SetAppState(kStateRunInProgress);
+    module_->SetAppState(kStateRunNoDocumentYet);
+    documents_.MarkForRun(&request);
+    return true;
+}
+
+bool TfrmMain::CanConvertDocument(const TDocumentInfo* record) const {
+    if (!record)
+        return false;
+    const int code = record->SourceFormat();
+    return code >= 0 && code <= kMaxFormatCode && FormatSetContains(accepted_, code);
+}
+
+void TfrmMain::StopConvert_Click(TObject*) {
+    btnConvert->OnClick = nullptr;
+    module_->ClearAppState(kStateRunInProgress);
+    module_->ClearAppState(kStateRunNoDocumentYet);
+    module_->SetAppState(kStateStopped);
+    btnConvert->SetEnabled(false);
+    converter_.Stop();
+}
+
+void TfrmMain::ConvertFinished() {
+    if (!module_)
+        return;
+    btnConvert->SetEnabled(false);
+    module_->ClearAppState(kStateRunInProgress);
+    module_->ClearAppState(kStateRunNoDocumentYet);
+    module_->SetAppState(kStateEndMessagePending);
+    module_->PostDeferredEvent({WM_CONVERTCOMPLETE, runTotal_, runFailed_, 0}, 500);
+}
+
+void TfrmMain::ResetConvertControls() {
+    documents_.ClearConvertState();
+    documents_.ClearRunMarks();
+    btnConvert->SetEnabled(true);
+    btnConvert->SetCaption(Text("btnStartConvert"));
+    btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    if (TDocumentInfo* shown = preview_->GetDocument())
+        module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, shown->Id, 0);
+#endif
+    tabFiles->Invalidate();
+}

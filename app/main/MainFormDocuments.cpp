@@ -1,0 +1,328 @@
+// The main window's documents: opening, switching and closing them.
+#include "app/main/MainForm.h"
+
+#include "app/dialogs/MessageDlg.h"
+#include "app/dialogs/SecurityForm.h"
+#include "app/main/AppDataModule.h"
+#include "app/main/ProgramFlags.h"
+#include "app/preparation/DocumentPrepare.h"
+#include "app/settings/FrameAdditional.h"
+#ifdef FOLIOPORT_HAVE_PREVIEW
+#include "app/preview/FramePreview.h"
+#endif
+#include "components/KivStrings.h"
+#include "platform/skin/SkinControls.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kSupportedPatterns =
+    "*.docx;*.doc;*.odt;*.odp;*.rtf;*.html;*.htm;*.mht;*.txt;*.ppt;*.pptx;*.pdf;*.epub;*.xps;"
+    "*.fb2;*.djvu;*.djv;*.prc;*.mobi;*.azw;*.tif;*.tiff";
+
+uint16_t Buttons(std::initializer_list<TMsgDlgBtn> list) {
+    uint32_t bits = 0;
+    for (TMsgDlgBtn b : list)
+        bits |= MsgBtn(b);
+    return static_cast<uint16_t>(bits);
+}
+
+} // namespace
+
+void TfrmMain::ShowAddFilesDialog() {
+    const std::string doc = Text("cDocument"), file = Text("cFile"), pres = Text("cPresentation");
+    std::string filter = Text("sAllSupported") + " |" + kSupportedPatterns + "|";
+    filter += "PDF " + file + " (*.pdf)|*.pdf|";
+    filter += "DjVu " + file + " (*.djvu, *.djv)|*.djvu;*.djv|";
+    filter += "ePub " + file + " (*.epub)|*.epub|";
+    filter += "MS Word 97-2003 " + doc + " (*.doc)|*.doc|";
+    filter += "MS Word 2007 " + doc + " (*.docx)|*.docx|";
+    filter += "OpenOffice " + doc + " (*.odt, *.odp)|*.odt;*.odp|";
+    filter += "RTF " + doc + " (*.rtf)|*.rtf|";
+    filter += "MS XPS " + doc + " (*.xps)|*.xps|";
+    filter += Text("sWebPage") + " (*.htm, *.html, *.mht)|*.htm;*.html;*.mht|";
+    filter += "TXT " + file + " (*.txt)|*.txt|";
+    filter += "Mobipocket e-book " + file + " (*.prc, *.mobi, *.azw)|*.prc;*.mobi;*.azw|";
+    filter += "FictionBook " + file + " (*.fb2)|*.fb2|";
+    filter += "MS PowerPoint " + pres + " (*.ppt, *.pps)|*.ppt;*.pps|";
+    filter += "MS PowerPoint 2007 " + pres + " (*.pptx, *.ppsx)|*.pptx;*.ppsx|";
+    filter += Text("sFileTiff") + " (*.tif, *.tiff)|*.tif;*.tiff|";
+    filter += Text("sAllFiles") + " (*.*)|*.*";
+    OpenDialog->Filter = filter;
+    OpenDialog->FilterIndex = static_cast<int>(OpenDialog->Tag());
+    if (OpenDialog->Execute()) {
+        Repaint();
+        auto files = std::make_unique<TStringList>();
+        files->AddStrings(OpenDialog->Files());
+        if (files->Count() > 0)
+            OpenFiles(files.get());
+        else
+            ShowMessageDlg(Text("msgFormatUnsupport"), kMsgInformation, Buttons({mbOK}));
+        OpenDialog->SetTag(OpenDialog->FilterIndex);
+    }
+    if (tabFiles->Visible())
+        tabFiles->SetFocus();
+}
+
+void TfrmMain::OpenFiles(TStrings* paths) {
+    if (!paths || !module_)
+        return;
+    if (module_->Events->TrimToFreeSlots(paths)) {
+        ShowMessageDlg(Text("warnFilesLimit"), kMsgWarning, Buttons({mbOK}));
+        Repaint();
+    }
+    std::vector<std::string> captions;
+    int lastFound = -1;
+    for (int i = 0; i < paths->Count(); ++i)
+        OpenOne(paths->Strings(i), captions, lastFound);
+    if (!captions.empty()) {
+        if (GetTabCount() == 0) {
+            tabFiles->SetVisible(true);
+#ifdef FOLIOPORT_HAVE_PREVIEW
+            preview_->ClearPage(2);
+#endif
+        }
+        for (const std::string& c : captions)
+            tabFiles->Tabs()->Add(c);
+        UpdateTabWidth();
+        LayoutTabStrip();
+        Repaint();
+        if (TDocumentInfo* last =
+                documents_.Count() ? documents_.Get(documents_.Count() - 1) : nullptr)
+            module_->Notifier.SendToPreview(WM_DOCSTATECHANGED, last->Id,
+                                            MakeDocStateParam(dskOpening, kPhaseOpening));
+        tabFiles->SetTabIndex(GetTabCount() - 1);
+        tabFiles_Change(module_);
+    } else if (lastFound >= 0 && lastFound != tabFiles->TabIndex()) {
+        tabFiles->SetTabIndex(lastFound);
+        tabFiles_Change(module_);
+    }
+    UpdateStatusLine();
+}
+
+void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captions,
+                       int& lastFound) {
+    LONG code = 0;
+    if (checker_.GetFileFormat(path, &code) != S_OK || code < 0 || code > kMaxFormatCode ||
+        !FormatSetContains(readable_, code)) {
+        ShowMessageDlg(path + "\n\nFile format not supported", kMsgError, Buttons({mbOK}));
+        return;
+    }
+    lastFound = documents_.IndexOfFile(path);
+    if (lastFound >= 0)
+        return;
+    AppServices::KivOfficeFile file;
+    if (file.Create() != S_OK || !file)
+        return;
+    file.SetTempDirectory(converter_.TempDirectory());
+    if (!TfrmCheckSecurity::CheckDocument(file.Get(), path))
+        return;
+    TDocumentInfo* record = documents_.Add(path);
+    if (!record)
+        return;
+    record->SetSourceFormat(static_cast<SHORT>(code));
+    record->Preview.IconIndex = IconIndexForFormat(static_cast<SHORT>(code));
+    cache_.AddFile(static_cast<LONG>(record->Id), file.Get());
+    auto* thread = new TDocumentPrepare(&module_->Notifier);
+    thread->SetDocument(file.Get(), record);
+    thread->OnTerminate = [this](TObject*) { --preparations_; };
+    if (thread->Start())
+        ++preparations_;
+    else
+        delete thread;
+    captions.push_back(record->GetDisplayName());
+}
+
+void TfrmMain::tabFiles_Change(TObject* Sender) {
+    if (Sender == module_) {
+        TDocumentInfo* record = nullptr;
+        if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
+            !record->HasState(dsCancelled)) {
+#ifdef FOLIOPORT_HAVE_PREVIEW
+            preview_->ReleaseDocument();
+#endif
+            Repaint();
+            com::ComPtr<IUnknown> file;
+            if (record->SourceFormat() != fcSkipped)
+                file = cache_.GetFile(static_cast<LONG>(record->Id));
+            FrameAdditional->SetDocument(file.Get());
+#ifdef FOLIOPORT_HAVE_PREVIEW
+            preview_->SetDocument(file.Get(), record);
+            preview_->ShowDocument();
+#endif
+        }
+    } else if (module_) {
+        module_->PostDeferredEvent({WM_TABCHANGED, tabFiles->TabIndex(), 0, 0}, 500);
+    }
+}
+
+void TfrmMain::SelectFile(int which) {
+    const int selected = tabFiles->TabIndex();
+    const int count = GetTabCount();
+    if (selected < 0 || which == selected || count == 0)
+        return;
+    int target = which;
+    switch (which) {
+    case kPreviousTab:
+        target = selected == 0 ? count - 1 : selected - 1;
+        break;
+    case kNextTab:
+        target = selected + 1 >= count ? 0 : selected + 1;
+        break;
+    case kFirstTab:
+        target = 0;
+        break;
+    default:
+        break;
+    }
+    if (target >= 0 && target < count && target != selected) {
+        tabFiles->SetTabIndex(target);
+        tabFiles_Change(tabFiles);
+    }
+}
+
+int TfrmMain::GetDocument(int index, TDocumentInfo** record, IUnknown** officeFile) {
+    if (officeFile)
+        *officeFile = nullptr;
+    if (!record || index < 0 || index >= documents_.Count())
+        return 0;
+    int found = 0;
+    *record = documents_.Get(index);
+    if (*record)
+        found |= 1;
+    if (*record && officeFile && (*record)->SourceFormat() != 0 &&
+        (*record)->SourceFormat() != fcSkipped) {
+        com::ComPtr<IUnknown> file = cache_.GetFile(static_cast<LONG>((*record)->Id));
+        if (file) {
+            *officeFile = file.Detach();
+            found |= 2;
+        }
+    }
+    return found;
+}
+
+// Asks what the record's state needs and, when it may go, cancels it and takes it out of the
+// list and the cache. The tab stays for the caller.
+bool TfrmMain::CloseAt(int index) {
+    TDocumentInfo* record = index < documents_.Count() ? documents_.Get(index) : nullptr;
+    if (!record)
+        return true;
+    if (record->HasState(dsPrinting)) {
+        const std::string text =
+            KIVUTILS::FormatString(Text("wrnFileClose1"), record->GetDisplayName());
+        if (ShowMessageDlg(text, kMsgConfirmation, Buttons({mbYes, mbNo})) != mrYes)
+            return false;
+    } else if (record->HasState(dsSelectedForRun | dsConverting)) {
+        if (ShowMessageDlg(Text("wrnFileClose3"), kMsgConfirmation, Buttons({mbYes, mbNo})) !=
+            mrYes)
+            return false;
+        if (module_ && module_->HasAppState(kStateRunInProgress))
+            converter_.Stop();
+    }
+    const bool preparing = record->HasState(dsPreparing);
+    record->ReplaceState(dsCancelled);
+    if (record->SourceFormat() != 0 && record->SourceFormat() != fcSkipped && cache_) {
+        AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(
+            cache_.GetFile(static_cast<LONG>(record->Id)).Get());
+        if (file) {
+            if (preparing)
+                file.StopParse();
+            file.CloseFile();
+        }
+        cache_.RemoveFile(static_cast<LONG>(record->Id));
+    }
+    documents_.Delete(index);
+    return true;
+}
+
+void TfrmMain::tabFiles_TabClose(int index, bool& canClose) {
+    if (index < GetTabCount()) {
+        FrameAdditional->SetDocument(nullptr);
+#ifdef FOLIOPORT_HAVE_PREVIEW
+        preview_->ReleaseDocument();
+#endif
+        if (!CloseAt(index)) {
+            canClose = false;
+            return;
+        }
+        tabFiles->SetTag(index);
+    }
+}
+
+void TfrmMain::tabFiles_AfterClose(TObject*) {
+    LayoutTabStrip();
+    if (GetTabCount() > 0) {
+        const int remembered = static_cast<int>(tabFiles->Tag());
+        const int select = std::min(remembered > 0 ? remembered - 1 : 0, GetTabCount() - 1);
+        if (tabFiles->TabIndex() != select)
+            tabFiles->SetTabIndex(select);
+        tabFiles_Change(module_);
+        UpdateStatusLine();
+    } else {
+        LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+#ifdef FOLIOPORT_HAVE_PREVIEW
+        preview_->ClearPage(1);
+#endif
+    }
+}
+
+void TfrmMain::CloseDocument(int which) {
+    if (which == kCurrentTab) {
+        const int selected = tabFiles->TabIndex();
+        if (selected >= 0 && selected < GetTabCount())
+            tabFiles->CloseTab(selected);
+        return;
+    }
+    if (which != kAllTabs)
+        return;
+    FrameAdditional->SetDocument(nullptr);
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->ReleaseDocument();
+#endif
+    // From the last to the first: a refusal keeps that document and its tab, so tab i and
+    // record i stay the same document.
+    for (int i = GetTabCount() - 1; i >= 0; --i) {
+        if (!CloseAt(i))
+            continue;
+        tabFiles->Tabs()->Delete(i);
+    }
+    LayoutTabStrip();
+    if (GetTabCount() > 0) {
+        tabFiles->SetTabIndex(GetTabCount() - 1);
+        tabFiles_Change(module_);
+        UpdateStatusLine();
+    } else {
+        LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+#ifdef FOLIOPORT_HAVE_PREVIEW
+        preview_->ClearPage(1);
+#endif
+    }
+    Repaint();
+}
+
+void TfrmMain::Form_CloseQuery(TObject*, bool&) {
+    if (closeQueried_)
+        return;
+    closeQueried_ = true;
+    ApplicationClosing = true;
+    Application->ProcessMessages();
+    for (int i = documents_.Count() - 1; i >= 0; --i) {
+        TDocumentInfo* record = documents_.Get(i);
+        if (!record)
+            continue;
+        const bool preparing = record->HasState(dsPreparing);
+        record->SetStateBits(dsCancelled);
+        if (cache_ && record->SourceFormat() != 0 && record->SourceFormat() != fcSkipped) {
+            AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(
+                cache_.GetFile(static_cast<LONG>(record->Id)).Get());
+            if (file) {
+                if (preparing)
+                    file.StopParse();
+                file.CloseFile();
+            }
+        }
+        record->ReplaceState(dsCancelled);
+    }
+}

@@ -1,0 +1,3 @@
+#include "app/main/ProgramFlags.h"
+
+bool ModulesPresent = false;

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Starts the real Folioport under a virtual X server with a PDF argument and its own registry
+# store: it must stay up, show its main window (a screenshot is kept), and end cleanly with
+# exit code 0 when asked to close. Exit 77 (skipped) without xvfb-run.
+# Usage: program_under_xvfb.sh FOLIOPORT SCREEN_GRAB WORKDIR
+set -u
+PROGRAM="$1"
+GRAB="$2"
+WORK="$3"
+command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run not found: skipped"; exit 77; }
+rm -rf "$WORK"
+mkdir -p "$WORK/home" "$WORK/registry" "$WORK/data"
+export HOME="$WORK/home" FOLIOPORT_REGISTRY="$WORK/registry" XDG_DATA_HOME="$WORK/data"
+export XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+# A one-page PDF written by hand (offsets computed).
+python3 - "$WORK/sample.pdf" <<'PY'
+import sys
+stream = b"BT /F1 24 Tf 72 720 Td (Hello Folioport) Tj ET"
+objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+out, offsets = b"%PDF-1.4\n", []
+for i, o in enumerate(objs):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
+
+cat > "$WORK/session.sh" <<SESSION
+#!/usr/bin/env bash
+set -u
+QT_QPA_PLATFORM=xcb "$PROGRAM" "$WORK/sample.pdf" > "$WORK/program.log" 2>&1 &
+pid=\$!
+# Wait for the main window (its title) to appear, at most 60 s.
+shown=0
+for i in \$(seq 1 120); do
+  if ! kill -0 \$pid 2>/dev/null; then echo "the program ended early"; exit 1; fi
+  if xwininfo -root -tree 2>/dev/null | grep -q "Paperwick"; then shown=1; break; fi
+  sleep 0.5
+done
+[ \$shown = 1 ] || { echo "no main window"; kill \$pid; exit 1; }
+sleep 5
+kill -0 \$pid 2>/dev/null || { echo "the program ended after showing its window"; exit 1; }
+QT_QPA_PLATFORM=xcb "$GRAB" "$WORK/screenshot.png" 20 || { echo "the screen shows no window"; kill \$pid; exit 1; }
+# A second start with the same registry store ends at once and leaves the first running.
+timeout 30 env QT_QPA_PLATFORM=xcb "$PROGRAM" "$WORK/sample.pdf" > "$WORK/second.log" 2>&1
+second=\$?
+[ \$second = 0 ] || { echo "the second start answered \$second"; kill \$pid; exit 1; }
+grep -q "already running" "$WORK/second.log" || { echo "the second start did not stop"; kill \$pid; exit 1; }
+kill -0 \$pid 2>/dev/null || { echo "the first program ended"; exit 1; }
+# Ask it to close as a session end does, and wait for its own shut-down.
+kill -TERM \$pid
+for i in \$(seq 1 60); do kill -0 \$pid 2>/dev/null || break; sleep 0.5; done
+if kill -0 \$pid 2>/dev/null; then echo "the program did not close"; kill -KILL \$pid; exit 1; fi
+wait \$pid
+rc=\$?
+echo "program exit code \$rc"
+exit \$rc
+SESSION
+chmod +x "$WORK/session.sh"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/session.sh"
+rc=$?
+echo "--- program log"; cat "$WORK/program.log" 2>/dev/null
+[ $rc = 0 ] || exit 1
+# The working copy of the FictionBook library was put back at exit.
+if [ -e "$WORK/data/Dravemont/Temp/fb2porter.so" ]; then echo "working copy left behind"; exit 1; fi
+echo "screenshot: $WORK/screenshot.png"
