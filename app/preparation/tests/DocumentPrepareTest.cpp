@@ -279,7 +279,10 @@ TEST_F(DocumentPrepare, ProgramClosingEndsRunningAndWaitingThreadsSilently) {
     const size_t seen = log_.all.size();
     ASSERT_TRUE(WaitEnded(4));
     PumpFor(30);
-    EXPECT_EQ(log_.all.size(), seen);
+    // A progress tick already on its way when the flag was set may still arrive; no end,
+    // error or state notice does.
+    for (size_t i = seen; i < log_.all.size(); ++i)
+        EXPECT_EQ(log_.all[i].msg, WM_PARSEPROGRESS) << i;
     EXPECT_EQ(files[3]->starts, 0);
     for (auto& f : files)
         EXPECT_EQ(f->Sinks(), 0u);
