@@ -1,6 +1,5 @@
 #include "app/documents/DocumentMessages.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Threads.h"
+#include "platform/vcl/tests/VclTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +9,6 @@
 #include <vector>
 
 namespace {
-
-class VclEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Application->Initialize(); }
-};
-::testing::Environment* const kEnv = ::testing::AddGlobalTestEnvironment(new VclEnvironment);
-
-template <typename F> bool PumpUntil(F done, int ms = 5000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > static_cast<DWORD>(ms))
-            return false;
-        Application->ProcessMessages();
-        Sleep(1);
-    }
-    return true;
-}
 
 // Two windows that log what reaches them, "M" for the main window, "P" for the preview.
 class DocumentMessagesTest : public ::testing::Test {

@@ -17,15 +17,15 @@
 
 using com::ComPtr;
 using preptest::FakeOfficeFile;
+using preptest::kEnd;
+using preptest::kStart;
 using preptest::MessageLog;
 using preptest::Msg;
-using preptest::PumpFor;
-using preptest::PumpUntil;
 
 namespace {
 
-constexpr LPARAM kStart = MakeDocStateParam(dskPreparing, kPhaseStart);
-constexpr LPARAM kEnd = MakeDocStateParam(dskPreparing, kPhaseEnd);
+using preptest::PumpFor;
+using preptest::PumpUntil;
 
 class DocumentPrepare : public ::testing::Test {
 protected:

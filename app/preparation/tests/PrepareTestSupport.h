@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/documents/DocumentMessages.h"
+#include "app/tests/AppTestSupport.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
@@ -19,37 +20,21 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace preptest {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Application->Initialize(); }
-};
-
-inline ::testing::Environment* const kAppEnv =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-// Pumps the UI thread until `done` or the time runs out; answers `done()`.
+// Real parses and preparation threads take longer than the platform's default wait.
 template <typename F> bool PumpUntil(F done, int ms = 10000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > static_cast<DWORD>(ms))
-            return false;
-        Application->ProcessMessages();
-        Sleep(1);
-    }
-    return true;
+    return ::PumpUntil(std::move(done), ms);
 }
 
-inline void PumpFor(int ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < static_cast<DWORD>(ms)) {
-        Application->ProcessMessages();
-        Sleep(1);
-    }
-}
+using apptest::PumpFor;
+
+// The preparation's state notices as the main window gets them.
+inline constexpr LPARAM kStart = MakeDocStateParam(dskPreparing, kPhaseStart);
+inline constexpr LPARAM kEnd = MakeDocStateParam(dskPreparing, kPhaseEnd);
 
 // Threads of the process now.
 inline size_t ThreadCount() {

@@ -7,6 +7,7 @@
 #include "app/preparation/ConverterServices.h"
 #include "app/preparation/DocumentPrepare.h"
 #include "app/preparation/tests/PrepareTestSupport.h"
+#include "app/tests/ServiceTestSupport.h"
 #include "platform/com/Activation.h"
 #include "platform/com/FailedCall.h"
 
@@ -18,49 +19,26 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
+using preptest::kEnd;
+using preptest::kStart;
 using preptest::MessageLog;
 using preptest::Msg;
-using preptest::PumpFor;
-using preptest::PumpUntil;
 
 namespace {
 
-constexpr LPARAM kStart = MakeDocStateParam(dskPreparing, kPhaseStart);
-constexpr LPARAM kEnd = MakeDocStateParam(dskPreparing, kPhaseEnd);
+using preptest::PumpFor;
+using preptest::PumpUntil;
 
-// The registry store, the modules and the UI thread's apartment, once for the program.
-class ServicesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "appprep-services-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        ::setenv("FOLIOPORT_REGISTRY", (root / "registry").c_str(), 1);
-        for (const char* module : {MEDIACORE_MODULE, OFFICEFILE_MODULE, OFFICECONVERTER_MODULE}) {
-            void* h = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(h, nullptr) << ::dlerror();
-            auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(h, "DllRegisterServer"));
-            ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg(), S_OK) << module;
-        }
-        // The program's UI thread is an apartment: the converter's events are delivered there.
-        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    }
-    void TearDown() override {
-        OleUninitialize();
-        fs::remove_all(root);
-    }
-    static inline fs::path root;
-};
+using apptest::ServicesEnvironment;
 
 ::testing::Environment* const kServicesEnv =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment(
+        "appprep-services", {MEDIACORE_MODULE, OFFICEFILE_MODULE, OFFICECONVERTER_MODULE}));
 
 // A PDF of `pages` A4 pages, each with a line of text.
 std::string MakePdf(const fs::path& path, int pages) {

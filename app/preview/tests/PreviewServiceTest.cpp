@@ -1,6 +1,7 @@
 // The preview over a real PDF opened and parsed by the office-file service, registered in a
 // private registry store: the pages drawn, page turns, zoom and the thumbnails.
 #include "app/preview/tests/PreviewTestSupport.h"
+#include "app/tests/ServiceTestSupport.h"
 #include "platform/com/Activation.h"
 #include "platform/skin/SkinBars.h"
 #include "platform/skin/SkinPanels.h"
@@ -10,7 +11,6 @@
 #include <QPdfWriter>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -18,31 +18,10 @@ using prevtest::Host;
 
 namespace {
 
-class ServicesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "appprev-services-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        ::setenv("FOLIOPORT_REGISTRY", (root / "registry").c_str(), 1);
-        for (const char* module : {MEDIACORE_MODULE, OFFICEFILE_MODULE}) {
-            void* h = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(h, nullptr) << ::dlerror();
-            auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(h, "DllRegisterServer"));
-            ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg(), S_OK) << module;
-        }
-        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    }
-    void TearDown() override {
-        OleUninitialize();
-        fs::remove_all(root);
-    }
-    static inline fs::path root;
-};
+using apptest::ServicesEnvironment;
 
-::testing::Environment* const kServicesEnv =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+::testing::Environment* const kServicesEnv = ::testing::AddGlobalTestEnvironment(
+    new ServicesEnvironment("appprev-services", {MEDIACORE_MODULE, OFFICEFILE_MODULE}));
 
 // A4 pages, each filled with its own colour.
 std::string MakePdf(const fs::path& path, int pages) {

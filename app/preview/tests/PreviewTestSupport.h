@@ -8,35 +8,15 @@
 #include "app/preparation/tests/PrepareTestSupport.h"
 #include "app/preview/FramePreview.h"
 #include "app/preview/ImageView5.h"
-#include "platform/lang/SiLang.h"
+#include "app/tests/AppTestSupport.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <fstream>
-#include <sstream>
-
 namespace prevtest {
 
-class LangEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        Application->Initialize();
-        auto* d = new TsiLangDispatcher(Application);
-        std::string text;
-        if (const char* path = std::getenv("FOLIOPORT_LANG_FILE")) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
-        }
-        d->LoadAllFromText(text);
-        TsiLangDispatcher::SetGlobal(d);
-    }
-};
-
 inline ::testing::Environment* const kLangEnv =
-    ::testing::AddGlobalTestEnvironment(new LangEnvironment);
+    ::testing::AddGlobalTestEnvironment(new apptest::LangEnvironment);
 
 // A host form with the preview, set up as the main window does at its first show.
 struct Host {

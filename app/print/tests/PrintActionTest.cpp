@@ -4,13 +4,11 @@
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/MessageDlg.h"
 #include "app/print/tests/PrintTestSupport.h"
+#include "app/tests/AppTestSupport.h"
 #include "platform/lang/SiLang.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 using com::ComPtr;
 using printtest::FakePrintFile;
@@ -19,18 +17,8 @@ using printtest::kPrintStart;
 
 namespace {
 
-class LangEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        auto* d = new TsiLangDispatcher(Application);
-        std::ifstream in(FOLIOPORT_LANG_FILE, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        d->LoadAllFromText(ss.str());
-        TsiLangDispatcher::SetGlobal(d);
-    }
-};
-::testing::Environment* const kLangEnv = ::testing::AddGlobalTestEnvironment(new LangEnvironment);
+::testing::Environment* const kLangEnv =
+    ::testing::AddGlobalTestEnvironment(new apptest::LangEnvironment(FOLIOPORT_LANG_FILE));
 
 struct Shown {
     std::string text;

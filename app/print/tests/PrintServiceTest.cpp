@@ -3,6 +3,7 @@
 #include "app/preparation/DocumentPrepare.h"
 #include "app/print/PrintAction.h"
 #include "app/print/tests/PrintTestSupport.h"
+#include "app/tests/ServiceTestSupport.h"
 #include "platform/com/Activation.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <QPdfWriter>
 #include <poppler/qt6/poppler-qt6.h>
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -22,30 +22,10 @@ using printtest::kPrintStart;
 
 namespace {
 
-class ServicesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "appprint-services-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        ::setenv("FOLIOPORT_REGISTRY", (root / "registry").c_str(), 1);
-        for (const char* module : {MEDIACORE_MODULE, OFFICEFILE_MODULE}) {
-            void* h = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(h, nullptr) << ::dlerror();
-            auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(h, "DllRegisterServer"));
-            ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg(), S_OK) << module;
-        }
-        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    }
-    void TearDown() override {
-        OleUninitialize();
-        fs::remove_all(root);
-    }
-    static inline fs::path root;
-};
-::testing::Environment* const kServicesEnv =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+using apptest::ServicesEnvironment;
+
+::testing::Environment* const kServicesEnv = ::testing::AddGlobalTestEnvironment(
+    new ServicesEnvironment("appprint-services", {MEDIACORE_MODULE, OFFICEFILE_MODULE}));
 
 // Page n (from 1) carries "PAGE n" in large black letters in its own band: band n of six
 // across the sheet's height. `large` makes the last page A3 (beyond the printer's A4).

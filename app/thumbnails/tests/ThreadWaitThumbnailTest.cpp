@@ -8,9 +8,10 @@
 #include <utility>
 
 using thumbtest::FakeOfficeFile;
-using thumbtest::PumpUntil;
 
 namespace {
+
+using thumbtest::PumpUntil;
 
 class ThumbnailThread : public ::testing::Test {
 protected:

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "app/tests/AppTestSupport.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
 #include "platform/vcl/Forms.h"
@@ -19,28 +21,13 @@
 
 namespace thumbtest {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Application->Initialize(); }
-};
-
-inline ::testing::Environment* const kAppEnv =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
+// Renders and parses take longer than the platform's default wait.
 template <typename F> bool PumpUntil(F done, int ms = 10000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > static_cast<DWORD>(ms))
-            return false;
-        Application->ProcessMessages();
-        Sleep(1);
-    }
-    return true;
+    return ::PumpUntil(std::move(done), ms);
 }
 
 inline QImage Grab(TWinControl* c) {
-    Application->ProcessMessages();
-    return c->Peer()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return Render(c);
 }
 
 // A solid bitmap of the given size and colour (0x00BBGGRR).

@@ -7,7 +7,6 @@
 #include "app/thumbnails/tests/ThumbTestSupport.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 
@@ -17,38 +16,19 @@
 #include <QPdfWriter>
 
 #include "app/documents/DocumentMessages.h"
+#include "app/tests/ServiceTestSupport.h"
 #include "platform/com/Activation.h"
 
 namespace fs = std::filesystem;
-using thumbtest::PumpUntil;
 
 namespace {
 
-class ServicesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "appthumb-services-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        ::setenv("FOLIOPORT_REGISTRY", (root / "registry").c_str(), 1);
-        for (const char* module : {MEDIACORE_MODULE, OFFICEFILE_MODULE}) {
-            void* h = ::dlopen(module, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(h, nullptr) << ::dlerror();
-            auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(h, "DllRegisterServer"));
-            ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg(), S_OK) << module;
-        }
-        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    }
-    void TearDown() override {
-        OleUninitialize();
-        fs::remove_all(root);
-    }
-    static inline fs::path root;
-};
+using thumbtest::PumpUntil;
 
-::testing::Environment* const kServicesEnv =
-    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
+using apptest::ServicesEnvironment;
+
+::testing::Environment* const kServicesEnv = ::testing::AddGlobalTestEnvironment(
+    new ServicesEnvironment("appthumb-services", {MEDIACORE_MODULE, OFFICEFILE_MODULE}));
 
 // Portrait A4 with a blue block, landscape A4 with a green one, portrait A4 with a black one.
 std::string MakePdf(const fs::path& path) {
