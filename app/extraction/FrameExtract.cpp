@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/documents/EscapeXml.h"
+#include "app/documents/FrameParts.h"
 #include "platform/lang/SiLang.h"
 #include "platform/skin/SkinButtons.h"
 #include "platform/skin/SkinEdits.h"
@@ -19,20 +20,14 @@
 #include "platform/vcl/graphics/Bitmap.h"
 #include "platform/vcl/graphics/Canvas.h"
 
+using AppFrames::Make;
+
 namespace {
 
 // The entries' objects own nothing of the combo; the frame deletes them.
 struct FolderEntry : TObject {
     DestinationPath::tagFolderInfo Info;
 };
-
-template <class C> C* Make(TFrame* owner, const char* name, int l, int t, int w, int h) {
-    auto* c = new C(owner);
-    c->SetName(name);
-    c->SetParent(owner);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -71,13 +66,7 @@ QImage SystemIconImage(int systemIndex, int size) {
 } // namespace
 
 TFrameExtract::TFrameExtract(TComponent* AOwner) : TFrame(AOwner) {
-    SetName("FrameExtract");
-    SetBounds(0, 0, 300, 120);
-    siLang = new TsiLang(this);
-    siLang->SetName("siLang");
-    siLang->SetSection("TFrameExtract");
-    if (TsiLangDispatcher::Global())
-        siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    siLang = AppFrames::SetUpFrame(this, "FrameExtract", "TFrameExtract", 300, 120);
     siLang->AddString("sSelectDirectory", "Select Directory");
     siLang->AddString("sBrowse", "Browse...");
 

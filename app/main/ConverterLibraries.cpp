@@ -87,14 +87,25 @@ long RegisterServerModule(const std::string& path) {
     return entry();
 }
 
-void RegisterConverterLibraries() {
+namespace {
+
+// COM up and the paths filled in; false when either is missing and there is nothing to do.
+bool PrepareConverterLibraries(TConverterLibraryPaths& stored, TConverterLibraryPaths& working,
+                               bool workingFolder) {
     if (FAILED(OleInitialize(nullptr)))
-        return;
-    TConverterLibraryPaths stored, working;
-    const std::string folder = BuildConverterLibraryPaths(stored, working, true);
+        return false;
+    const std::string folder = BuildConverterLibraryPaths(stored, working, workingFolder);
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    return fs::is_directory(folder, ec);
+}
+
+} // namespace
+
+void RegisterConverterLibraries() {
+    TConverterLibraryPaths stored, working;
+    if (!PrepareConverterLibraries(stored, working, true))
         return;
+    std::error_code ec;
     for (int i = 0; i < kConverterLibraryCount; ++i) {
         if (!Exists(stored[i]))
             continue;
@@ -112,13 +123,10 @@ void RegisterConverterLibraries() {
 }
 
 void RestoreConverterLibraries() {
-    if (FAILED(OleInitialize(nullptr)))
-        return;
     TConverterLibraryPaths stored, working;
-    const std::string folder = BuildConverterLibraryPaths(stored, working, false);
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    if (!PrepareConverterLibraries(stored, working, false))
         return;
+    std::error_code ec;
     for (int i = 0; i < kConverterLibraryCount; ++i) {
         if (!Exists(stored[i]))
             continue;

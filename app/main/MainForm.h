@@ -148,6 +148,8 @@ private:
     void CreateServices();
     void OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound);
     bool CloseAt(int index);
+    // After tabs were closed: lays the strip out and shows tab `select`, or the empty state.
+    void ShowAfterClose(int select);
     void MakeTempFolder();
     void BuildMainMenu();
     // Tab captions follow their records: a document being prepared shows its progress.

@@ -252,12 +252,14 @@ void TfrmMain::tabFiles_TabClose(int index, bool& canClose) {
 }
 
 void TfrmMain::tabFiles_AfterClose(TObject*) {
+    const int remembered = static_cast<int>(tabFiles->Tag());
+    ShowAfterClose(std::min(remembered > 0 ? remembered - 1 : 0, GetTabCount() - 1));
+}
+
+void TfrmMain::ShowAfterClose(int select) {
     LayoutTabStrip();
     if (GetTabCount() > 0) {
-        const int remembered = static_cast<int>(tabFiles->Tag());
-        const int select = std::min(remembered > 0 ? remembered - 1 : 0, GetTabCount() - 1);
-        if (tabFiles->TabIndex() != select)
-            tabFiles->SetTabIndex(select);
+        tabFiles->SetTabIndex(select); // nothing happens when it is already the selected tab
         tabFiles_Change(module_);
         UpdateStatusLine();
     } else {
@@ -288,17 +290,7 @@ void TfrmMain::CloseDocument(int which) {
             continue;
         tabFiles->Tabs()->Delete(i);
     }
-    LayoutTabStrip();
-    if (GetTabCount() > 0) {
-        tabFiles->SetTabIndex(GetTabCount() - 1);
-        tabFiles_Change(module_);
-        UpdateStatusLine();
-    } else {
-        LabelAppStatus->SetCaption(Text("capNoteStatus2"));
-#ifdef FOLIOPORT_HAVE_PREVIEW
-        preview_->ClearPage(1);
-#endif
-    }
+    ShowAfterClose(GetTabCount() - 1);
     Repaint();
 }
 

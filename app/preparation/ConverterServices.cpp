@@ -1,20 +1,12 @@
 #include "app/preparation/ConverterServices.h"
 
+#include "app/preparation/ServiceCalls.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/FailedCall.h"
 
 namespace AppServices {
 
-namespace {
-
-template <typename I> bool Present(const com::ComPtr<I>& p, const char* call) {
-    if (p)
-        return true;
-    com::CheckCall(E_POINTER, call);
-    return false;
-}
-
-} // namespace
+using detail::Present;
 
 // ---- files cache ----------------------------------------------------------------------------
 
@@ -61,19 +53,11 @@ void KivOfficeUniversalConverter::Stop() const {
 }
 
 void KivOfficeUniversalConverter::SetTempDirectory(const std::string& folder) const {
-    if (Present(p_, "IKivOfficeUniversalConverter::set_TempDirectory"))
-        com::CheckCall(p_->set_TempDirectory(com::Bstr(folder)),
-                       "IKivOfficeUniversalConverter::set_TempDirectory");
+    detail::SetTempDirectoryOn(p_, folder, "IKivOfficeUniversalConverter");
 }
 
 std::string KivOfficeUniversalConverter::TempDirectory() const {
-    if (!Present(p_, "IKivOfficeUniversalConverter::get_TempDirectory"))
-        return {};
-    com::Bstr folder;
-    if (FAILED(com::CheckCall(p_->get_TempDirectory(&folder),
-                              "IKivOfficeUniversalConverter::get_TempDirectory")))
-        return {};
-    return folder.Utf8();
+    return detail::TempDirectoryOf(p_, "IKivOfficeUniversalConverter");
 }
 
 void KivOfficeUniversalConverter::SetOfficeFilesCache(const KivOfficeFilesCache& cache) const {

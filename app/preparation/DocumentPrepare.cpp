@@ -2,6 +2,7 @@
 
 #include "app/preparation/AppCOMEvents.h"
 #include "app/preparation/ApplicationFlags.h"
+#include "app/preparation/DocumentHold.h"
 #include "platform/com/Activation.h"
 #include "platform/vcl/Forms.h"
 
@@ -49,15 +50,8 @@ int TDocumentPrepare::RunningCount() {
 void TDocumentPrepare::SetDocument(IUnknown* officeFile, TDocumentInfo* record) {
     if (!Suspended() || !officeFile || !record)
         return;
-    AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(officeFile);
-    if (!file)
+    if (!AppServices::HoldDocument(officeFile, record, FOfficeFile, FRecord))
         return;
-    FOfficeFile = file;
-    // The reference is taken here, not when the thread is admitted: a document closed while
-    // its thread waits would otherwise be freed under the thread's feet.
-    record->AddRef();
-    if (TDocumentInfo* previous = std::exchange(FRecord, record))
-        previous->Release();
     FDisplayName = record->GetDisplayName();
 }
 

@@ -1,5 +1,6 @@
 #include "app/preparation/OfficeServices.h"
 
+#include "app/preparation/ServiceCalls.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/FailedCall.h"
@@ -11,15 +12,9 @@ namespace {
 // In-process server, in-process handler, local server and remote server.
 constexpr DWORD kAnyServer = 0x17;
 
-// A call on a service that was never created is a failed call like any other.
-template <typename I> bool Present(const com::ComPtr<I>& p, const char* call) {
-    if (p)
-        return true;
-    com::CheckCall(E_POINTER, call);
-    return false;
-}
-
 } // namespace
+
+using detail::Present;
 
 HRESULT CreateOutsideService(REFCLSID clsid, REFIID iid, void** ppv) {
     if (!ppv)
@@ -135,18 +130,11 @@ void KivOfficeFile::CloseFile() const {
 }
 
 void KivOfficeFile::SetTempDirectory(const std::string& folder) const {
-    if (Present(p_, "IKivOfficeFile::set_TempDirectory"))
-        com::CheckCall(p_->set_TempDirectory(com::Bstr(folder)),
-                       "IKivOfficeFile::set_TempDirectory");
+    detail::SetTempDirectoryOn(p_, folder, "IKivOfficeFile");
 }
 
 std::string KivOfficeFile::TempDirectory() const {
-    if (!Present(p_, "IKivOfficeFile::get_TempDirectory"))
-        return {};
-    com::Bstr folder;
-    if (FAILED(com::CheckCall(p_->get_TempDirectory(&folder), "IKivOfficeFile::get_TempDirectory")))
-        return {};
-    return folder.Utf8();
+    return detail::TempDirectoryOf(p_, "IKivOfficeFile");
 }
 
 void KivOfficeFile::SetPassword(const std::string& password) const {

@@ -1,6 +1,7 @@
 #include "app/print/DocumentPrint.h"
 
 #include "app/preparation/ApplicationFlags.h"
+#include "app/preparation/DocumentHold.h"
 #include "platform/com/Activation.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/Forms.h"
@@ -37,13 +38,8 @@ bool TDocumentPrint::Cancelled() const {
 void TDocumentPrint::SetDocument(IUnknown* officeFile, TDocumentInfo* record) {
     if (!Suspended() || !officeFile || !record)
         return;
-    AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(officeFile);
-    if (!file)
+    if (!AppServices::HoldDocument(officeFile, record, FOfficeFile, FRecord))
         return;
-    FOfficeFile = file;
-    record->AddRef();
-    if (TDocumentInfo* previous = std::exchange(FRecord, record))
-        previous->Release();
     if (FFirstPage == 0)
         FFirstPage = 1;
     LONG count = 0;

@@ -1,5 +1,6 @@
 #include "app/settings/FrameAdditional.h"
 
+#include "app/documents/FrameParts.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -52,12 +53,7 @@ TspSkinStdLabel* Label(TFrameAdditional* owner, TWinControl* parent, const char*
 } // namespace
 
 TFrameAdditional::TFrameAdditional(TComponent* AOwner) : TFrame(AOwner) {
-    SetName("FrameAdditional");
-    SetBounds(0, 0, 300, 420);
-    siLang = new TsiLang(this);
-    siLang->SetName("siLang");
-    siLang->SetSection("TFrameAdditional");
-    siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    siLang = AppFrames::SetUpFrame(this, "FrameAdditional", "TFrameAdditional", 300, 420);
 
     PanelSettings = new TspSkinExPanel(this);
     PanelSettings->SetName("PanelSettings");

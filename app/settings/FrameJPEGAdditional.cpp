@@ -1,15 +1,11 @@
 #include "app/settings/FrameJPEGAdditional.h"
 
+#include "app/documents/FrameParts.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/SysUtils.h"
 
 TFrameJPEGAdditional::TFrameJPEGAdditional(TComponent* AOwner) : TFrame(AOwner) {
-    SetName("FrameJPEGAdditional");
-    SetBounds(0, 0, 300, 42);
-    siLang = new TsiLang(this);
-    siLang->SetName("siLang");
-    siLang->SetSection("TFrameJPEGAdditional");
-    siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    siLang = AppFrames::SetUpFrame(this, "FrameJPEGAdditional", "TFrameJPEGAdditional", 300, 42);
     LabelQuality = new TspSkinStdLabel(this);
     LabelQuality->SetName("LabelQuality");
     LabelQuality->SetParent(this);

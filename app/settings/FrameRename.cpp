@@ -3,18 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/documents/FrameParts.h"
 #include "app/settings/SettingsHooks.h"
 #include "platform/text/Text.h"
 
-namespace {
+using AppFrames::Make;
 
-template <class C> C* Make(TFrame* owner, const char* name, int l, int t, int w, int h) {
-    auto* c = new C(owner);
-    c->SetName(name);
-    c->SetParent(owner);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
+namespace {
 
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
     for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size()))
@@ -25,12 +20,7 @@ std::string ReplaceAll(std::string s, const std::string& what, const std::string
 } // namespace
 
 TFrameRename::TFrameRename(TComponent* AOwner) : TFrame(AOwner) {
-    SetName("FrameRename");
-    SetBounds(0, 0, 300, 100);
-    siLang = new TsiLang(this);
-    siLang->SetName("siLang");
-    siLang->SetSection("TFrameRename");
-    siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    siLang = AppFrames::SetUpFrame(this, "FrameRename", "TFrameRename", 300, 100);
 
     LabelPreset = Make<TspSkinStdLabel>(this, "LabelPreset", 8, 10, 80, 16);
     LabelPreset->SetCaption("Preset:");

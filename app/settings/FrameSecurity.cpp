@@ -1,19 +1,14 @@
 #include "app/settings/FrameSecurity.h"
 
+#include "app/documents/FrameParts.h"
 #include "app/settings/FrameWatermark.h"
 #include "app/settings/SettingsHooks.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/Forms.h"
 
-namespace {
+using AppFrames::Make;
 
-template <class C> C* Make(TFrame* owner, const char* name, int l, int t, int w, int h) {
-    auto* c = new C(owner);
-    c->SetName(name);
-    c->SetParent(owner);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
+namespace {
 
 TspSkinEdit* PasswordEdit(TFrame* owner, const char* name, int l, int t, const char* placeholder) {
     auto* e = Make<TspSkinEdit>(owner, name, l, t, 110, 21);
@@ -29,12 +24,7 @@ std::u16string Blanks(size_t n) {
 } // namespace
 
 TFrameSecurity::TFrameSecurity(TComponent* AOwner) : TFrame(AOwner) {
-    SetName("FrameSecurity");
-    SetBounds(0, 0, 300, 112);
-    siLang = new TsiLang(this);
-    siLang->SetName("siLang");
-    siLang->SetSection("TFrameSecurity");
-    siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    siLang = AppFrames::SetUpFrame(this, "FrameSecurity", "TFrameSecurity", 300, 112);
     siLang->AddString("errNoOwnerPass", "Owner password can not be empty!");
     siLang->AddString("warnPassLenght", "Password can not be more 32 symbols! Continue?");
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/documents/EscapeXml.h"
+#include "app/documents/FrameParts.h"
 #include "app/settings/SettingsHooks.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/SysUtils.h"
@@ -78,12 +79,7 @@ private:
 } // namespace
 
 TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
-    SetName("FrameWatermark");
-    SetBounds(0, 0, 300, 142);
-    siLang = new TsiLang(this);
-    siLang->SetName("siLang");
-    siLang->SetSection("TFrameWatermark");
-    siLang->SetLangDispatcher(TsiLangDispatcher::Global());
+    siLang = AppFrames::SetUpFrame(this, "FrameWatermark", "TFrameWatermark", 300, 142);
 
     chWatemarkEnabled = Make<TspSkinCheckBox>(this, this, "chWatemarkEnabled", 8, 4, 200, 20);
     chWatemarkEnabled->SetCaption("Watermark");
