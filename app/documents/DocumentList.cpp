@@ -23,7 +23,7 @@ CDocumentList::~CDocumentList() {
 TDocumentInfo* CDocumentList::Add(const std::string& path) {
     if (KIVUTILS::FileExists(path) != 0) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!docs::GetFileAttributeData(path, data))
+        if (!win::GetFileAttributeData(path, data))
             return nullptr;
         TDocumentInfo* record = NewRecord();
         record->SetFileName(path, &data);

@@ -89,16 +89,16 @@ TEST_F(DocumentListTest, AttributesGiveLocalTimes) {
 
 TEST_F(DocumentListTest, AttributeBits) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(docs::GetFileAttributeData(dir.Folder("sub"), data));
+    ASSERT_TRUE(win::GetFileAttributeData(dir.Folder("sub"), data));
     EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
     std::string file = dir.File("ro.txt", 5);
-    ASSERT_TRUE(docs::GetFileAttributeData(file, data));
+    ASSERT_TRUE(win::GetFileAttributeData(file, data));
     EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-    ASSERT_TRUE(docs::GetFileAttributeData(file, data));
+    ASSERT_TRUE(win::GetFileAttributeData(file, data));
     EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(docs::GetFileAttributeData(dir.Path() + "/none", data));
-    EXPECT_FALSE(docs::GetFileAttributeData("", data));
+    EXPECT_FALSE(win::GetFileAttributeData(dir.Path() + "/none", data));
+    EXPECT_FALSE(win::GetFileAttributeData("", data));
 }
 
 TEST_F(DocumentListTest, IndexOfFileIsExact) {
