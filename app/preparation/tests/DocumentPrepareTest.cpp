@@ -272,9 +272,16 @@ TEST_F(DocumentPrepare, ProgramClosingEndsRunningAndWaitingThreadsSilently) {
         files.push_back(com::MakeObject<FakeOfficeFile>());
         Prepare(files.back(), AddDocument("c" + std::to_string(i) + ".pdf"));
     }
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(WaitConnected(files[i]));
+    // Admission order is the scheduler's: any three run, the fourth waits.
+    auto connected = [&] {
+        int n = 0;
+        for (auto& f : files)
+            n += f->Sinks() == 1;
+        return n;
+    };
+    const bool threeRunning = PumpUntil([&] { return connected() == 3; });
     ApplicationClosing = true;
+    ASSERT_TRUE(threeRunning);
     Application->ProcessMessages();
     const size_t seen = log_.all.size();
     ASSERT_TRUE(WaitEnded(4));
@@ -283,7 +290,10 @@ TEST_F(DocumentPrepare, ProgramClosingEndsRunningAndWaitingThreadsSilently) {
     // error or state notice does.
     for (size_t i = seen; i < log_.all.size(); ++i)
         EXPECT_EQ(log_.all[i].msg, WM_PARSEPROGRESS) << i;
-    EXPECT_EQ(files[3]->starts, 0);
+    int neverStarted = 0;
+    for (auto& f : files)
+        neverStarted += f->starts == 0;
+    EXPECT_EQ(neverStarted, 1);
     for (auto& f : files)
         EXPECT_EQ(f->Sinks(), 0u);
 }
