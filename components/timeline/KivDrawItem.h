@@ -126,6 +126,8 @@ public:
     int Updating = 0;
     int GlobalIndex = -1;
     int HorzOffset = 0;
+    // The indent of a line inside its group.
+    int Paragraph = 5;
     std::function<void(TObject* sender, TKivBaseLine3* line, int height)> OnChangeHeight;
 };
 

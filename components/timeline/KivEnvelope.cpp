@@ -692,6 +692,9 @@ void TKivEnvelope3::SetDrawRect(TRect r) {
         if (edge)
             movingPoint_ = currentPoint_;
     }
+    // A zoom keeps the points through the one relayout it causes, drawn or not.
+    if (r.Width() != oldWidth)
+        zoomPending_ = false;
 }
 
 void TKivEnvelope3::Draw(Gdiplus::Graphics* graphics, int) {

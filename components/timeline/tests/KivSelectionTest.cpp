@@ -148,6 +148,27 @@ TEST_F(SelectionTest, EnvelopesForwardEventsAndLeaveWithTheirOwnership) {
     EXPECT_EQ(s->DeleteEnvelope(5), nullptr);
 }
 
+TEST_F(SelectionTest, ZoomAndExternalEdgeChanges) {
+    s->SetFadeIn(10);
+    TKivEnvelope3* e = s->AddEnvelope(etLine, 0, 1);
+    ruler.scale = 4; // the ruler zoomed in
+    s->Zoom();
+    EXPECT_EQ(s->DrawRect, TRect(400, 2, 1200, 57));
+    EXPECT_EQ(s->FadeInPixels, 40);
+    EXPECT_EQ(e->GetCountNew(), 2); // a zoom keeps the points
+    EXPECT_DOUBLE_EQ(e->GetValueX(1), 200);
+
+    // The line moves the right edge: the envelope is cut where the curve stood.
+    ruler.scale = 2;
+    s->Zoom();
+    s->SetDrawRect(TRect(200, 2, 400, 57), true);
+    EXPECT_DOUBLE_EQ(s->EndPos, 200);
+    ASSERT_EQ(e->GetCountNew(), 2);
+    EXPECT_DOUBLE_EQ(e->GetValueX(1), 100);
+    EXPECT_DOUBLE_EQ(e->GetValueY(1), 0.5);
+    EXPECT_EQ(e->EdgeMode(), 0);
+}
+
 TEST_F(SelectionTest, PixelsOfBodyFadesAndEnvelope) {
     s->SetFadeIn(10);
     s->AddEnvelope(etPolyline, 0.5, 0.5);
