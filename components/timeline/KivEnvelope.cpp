@@ -95,11 +95,15 @@ void TKivEnvelope3::SetPointRadius(int r) {
 }
 
 void TKivEnvelope3::SetMinY(double v) {
+    if (std::isnan(v))
+        return;
     MinY = v;
     RedrawMe(true);
 }
 
 void TKivEnvelope3::SetMaxY(double v) {
+    if (std::isnan(v))
+        return;
     MaxY = v;
     RedrawMe(true);
 }

@@ -184,8 +184,8 @@ void TKivSelection3::SetViewRect(double start, double end, bool updateRect) {
     if (EndPos - FadeIn - FadeOut < StartPos)
         StartPos = EndPos - FadeIn - FadeOut;
     if (updateRect && param) {
-        SetDrawRect(TRect(Trunc(param->Param(4, StartPos)), DrawRect.top,
-                          Trunc(param->Param(4, EndPos)), DrawRect.bottom),
+        SetDrawRect(TRect(kivtl::PixelOf(param->Param(4, StartPos)), DrawRect.top,
+                          kivtl::PixelOf(param->Param(4, EndPos)), DrawRect.bottom),
                     false);
     }
 }
@@ -310,8 +310,8 @@ void TKivSelection3::SetEnvelopeRect(int direction) {
 void TKivSelection3::Zoom() {
     if (!param)
         return;
-    const int left = Trunc(param->Param(4, StartPos));
-    const int right = Trunc(param->Param(4, EndPos));
+    const int left = kivtl::PixelOf(param->Param(4, StartPos));
+    const int right = kivtl::PixelOf(param->Param(4, EndPos));
     if (std::abs((right - left) - Width) > 1)
         for (auto& e : Envelopes)
             e->Zoom();

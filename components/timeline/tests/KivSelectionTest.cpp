@@ -45,6 +45,13 @@ TEST_F(SelectionTest, TimesMapToTrackPixels) {
     EXPECT_DOUBLE_EQ(s->EndPos, 320);
     s->SetPos(std::nan(""), 5);
     EXPECT_DOUBLE_EQ(s->StartPos, 310);
+    // Far or negative times stay drawable numbers: nothing overflows, nothing shows.
+    s->SetPos(-1e12, -1e11);
+    EXPECT_FALSE(s->IsVisible());
+    s->SetPos(-1e15, 1e15);
+    EXPECT_EQ(s->DrawRect.left, -(1 << 29));
+    Surface out(100, 60);
+    s->Draw(&out.bitmap, out.graphics.get());
 }
 
 TEST_F(SelectionTest, HotZones) {
