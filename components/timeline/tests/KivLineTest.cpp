@@ -69,6 +69,32 @@ TEST_F(EdgeDragTest, MinimumLengthAndOneChangeReport) {
     EXPECT_EQ(changes[0].kind, tlscEnd);
 }
 
+TEST_F(EdgeDragTest, EventOrderOfAnEdgeDragWithAndWithoutTheMovingRectangle) {
+    std::vector<std::string> log;
+    line.OnSelectionChangeing = [&](TObject*, TKivTLSelChanging kind, TKivLine3*,
+                                    TKivSelection3*, double&, double& b, double&, double&) {
+        log.push_back("changing " + std::to_string(kind) + " " + std::to_string(int(b)));
+    };
+    line.OnSelectionChange = [&](TObject*, TKivTLSelChanging kind, TKivLine3*, TKivSelection3*,
+                                 double, double b, double, double) {
+        log.push_back("change " + std::to_string(kind) + " " + std::to_string(int(b)));
+    };
+    TKivSelection3* s = Clip(100, 200);
+    line.SetEvents();
+    Drag(X(200) - 1, X(240));
+    EXPECT_EQ(log, (std::vector<std::string>{"changing 0 200", "changing 2 200", "change 2 240",
+                                             "changing 5 240"}));
+    // With the moving rectangle the line proposes each step and the container repaints; the
+    // clip takes the last proposal at the release.
+    log.clear();
+    param.DrawMoveRectIfSelectChange = true;
+    Drag(X(240) - 1, X(260));
+    EXPECT_EQ(owner.repaints, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"changing 0 240", "changing 2 240", "changing 2 260",
+                                             "change 2 260", "changing 5 260"}));
+    EXPECT_DOUBLE_EQ(s->EndPos, 260);
+}
+
 TEST_F(EdgeDragTest, RightEdgeStopsAtTheRightBoundAndTheNextClip) {
     ruler.maxPos = 420;
     ruler.viewEnd = 1000;
