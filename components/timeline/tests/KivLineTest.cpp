@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "components/timeline/KivLineGroup.h"
 #include "components/timeline/tests/LineTestKit.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/WindowRegion.h"
@@ -71,8 +72,8 @@ TEST_F(EdgeDragTest, MinimumLengthAndOneChangeReport) {
 
 TEST_F(EdgeDragTest, EventOrderOfAnEdgeDragWithAndWithoutTheMovingRectangle) {
     std::vector<std::string> log;
-    line.OnSelectionChangeing = [&](TObject*, TKivTLSelChanging kind, TKivLine3*,
-                                    TKivSelection3*, double&, double& b, double&, double&) {
+    line.OnSelectionChangeing = [&](TObject*, TKivTLSelChanging kind, TKivLine3*, TKivSelection3*,
+                                    double&, double& b, double&, double&) {
         log.push_back("changing " + std::to_string(kind) + " " + std::to_string(int(b)));
     };
     line.OnSelectionChange = [&](TObject*, TKivTLSelChanging kind, TKivLine3*, TKivSelection3*,
@@ -222,6 +223,41 @@ TEST_F(LineTest, HostedControlsAreCutAtTheHeaderAndClippedUnderTheFixedArea) {
         line.GetControl(i)->SetParent(nullptr);
     owner.host = nullptr;
     delete form;
+}
+
+TEST_F(LineTest, GroupIndentAndUpdateBracket) {
+    TKivSelection3* s = Clip(0, 10);
+    TKivLineGroup3 group;
+    group.param = &param;
+    group.GlobalIndex = 2;
+    owner.groups = {&group};
+    line.Group = &group;
+    line.GlobalIndex = 4;
+    line.LineToGroup(0);
+    EXPECT_EQ(line.HorzOffset, 5);
+    EXPECT_EQ(s->HeaderWidth, 76);
+    EXPECT_EQ(line.GetIndexInGroup(), 1);
+    EXPECT_EQ(line.PaintRect.left, 5);
+    // A hidden group that keeps its lines shown does not indent them.
+    group.Visible = false;
+    group.HideLineIfHideGroup = false;
+    line.LineToGroup(0);
+    EXPECT_EQ(line.HorzOffset, 0);
+    // A group that hides its lines keeps a hidden line hidden.
+    group.HideLineIfHideGroup = true;
+    line.SetVisible(false);
+    line.SetVisible(true);
+    EXPECT_FALSE(line.Visible);
+    line.Group = nullptr;
+    line.SetVisible(true);
+
+    // Inside an update bracket the new place is applied once, at the end.
+    line.BeginUpdate();
+    line.SetDrawRect(TRect(0, 100, 1000, 160), false);
+    EXPECT_TRUE(line.ViewPending);
+    EXPECT_EQ(line.PaintRect.top, 0);
+    line.EndUpdate();
+    EXPECT_EQ(line.PaintRect, TRect(0, 100, 1000, 160));
 }
 
 TEST_F(LineTest, UnskinnedBodyAndAlphaBlendedOverlappingClips) {
