@@ -103,7 +103,19 @@ Inline* EdgeText(std::vector<Inline>& content, bool front) {
     return nullptr;
 }
 
+bool Blank(const Inline& i) {
+    return i.kind == Inline::Kind::Break ||
+           (i.kind == Inline::Kind::Text && i.text.find_first_not_of(' ') == std::string::npos);
+}
+
+// Drops line breaks and spaces at either end.
 void Trim(std::vector<Inline>& content) {
+    while (!content.empty() && Blank(content.back()))
+        content.pop_back();
+    size_t lead = 0;
+    while (lead < content.size() && Blank(content[lead]))
+        ++lead;
+    content.erase(content.begin(), content.begin() + static_cast<long>(lead));
     if (Inline* t = EdgeText(content, true))
         t->text.erase(0, std::min(t->text.find_first_not_of(' '), t->text.size()));
     if (Inline* t = EdgeText(content, false)) {
@@ -147,6 +159,9 @@ public:
                         xmlFree(t);
                     }
         }
+        // An untitled page is called after its file.
+        if (book_.title.find_first_not_of(' ') == std::string::npos)
+            book_.title = page_.Stem();
         target_ = &book_.blocks;
         Blocks(body ? body->children : root->children);
         Flush();
@@ -497,8 +512,6 @@ private:
                 cell.colspan = span("colspan");
                 cell.rowspan = span("rowspan");
                 InlineChildren(c, cell.content);
-                while (!cell.content.empty() && cell.content.back().kind == Inline::Kind::Break)
-                    cell.content.pop_back();
                 Trim(cell.content);
                 cells.push_back(std::move(cell));
             }

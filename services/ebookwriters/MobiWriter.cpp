@@ -401,8 +401,8 @@ std::string MobiBytes(const Book& book, const BookInfo& info) {
     Put32(rec0, rng());
     Put32(rec0, 6); // format version
     for (int k = 0; k < 10; ++k)
-        Put32(rec0, kNone);                              // no indexes
-    Put32(rec0, static_cast<uint32_t>(lastContent + 1)); // first record after the book
+        Put32(rec0, kNone);                            // no indexes
+    Put32(rec0, static_cast<uint32_t>(textCount + 1)); // first record after the text
     const size_t nameOffsetAt = rec0.size();
     Put32(rec0, 0);
     Put32(rec0, static_cast<uint32_t>(title.size()));

@@ -80,7 +80,8 @@ std::string Trim(std::string_view s) {
 } // namespace
 
 PageFolder::PageFolder(const fs::path& html, const Limits& limits)
-    : folder_(html.parent_path().empty() ? fs::path(".") : html.parent_path()), limits_(limits) {
+    : folder_(html.parent_path().empty() ? fs::path(".") : html.parent_path()),
+      stem_(html.stem().string()), limits_(limits) {
     Parse(ReadBounded(html, limits.maxPageBytes, "the page"), "the page \"" + html.string() + "\"");
 }
 

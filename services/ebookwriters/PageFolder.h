@@ -48,6 +48,8 @@ public:
     _xmlDoc* Doc() const { return doc_.get(); }
     const std::filesystem::path& Folder() const { return folder_; }
     const Limits& Limit() const { return limits_; }
+    // The page file's name without its extension ("" for a page given in memory).
+    const std::string& Stem() const { return stem_; }
 
     struct Resolved {
         std::string relative;       // the file's path inside the folder ("img/a.png")
@@ -69,6 +71,7 @@ private:
     void Count(uint64_t bytes);
 
     std::filesystem::path folder_;
+    std::string stem_;
     Limits limits_;
     DocPtr doc_;
     std::map<std::string, std::string> files_;

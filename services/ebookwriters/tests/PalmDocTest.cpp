@@ -21,7 +21,7 @@ TEST(PalmDoc, RoundTripsThroughTheReader) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
         {"one byte", "a"},
-        {"escapes", std::string("\x01\x08\x80\xBF\xC0\xFF \x40 \x7F \x80\0", 16)},
+        {"escapes", std::string("\x01\x08\x80\xBF\xC0\xFF \x40 \x7F \x80\0", 13)},
         {"runs", std::string(4096, 'x')},
         {"spaces before letters", " a b c d e f g h i j k l m n o p q r s t u v w x y z"},
         {"random bytes", random},
