@@ -2,6 +2,7 @@
 // notes body for its footnotes and endnotes, and the pictures as base64 binaries.
 #include "services/ebookwriters/BookModel.h"
 #include "services/ebookwriters/EbookWriters.h"
+#include "services/ebookwriters/InlineWriter.h"
 #include "services/ebookwriters/Pictures.h"
 #include "services/ebookwriters/Writers.h"
 
@@ -14,16 +15,6 @@
 
 namespace ebookwriters {
 namespace {
-
-// XML 1.0 has no place for most control characters; the page's text may hold them.
-std::string XmlText(std::string_view s) {
-    std::string clean;
-    clean.reserve(s.size());
-    for (char c : s)
-        if (static_cast<uint8_t>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
-            clean += c;
-    return xml::EscapeText(clean);
-}
 
 std::string XmlAttr(std::string_view s) {
     std::string clean;
@@ -71,9 +62,10 @@ struct Section {
     std::vector<Section> children;
 };
 
-class Fb2Builder {
+class Fb2Builder : InlineWriter {
 public:
-    Fb2Builder(const Book& book, const BookInfo& info) : book_(book), info_(info) {}
+    Fb2Builder(const Book& book, const BookInfo& info)
+        : InlineWriter({"strong", "emphasis", "strikethrough"}), book_(book), info_(info) {}
 
     std::string Build() {
         PreparePictures();
@@ -95,7 +87,7 @@ public:
         Description();
         out_ += "<body>\n";
         if (!Title().empty())
-            out_ += "<title><p>" + XmlText(Title()) + "</p></title>\n";
+            out_ += "<title><p>" + MarkupText(Title()) + "</p></title>\n";
         Section root;
         for (const Block& b : book_.blocks) {
             if (b.kind == Block::Kind::Heading) {
@@ -123,7 +115,7 @@ public:
             out_ += "<body name=\"notes\">\n";
             for (const Note& n : book_.notes) {
                 out_ += "<section id=\"" + XmlAttr(noteIds_[n.id]) + "\">\n<title><p>" +
-                        XmlText(n.label.empty() ? "*" : n.label) + "</p></title>\n";
+                        MarkupText(n.label.empty() ? "*" : n.label) + "</p></title>\n";
                 bool any = false;
                 for (const Block& b : n.blocks)
                     any = WriteBlock(b) || any;
@@ -180,11 +172,11 @@ private:
         const std::string title = Title().empty() ? std::string("Untitled") : Title();
         out_ += "<description>\n<title-info>\n<genre>nonfiction</genre>\n";
         out_ += "<author>" + Author(info_.author) + "</author>\n";
-        out_ += "<book-title>" + XmlText(title) + "</book-title>\n";
+        out_ += "<book-title>" + MarkupText(title) + "</book-title>\n";
         if (!info_.date.empty())
             out_ += Date(info_.date);
         std::string lang = info_.language.empty() ? book_.language : info_.language;
-        out_ += "<lang>" + XmlText(lang.empty() ? std::string("en") : lang) + "</lang>\n";
+        out_ += "<lang>" + MarkupText(lang.empty() ? std::string("en") : lang) + "</lang>\n";
         out_ += "</title-info>\n<document-info>\n"
                 "<author><nickname>Folioport</nickname></author>\n"
                 "<program-used>Folioport</program-used>\n";
@@ -214,15 +206,15 @@ private:
         if (words.empty())
             return "<first-name></first-name><last-name></last-name>";
         if (words.size() == 1)
-            return "<nickname>" + XmlText(words[0]) + "</nickname>";
-        std::string out = "<first-name>" + XmlText(words.front()) + "</first-name>";
+            return "<nickname>" + MarkupText(words[0]) + "</nickname>";
+        std::string out = "<first-name>" + MarkupText(words.front()) + "</first-name>";
         if (words.size() > 2) {
             std::string middle;
             for (size_t i = 1; i + 1 < words.size(); ++i)
                 middle += (middle.empty() ? "" : " ") + words[i];
-            out += "<middle-name>" + XmlText(middle) + "</middle-name>";
+            out += "<middle-name>" + MarkupText(middle) + "</middle-name>";
         }
-        return out + "<last-name>" + XmlText(words.back()) + "</last-name>";
+        return out + "<last-name>" + MarkupText(words.back()) + "</last-name>";
     }
 
     // An ISO date keeps its machine form in the value attribute.
@@ -232,7 +224,7 @@ private:
         std::string out = "<date";
         if (iso)
             out += " value=\"" + XmlAttr(date.substr(0, 10)) + "\"";
-        return out + ">" + XmlText(date) + "</date>\n";
+        return out + ">" + MarkupText(date) + "</date>\n";
     }
 
     static std::string NewId() {
@@ -318,7 +310,12 @@ private:
         case Block::Kind::Paragraph: {
             out_ +=
                 std::string(b.kind == Block::Kind::Heading ? "<subtitle" : "<p") + IdAttr(b) + ">";
+            const size_t start = out_.size();
             Inlines(b.content, false);
+            // A picture taken out of the line leaves the spaces either side of it.
+            for (size_t at = out_.find("  ", start); at != std::string::npos;
+                 at = out_.find("  ", at))
+                out_.erase(at, 1);
             out_ += b.kind == Block::Kind::Heading ? "</subtitle>\n" : "</p>\n";
             // Pictures inside a line stand after it: not every reader shows them inline.
             for (int p : PicturesOf(b.content))
@@ -358,75 +355,37 @@ private:
         return false;
     }
 
-    void Inlines(const std::vector<Inline>& content, bool inLink) {
-        using K = Inline::Kind;
-        for (const Inline& i : content) {
-            switch (i.kind) {
-            case K::Text:
-                out_ += XmlText(i.text);
-                break;
-            case K::Break:
-                out_ += ' '; // a paragraph has no line breaks
-                break;
-            case K::Picture:
-                break; // written after the paragraph
-            case K::Strong:
-                Wrap("strong", i, inLink);
-                break;
-            case K::Emphasis:
-                Wrap("emphasis", i, inLink);
-                break;
-            case K::Strike:
-                Wrap("strikethrough", i, inLink);
-                break;
-            case K::Sub:
-                Wrap("sub", i, inLink);
-                break;
-            case K::Sup:
-                Wrap("sup", i, inLink);
-                break;
-            case K::Code:
-                Wrap("code", i, inLink);
-                break;
-            case K::NoteRef:
-                if (auto it = noteIds_.find(i.text); it != noteIds_.end() && !inLink) {
-                    out_ += "<a l:href=\"#" + XmlAttr(it->second) + "\" type=\"note\">";
-                    Inlines(i.children, true);
-                    out_ += "</a>";
-                } else {
-                    Inlines(i.children, inLink);
-                }
-                break;
-            case K::Link: {
-                std::string target;
-                if (i.text.starts_with("#"))
-                    target = anchorIds_.count(i.text.substr(1))
-                                 ? "#" + anchorIds_.at(i.text.substr(1))
-                                 : std::string();
-                else
-                    target = i.text;
-                if (target.empty() || inLink) { // a link nowhere, or inside a link, is text
-                    Inlines(i.children, inLink);
-                    break;
-                }
-                out_ += "<a l:href=\"" + XmlAttr(target) + "\">";
-                Inlines(i.children, true);
-                out_ += "</a>";
-                break;
-            }
-            }
+    void LineBreak() override { out_ += ' '; } // a paragraph has no line breaks
+    void InlinePicture(int) override {}        // written after the paragraph
+
+    void NoteReference(const Inline& ref, bool inLink) override {
+        auto it = noteIds_.find(ref.text);
+        if (it == noteIds_.end() || inLink) {
+            Inlines(ref.children, inLink);
+            return;
         }
+        out_ += "<a l:href=\"#" + XmlAttr(it->second) + "\" type=\"note\">";
+        Inlines(ref.children, true);
+        out_ += "</a>";
     }
 
-    void Wrap(const char* tag, const Inline& i, bool inLink) {
-        out_ += std::string("<") + tag + ">";
-        Inlines(i.children, inLink);
-        out_ += std::string("</") + tag + ">";
+    void Link(const Inline& link, bool inLink) override {
+        std::string target = link.text;
+        if (target.starts_with("#")) {
+            auto it = anchorIds_.find(target.substr(1));
+            target = it == anchorIds_.end() ? std::string() : "#" + it->second;
+        }
+        if (target.empty() || inLink) { // a link nowhere, or inside a link, is text
+            Inlines(link.children, inLink);
+            return;
+        }
+        out_ += "<a l:href=\"" + XmlAttr(target) + "\">";
+        Inlines(link.children, true);
+        out_ += "</a>";
     }
 
     const Book& book_;
     const BookInfo& info_;
-    std::string out_;
     std::vector<Binary> pictures_;
     Ids ids_;
     std::map<std::string, std::string> noteIds_, anchorIds_;
@@ -441,11 +400,7 @@ std::string Fb2Text(const Book& book, const BookInfo& info) {
 
 std::string WriteFb2(const std::filesystem::path& html, const BookInfo& info,
                      const std::filesystem::path& out, const Limits& limits) {
-    return Answer("FB2", [&] {
-        PageFolder page(html, limits);
-        const Book book = BuildBook(page);
-        WriteWhole(out, Fb2Text(book, info));
-    });
+    return WriteBook("FB2", html, info, out, limits, Fb2Text);
 }
 
 std::string WriteFb2(const std::filesystem::path& html, const BookInfo& info,

@@ -4,6 +4,7 @@
 // same way.
 #include "services/ebookwriters/BookModel.h"
 #include "services/ebookwriters/EbookWriters.h"
+#include "services/ebookwriters/InlineWriter.h"
 #include "services/ebookwriters/PalmDoc.h"
 #include "services/ebookwriters/Pictures.h"
 #include "services/ebookwriters/Writers.h"
@@ -36,14 +37,6 @@ void Set32(std::string& s, size_t at, uint32_t v) {
         s[at + static_cast<size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
 }
 
-std::string Text(std::string_view s) {
-    std::string clean;
-    for (char c : s)
-        if (static_cast<uint8_t>(c) >= 0x20 || c == '\t' || c == '\n')
-            clean += c;
-    return xml::EscapeText(clean);
-}
-
 // Windows language identifiers of the languages a reader most likely shows; 0 for others.
 uint32_t Locale(std::string_view language) {
     static const std::map<std::string, uint32_t> kCodes = {
@@ -59,10 +52,11 @@ uint32_t Locale(std::string_view language) {
 }
 
 // The markup with its filepos links still to be filled in.
-class MarkupBuilder {
+class MarkupBuilder : InlineWriter {
 public:
     MarkupBuilder(const Book& book, const std::vector<int>& recordOf, std::string title)
-        : book_(book), recordOf_(recordOf), title_(std::move(title)) {
+        : InlineWriter({"b", "i", "strike"}), book_(book), recordOf_(recordOf),
+          title_(std::move(title)) {
         for (const Block& b : book_.blocks)
             anchors_.insert(b.anchors.begin(), b.anchors.end());
     }
@@ -74,7 +68,7 @@ public:
         Filepos("\x01start");
         out_ += " /></guide></head><body>";
         if (!title_.empty())
-            out_ += "<h1 align=\"center\">" + Text(title_) + "</h1>";
+            out_ += "<h1 align=\"center\">" + MarkupText(title_) + "</h1>";
         Contents();
         Target("\x01start");
         for (size_t i = 0; i < book_.blocks.size(); ++i)
@@ -83,7 +77,7 @@ public:
             out_ += "<mbp:pagebreak/><h2>Notes</h2>";
             for (const Note& n : book_.notes) {
                 Target("\x02" + n.id);
-                out_ += "<p><sup>" + Text(n.label.empty() ? "*" : n.label) + "</sup> ";
+                out_ += "<p><sup>" + MarkupText(n.label.empty() ? "*" : n.label) + "</sup> ";
                 bool first = true;
                 for (const Block& b : n.blocks) {
                     if (!first)
@@ -133,7 +127,7 @@ private:
                 out_ += " style=\"margin-left: " + std::to_string((b.level - 1) * 2) + "em\"";
             out_ += "><a ";
             Filepos(key);
-            out_ += ">" + Text(PlainText(b.content)) + "</a></p>";
+            out_ += ">" + MarkupText(PlainText(b.content)) + "</a></p>";
         }
         out_ += "<mbp:pagebreak/>";
     }
@@ -197,75 +191,39 @@ private:
         out_ += "<img recindex=\"" + index + "\" />";
     }
 
-    void Inlines(const std::vector<Inline>& content, bool inLink) {
-        using K = Inline::Kind;
-        for (const Inline& i : content) {
-            switch (i.kind) {
-            case K::Text:
-                out_ += Text(i.text);
-                break;
-            case K::Break:
-                out_ += "<br/>";
-                break;
-            case K::Picture:
-                Image(i.picture);
-                break;
-            case K::Strong:
-                Wrap("b", i, inLink);
-                break;
-            case K::Emphasis:
-                Wrap("i", i, inLink);
-                break;
-            case K::Strike:
-                Wrap("strike", i, inLink);
-                break;
-            case K::Sub:
-                Wrap("sub", i, inLink);
-                break;
-            case K::Sup:
-                Wrap("sup", i, inLink);
-                break;
-            case K::Code:
-                Wrap("code", i, inLink);
-                break;
-            case K::NoteRef:
-                if (inLink) {
-                    Inlines(i.children, true);
-                    break;
-                }
-                out_ += "<a ";
-                Filepos("\x02" + i.text);
-                out_ += "><sup>" + Text(PlainText(i.children)) + "</sup></a>";
-                break;
-            case K::Link:
-                if (inLink || (i.text.starts_with("#") && !Known(i.text.substr(1)))) {
-                    Inlines(i.children, inLink);
-                    break;
-                }
-                if (i.text.starts_with("#")) {
-                    out_ += "<a ";
-                    Filepos(i.text.substr(1));
-                    out_ += ">";
-                } else {
-                    out_ += "<a href=\"" + xml::EscapeAttribute(i.text) + "\">";
-                }
-                Inlines(i.children, true);
-                out_ += "</a>";
-                break;
-            }
+    void LineBreak() override { out_ += "<br/>"; }
+    void InlinePicture(int picture) override { Image(picture); }
+
+    void NoteReference(const Inline& ref, bool inLink) override {
+        if (inLink) {
+            Inlines(ref.children, true);
+            return;
         }
+        out_ += "<a ";
+        Filepos("\x02" + ref.text);
+        out_ += "><sup>" + MarkupText(PlainText(ref.children)) + "</sup></a>";
     }
 
-    void Wrap(const char* tag, const Inline& i, bool inLink) {
-        out_ += std::string("<") + tag + ">";
-        Inlines(i.children, inLink);
-        out_ += std::string("</") + tag + ">";
+    void Link(const Inline& link, bool inLink) override {
+        const bool internal = link.text.starts_with("#");
+        if (inLink || (internal && !Known(link.text.substr(1)))) {
+            Inlines(link.children, inLink);
+            return;
+        }
+        if (internal) {
+            out_ += "<a ";
+            Filepos(link.text.substr(1));
+            out_ += ">";
+        } else {
+            out_ += "<a href=\"" + xml::EscapeAttribute(link.text) + "\">";
+        }
+        Inlines(link.children, true);
+        out_ += "</a>";
     }
 
     const Book& book_;
     const std::vector<int>& recordOf_;
     std::string title_;
-    std::string out_;
     std::vector<std::pair<size_t, std::string>> links_;
     std::map<std::string, size_t> targets_;
     std::set<std::string> anchors_;
@@ -482,11 +440,7 @@ std::string MobiBytes(const Book& book, const BookInfo& info) {
 
 std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,
                       const std::filesystem::path& out, const Limits& limits) {
-    return Answer("MOBI", [&] {
-        PageFolder page(html, limits);
-        const Book book = BuildBook(page);
-        WriteWhole(out, MobiBytes(book, info));
-    });
+    return WriteBook("MOBI", html, info, out, limits, MobiBytes);
 }
 
 std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,

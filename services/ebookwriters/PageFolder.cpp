@@ -2,6 +2,7 @@
 
 #include "platform/text/Text.h"
 #include "services/webdoc/HtmlAssemble.h"
+#include "services/webdoc/MobiBook.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -23,15 +24,10 @@ void DocFree::operator()(_xmlDoc* d) const {
 }
 
 std::string PictureType(std::string_view b) {
-    if (b.starts_with("\xFF\xD8\xFF"))
-        return "image/jpeg";
-    if (b.starts_with("\x89PNG\r\n\x1A\n"))
-        return "image/png";
-    if (b.starts_with("GIF87a") || b.starts_with("GIF89a"))
-        return "image/gif";
-    if (b.starts_with("BM") && b.size() > 26)
-        return "image/bmp";
-    return {};
+    const char* ext = webdoc::PictureExtension(b);
+    if (!ext)
+        return {};
+    return std::string("image/") + (std::string_view(ext) == "jpg" ? "jpeg" : ext);
 }
 
 std::string ExtensionForType(std::string_view type) {
@@ -192,40 +188,9 @@ std::optional<std::string> PageFolder::DataUri(std::string_view uri) {
         return std::nullopt;
     const std::string head = text::AsciiLower(uri.substr(5, comma - 5));
     const std::string_view body = uri.substr(comma + 1);
-    std::string out;
-    if (head.ends_with(";base64")) {
-        unsigned acc = 0;
-        int bits = 0;
-        for (char c : body) {
-            int v = c >= 'A' && c <= 'Z'   ? c - 'A'
-                    : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                    : c >= '0' && c <= '9' ? c - '0' + 52
-                    : c == '+' || c == '-' ? 62
-                    : c == '/' || c == '_' ? 63
-                                           : -1;
-            if (c == '=')
-                break;
-            if (v < 0)
-                continue;
-            acc = (acc << 6) | static_cast<unsigned>(v);
-            bits += 6;
-            if (bits >= 8) {
-                bits -= 8;
-                out += static_cast<char>((acc >> bits) & 0xFF);
-            }
-        }
-    } else {
-        for (size_t i = 0; i < body.size(); ++i) {
-            if (body[i] == '%' && i + 2 < body.size() && text::HexDigit(body[i + 1]) >= 0 &&
-                text::HexDigit(body[i + 2]) >= 0) {
-                out += static_cast<char>(text::HexDigit(body[i + 1]) * 16 +
-                                         text::HexDigit(body[i + 2]));
-                i += 2;
-            } else {
-                out += body[i];
-            }
-        }
-    }
+    if (!head.ends_with(";base64"))
+        return std::nullopt; // pictures come in base64
+    std::string out = webdoc::DecodeBase64(body);
     Count(out.size());
     return out;
 }

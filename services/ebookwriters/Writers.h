@@ -18,4 +18,15 @@ std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,
 std::string Fb2Text(const Book& book, const BookInfo& info);
 std::string MobiBytes(const Book& book, const BookInfo& info);
 
+// Reads the page into a book and writes `out` with `bytes`, answering as the writers do.
+inline std::string WriteBook(const char* format, const std::filesystem::path& html,
+                             const BookInfo& info, const std::filesystem::path& out,
+                             const Limits& limits,
+                             std::string (*bytes)(const Book&, const BookInfo&)) {
+    return Answer(format, [&] {
+        PageFolder page(html, limits);
+        WriteWhole(out, bytes(BuildBook(page), info));
+    });
+}
+
 } // namespace ebookwriters
