@@ -93,10 +93,15 @@ void PageFolder::Parse(std::string_view bytes, const std::string& what) {
     const Limits& limits = limits_;
     if (bytes.size() > INT_MAX)
         throw WriteError{what + " is too large"};
-    // The page is UTF-8 whatever it declares; nothing is fetched from the network.
-    doc_.reset(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+    // The page is UTF-8 whatever it declares; a stray invalid byte would make the parser read
+    // everything as Latin-1, so such bytes become U+FFFD first.
+    const std::string utf8 = text::Utf16ToUtf8(text::Utf8ToUtf16(bytes));
+    if (utf8.size() > INT_MAX)
+        throw WriteError{what + " is too large"};
+    // Nothing is fetched from the network.
+    doc_.reset(htmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
                               HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                  HTML_PARSE_NONET | HTML_PARSE_COMPACT));
+                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT));
     if (!doc_ || !xmlDocGetRootElement(doc_.get()))
         throw WriteError{what + " holds no HTML"};
     // Depth is measured without recursion, so a hostile page cannot exhaust the stack here.

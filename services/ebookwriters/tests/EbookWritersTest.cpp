@@ -223,6 +223,16 @@ TEST(MobiWriter, LongTextCutAcrossRecordsInsideCharacters) {
     EXPECT_EQ(CountOf(back.page.html, "текст."), 900u);
 }
 
+TEST(EbookWriters, InvalidBytesAndForeignCharsetDeclarationsKeepTheRestUtf8) {
+    TempDir dir;
+    const fs::path html =
+        WritePage(dir.Path(), "<meta charset=\"windows-1251\"/><p>Bad \xFF byte, Grüße, Ёлка.</p>");
+    ASSERT_EQ(ebookwriters::WriteMobi(html, kInfo, dir.Path() / "b.mobi"), "");
+    const MobiReadBack back = ReadMobi(dir.Path() / "b.mobi");
+    ASSERT_EQ(back.status, webdoc::Status::Ok);
+    EXPECT_NE(back.page.html.find("Bad \xEF\xBF\xBD byte, Grüße, Ёлка."), std::string::npos);
+}
+
 using Writer =
     std::function<std::string(const fs::path&, const fs::path&, const ebookwriters::Limits&)>;
 
