@@ -11,6 +11,7 @@
 #include "services/webdoc/WebDoc.h"
 #include "services/zipextractor/ZipExtract.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,6 +161,20 @@ TEST(Fb2Writer, StructureAndReadBackThroughFb2porter) {
     EXPECT_NE(back.document.find(kSentence), std::string::npos);
     EXPECT_NE(back.document.find(kCellText), std::string::npos);
     EXPECT_EQ(back.media, 2u);
+}
+
+TEST(Fb2Writer, PicturesOtherThanJpegAndPngBecomePng) {
+    TempDir dir;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString((dir.Path() / "green.bmp").string()), "BMP"));
+    const fs::path html = WritePage(dir.Path(), "<p><img src=\"green.bmp\"/></p>");
+    ASSERT_EQ(ebookwriters::WriteFb2(html, kInfo, dir.Path() / "b.fb2"), "");
+    const std::string book = ReadFile(dir.Path() / "b.fb2");
+    EXPECT_EQ(CountOf(book, "content-type=\"image/png\""), 2u);
+    EXPECT_EQ(book.find("image/bmp"), std::string::npos);
+    const Fb2ReadBack back = ConvertFb2(dir.Path() / "b.fb2", dir.Path() / "package");
+    EXPECT_EQ(back.media, 3u);
 }
 
 // The MOBI reader's view of a written book.
