@@ -9,6 +9,7 @@
 #include "platform/xml/XmlEscape.h"
 
 #include <ctime>
+#include <deque>
 #include <map>
 #include <random>
 #include <set>
@@ -129,7 +130,7 @@ public:
             if (pictures_[i].id.empty())
                 continue;
             out_ += "<binary id=\"" + pictures_[i].id + "\" content-type=\"" + pictures_[i].type +
-                    "\">" + Base64(pictures_[i].bytes, 76, false) + "</binary>\n";
+                    "\">" + Base64(*pictures_[i].bytes, 76, false) + "</binary>\n";
         }
         out_ += "</FictionBook>\n";
         return std::move(out_);
@@ -137,7 +138,9 @@ public:
 
 private:
     struct Binary {
-        std::string id, type, bytes;
+        std::string id, type;
+        const std::string* bytes = nullptr; // the book's own, or `converted`
+        std::string converted;
     };
 
     std::string Title() const { return info_.title.empty() ? book_.title : info_.title; }
@@ -146,19 +149,20 @@ private:
     void PreparePictures() {
         for (size_t i = 0; i < book_.pictures.size(); ++i) {
             const Picture& p = book_.pictures[i];
-            Binary b{{}, p.type, {}};
+            Binary& b = pictures_.emplace_back();
+            b.type = p.type;
             if (p.type == "image/jpeg" || p.type == "image/png") {
-                b.bytes = p.bytes;
+                b.bytes = &p.bytes;
             } else if (auto png = ConvertToPng(p.bytes)) {
                 b.type = "image/png";
-                b.bytes = std::move(*png);
+                b.converted = std::move(*png);
+                b.bytes = &b.converted;
             }
-            if (!b.bytes.empty()) {
+            if (b.bytes && !b.bytes->empty()) {
                 b.id = "picture" + std::to_string(i + 1) + "." +
                        (b.type == "image/png" ? "png" : "jpg");
                 ids_.Reserve(b.id);
             }
-            pictures_.push_back(std::move(b));
         }
     }
 
@@ -386,7 +390,7 @@ private:
 
     const Book& book_;
     const BookInfo& info_;
-    std::vector<Binary> pictures_;
+    std::deque<Binary> pictures_; // stable: a binary may point at its own converted bytes
     Ids ids_;
     std::map<std::string, std::string> noteIds_, anchorIds_;
     std::set<std::string> written_;

@@ -187,7 +187,7 @@ private:
             return std::nullopt;
         const std::string location = std::string(kBase) + Escaped(file->relative);
         if (known_.insert(file->relative).second) {
-            const std::string& bytes = page_.Read(*file);
+            std::string bytes = page_.Read(*file);
             const bool css = sheet || webdoc::ExtensionOf(file->relative) == "css";
             std::string type = css ? "text/css" : PictureType(bytes);
             if (type.empty())
@@ -202,7 +202,7 @@ private:
                 parts_[index].type = "text/css; charset=\"utf-8\"";
                 parts_[index].bytes = std::move(rewritten);
             } else {
-                parts_[index].bytes = bytes;
+                parts_[index].bytes = std::move(bytes);
             }
         }
         return location;

@@ -176,15 +176,11 @@ void PageFolder::Count(uint64_t bytes) {
                          std::to_string(limits_.maxTotalBytes >> 20) + " MB in all"};
 }
 
-const std::string& PageFolder::Read(const Resolved& file) {
-    auto it = files_.find(file.relative);
-    if (it != files_.end())
-        return it->second;
+std::string PageFolder::Read(const Resolved& file) {
     std::error_code ec;
     const uint64_t size = fs::file_size(file.path, ec);
     Count(ec ? 0 : size);
-    std::string bytes = ReadBounded(file.path, limits_.maxFileBytes, "the file");
-    return files_.emplace(file.relative, std::move(bytes)).first->second;
+    return ReadBounded(file.path, limits_.maxFileBytes, "the file");
 }
 
 std::optional<std::string> PageFolder::DataUri(std::string_view uri) {

@@ -60,8 +60,8 @@ public:
     // files); throws WriteError for ones that are absolute, leave the folder or pass a link.
     std::optional<Resolved> Resolve(std::string_view ref, std::string_view fromDir = {}) const;
 
-    // The bytes of a resolved file, counted against the limits (each file once).
-    const std::string& Read(const Resolved& file);
+    // The bytes of a resolved file, counted against the limits: callers read each file once.
+    std::string Read(const Resolved& file);
 
     // A "data:" URI's bytes (base64 or plain), counted like a file; nullopt when malformed.
     std::optional<std::string> DataUri(std::string_view uri);
@@ -74,7 +74,6 @@ private:
     std::string stem_;
     Limits limits_;
     DocPtr doc_;
-    std::map<std::string, std::string> files_;
     uint64_t total_ = 0;
     size_t count_ = 0;
 };
