@@ -12,6 +12,7 @@
 #include "platform/text/Text.h"
 #include "platform/xml/XmlEscape.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <random>
@@ -62,14 +63,21 @@ public:
     }
 
     std::string Build() {
-        out_ = "<html><head><guide><reference type=\"toc\" title=\"Table of Contents\" ";
-        Filepos("\x01toc");
-        out_ += " /><reference type=\"text\" title=\"Start\" ";
+        // A book without headings has nothing to list.
+        const bool contents = std::any_of(book_.blocks.begin(), book_.blocks.end(), Listed);
+        out_ = "<html><head><guide>";
+        if (contents) {
+            out_ += "<reference type=\"toc\" title=\"Table of Contents\" ";
+            Filepos("\x01toc");
+            out_ += " />";
+        }
+        out_ += "<reference type=\"text\" title=\"Start\" ";
         Filepos("\x01start");
         out_ += " /></guide></head><body>";
         if (!title_.empty())
             out_ += "<h1 align=\"center\">" + MarkupText(title_) + "</h1>";
-        Contents();
+        if (contents)
+            Contents();
         Target("\x01start");
         for (size_t i = 0; i < book_.blocks.size(); ++i)
             WriteBlock(book_.blocks[i], i > 0);
@@ -114,12 +122,14 @@ private:
     bool Known(const std::string& anchor) const { return anchors_.count(anchor) > 0; }
 
     // One entry per heading of the first three levels.
+    static bool Listed(const Block& b) { return b.kind == Block::Kind::Heading && b.level <= 3; }
+
     void Contents() {
         Target("\x01toc");
         out_ += "<h2>Table of Contents</h2>";
         int number = 0;
         for (const Block& b : book_.blocks) {
-            if (b.kind != Block::Kind::Heading || b.level > 3)
+            if (!Listed(b))
                 continue;
             const std::string key = "\x03" + std::to_string(number++);
             out_ += "<p";
@@ -135,7 +145,7 @@ private:
     void WriteBlock(const Block& b, bool notFirst) {
         if (b.kind == Block::Kind::Heading && b.level == 1 && notFirst)
             out_ += "<mbp:pagebreak/>";
-        if (b.kind == Block::Kind::Heading && b.level <= 3)
+        if (Listed(b))
             Target("\x03" + std::to_string(headings_++));
         for (const std::string& a : b.anchors)
             Target(a);

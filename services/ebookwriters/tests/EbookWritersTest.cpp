@@ -221,6 +221,17 @@ TEST(MobiWriter, ProjectReaderFindsTextPicturesLinksAndContents) {
     EXPECT_GE(links, 4u) << "two contents entries, the table link, the footnote";
 }
 
+TEST(MobiWriter, PageWithoutHeadingsHasNoEmptyContents) {
+    TempDir dir;
+    WriteFile(dir.Path() / "plain.html", "<p>Only words here.</p>");
+    ASSERT_EQ(ebookwriters::WriteMobi(dir.Path() / "plain.html", {}, dir.Path() / "p.mobi"), "");
+    const MobiReadBack back = ReadMobi(dir.Path() / "p.mobi");
+    ASSERT_EQ(back.status, webdoc::Status::Ok);
+    EXPECT_EQ(back.info.title, "plain") << "named after the page's file";
+    EXPECT_NE(back.page.html.find("Only words here."), std::string::npos);
+    EXPECT_EQ(back.page.html.find("Table of Contents"), std::string::npos);
+}
+
 TEST(MobiWriter, LongTextCutAcrossRecordsInsideCharacters) {
     TempDir dir;
     // Three-byte characters at shifting offsets, so record ends fall inside characters.
