@@ -79,6 +79,22 @@ TEST(MhtWriter, RemoteReferencesAreDroppedAndEmbeddedPicturesKept) {
     EXPECT_EQ(CountOf(mime, "Content-Location: "), 5u); // the data: picture is a part now
 }
 
+TEST(MhtWriter, StyleSheetsImportingEachOtherAreWrittenOnce) {
+    TempDir dir;
+    const fs::path html = WritePage(dir.Path(), "<link rel=\"stylesheet\" href=\"css/a.css\"/>");
+    WriteFile(dir.Path() / "css/a.css", "@import \"b.css\";\n@import url(a.css);\np{color:red}");
+    WriteFile(dir.Path() / "css/b.css",
+              "@import url('a.css');\nh1{background:url(../images/blue.jpg)}");
+    ASSERT_EQ(ebookwriters::WriteMht(html, {}, dir.Path() / "o.mht"), "");
+    const std::string mime = ReadFile(dir.Path() / "o.mht");
+    EXPECT_EQ(CountOf(mime, "Content-Location: file:///page/css/a.css"), 1u);
+    EXPECT_EQ(CountOf(mime, "Content-Location: file:///page/css/b.css"), 1u);
+    EXPECT_EQ(CountOf(mime, "Content-Location: file:///page/images/blue.jpg"), 1u);
+    webdoc::Page page;
+    ASSERT_EQ(webdoc::ParseMht(mime, page), webdoc::Status::Ok);
+    EXPECT_TRUE(HasResource(page, FixturePictures().jpeg));
+}
+
 // The FictionBook as fb2porter sees it: converted into a word-processing package.
 struct Fb2ReadBack {
     HRESULT hr = E_FAIL;
