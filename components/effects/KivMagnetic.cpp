@@ -244,7 +244,8 @@ TKivMagnetic::~TKivMagnetic() {
         FMagneticManager->RemoveMagnetic(this);
         FMagneticManager->RemoveFreeNotification(this);
     }
-    if (FHooked && FControl)
+    // A form that owns us is half destroyed by now: its procedure is not ours to restore.
+    if (FHooked && FControl && !FControl->ComponentState().Contains(csDestroying))
         FControl->WindowProc = OldWndProc;
 }
 
@@ -272,11 +273,6 @@ void TKivMagnetic::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FMagneticManager)
         FMagneticManager = nullptr;
-    if (Operation == opRemove && AComponent == FControl) {
-        // The hooked window goes first when it owns us: nothing to restore then.
-        FHooked = false;
-        FControl = nullptr;
-    }
 }
 
 bool TKivMagnetic::SizePasses(const TRect& rect) {
