@@ -337,13 +337,16 @@ void TKivAnimateButtons::Notification(TComponent* AComponent, TOperation Operati
     TspSkinCustomControl::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    // A list that goes away is dropped as if set to none.
-    if (AComponent == FSmallImage)
-        SetSmallImage(nullptr);
-    if (AComponent == FDownImage)
-        SetDownImage(nullptr);
-    if (AComponent == FSelectImage)
-        SetSelectImage(nullptr);
+    // A list that goes away is dropped as if set to none; it is half destroyed already, so it
+    // is not asked anything (its change links are let go by its destructor).
+    bool dropped = false;
+    for (TCustomImageList** list : {&FSmallImage, &FDownImage, &FSelectImage})
+        if (*list && AComponent == static_cast<TComponent*>(*list)) {
+            *list = nullptr;
+            dropped = true;
+        }
+    if (dropped)
+        RebuildButtons();
 }
 
 QImage TKivAnimateButtons::ImageOf(const TCustomImageList* list, const QImage& copy, int i) const {

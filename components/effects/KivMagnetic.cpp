@@ -232,6 +232,7 @@ bool MinimizedOrMaximized(TWinControl* c) {
 
 TKivMagnetic::TKivMagnetic(TComponent* AOwner) : TComponent(AOwner) {
     FControl = dynamic_cast<TWinControl*>(AOwner);
+    FControlComponent = FControl;
     if (FControl && !ComponentState().Contains(csDesigning)) {
         OldWndProc = FControl->WindowProc;
         FControl->WindowProc = [this](TMessage& m) { NewWndProc(m); };
@@ -245,7 +246,7 @@ TKivMagnetic::~TKivMagnetic() {
         FMagneticManager->RemoveFreeNotification(this);
     }
     // A form that owns us is half destroyed by now: its procedure is not ours to restore.
-    if (FHooked && FControl && !FControl->ComponentState().Contains(csDestroying))
+    if (FHooked && FControl && !FControlComponent->ComponentState().Contains(csDestroying))
         FControl->WindowProc = OldWndProc;
 }
 

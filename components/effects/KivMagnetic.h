@@ -71,6 +71,7 @@ private:
     bool FEnabled = true;
     bool FFollowMe = false;
     TWinControl* FControl = nullptr;
+    TComponent* FControlComponent = nullptr; // FControl, readable while it is destroyed
     TWndMethod OldWndProc;
     bool FHooked = false;
 };

@@ -69,7 +69,7 @@ bool TKivMessageObserver::Initialize() {
     }
     if (!g_waiting)
         g_waiting = new std::vector<TKivMessageObserver*>;
-    if (FTarget->HandleAllocated())
+    if (TWinControl* target = LiveTarget(); target && target->HandleAllocated())
         HandleForm();
     else
         g_waiting->push_back(this);
@@ -81,7 +81,7 @@ bool TKivMessageObserver::Initialize() {
 void TKivMessageObserver::Deinitialize() {
     if (!FInitialized || g_observerCount == 0)
         return;
-    if (FTarget && FTarget->HandleAllocated())
+    if (FTarget)
         UnhandleForm();
     if (g_waiting)
         Forget(*g_waiting, this);
@@ -96,10 +96,30 @@ void TKivMessageObserver::Deinitialize() {
     --g_observerCount;
 }
 
+TWinControl* TKivMessageObserver::LiveTarget() const {
+    // A target on its way out is only half there: none of its control members may be used.
+    if (!FTarget || FTargetComponent->ComponentState().Contains(csDestroying))
+        return nullptr;
+    return FTarget;
+}
+
+void TKivMessageObserver::LetGo() {
+    if (FPrimary)
+        Forget(FPrimary->FFollowers, this);
+    for (TKivMessageObserver* f : FFollowers)
+        f->FPrimary = nullptr;
+    FFollowers.clear();
+    FPrimary = nullptr;
+    FAttached = false;
+    if (g_waiting)
+        g_waiting->push_back(this);
+}
+
 void TKivMessageObserver::HandleForm() {
-    if (!FTarget || !FTarget->HandleAllocated() || FAttached)
+    TWinControl* target = LiveTarget();
+    if (!target || !target->HandleAllocated() || FAttached)
         return;
-    const HWND wnd = FTarget->Handle();
+    const HWND wnd = target->Handle();
     if (TKivMessageObserver* primary = ObserverOf(wnd); primary && primary != this) {
         primary->FFollowers.push_back(this);
         FPrimary = primary;
@@ -114,7 +134,12 @@ void TKivMessageObserver::HandleForm() {
 void TKivMessageObserver::UnhandleForm() {
     if (!FTarget || !FAttached)
         return;
-    const HWND wnd = FTarget->Handle();
+    TWinControl* target = LiveTarget();
+    if (!target || !target->HandleAllocated()) {
+        LetGo();
+        return;
+    }
+    const HWND wnd = target->Handle();
     TKivMessageObserver* primary = ObserverOf(wnd);
     if (primary == this) {
         if (FFollowers.empty()) {
@@ -138,7 +163,8 @@ void TKivMessageObserver::UnhandleForm() {
 }
 
 bool TKivMessageObserver::ProcessFormMessage(CWPSTRUCT* info) {
-    if (!FInitialized || !FTarget || FTarget->Handle() != info->hwnd)
+    TWinControl* target = LiveTarget();
+    if (!FInitialized || !target || target->Handle() != info->hwnd)
         return false;
     if (OnWndProcEnter)
         OnWndProcEnter(info);
@@ -151,7 +177,8 @@ bool TKivMessageObserver::ProcessFormMessage(CWPSTRUCT* info) {
 }
 
 void TKivMessageObserver::ProcessFormRetMessage(CWPRETSTRUCT* info) {
-    if (!FInitialized || !FTarget || FTarget->Handle() != info->hwnd)
+    TWinControl* target = LiveTarget();
+    if (!FInitialized || !target || target->Handle() != info->hwnd)
         return;
     if (OnWndProcExit)
         OnWndProcExit(info);
@@ -184,8 +211,8 @@ LRESULT TKivMessageObserver::WndProcRetHook(int code, WPARAM wParam, LPARAM lPar
             for (TKivMessageObserver* w : waiting)
                 if (g_waiting &&
                     std::find(g_waiting->begin(), g_waiting->end(), w) != g_waiting->end() &&
-                    w->FTarget && w->FTarget->HandleAllocated() &&
-                    w->FTarget->Handle() == info->hwnd)
+                    w->LiveTarget() && w->LiveTarget()->HandleAllocated() &&
+                    w->LiveTarget()->Handle() == info->hwnd)
                     w->HandleForm();
         }
     }
@@ -194,20 +221,12 @@ LRESULT TKivMessageObserver::WndProcRetHook(int code, WPARAM wParam, LPARAM lPar
 
 void TKivMessageObserver::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FTarget) {
+    if (Operation == opRemove && FTarget && AComponent == FTargetComponent) {
         // The target is half destroyed by now: let go without asking its window anything.
-        if (FAttached) {
-            if (FPrimary)
-                Forget(FPrimary->FFollowers, this);
-            for (TKivMessageObserver* f : FFollowers)
-                f->FPrimary = nullptr;
-            FFollowers.clear();
-            FPrimary = nullptr;
-            FAttached = false;
-            if (g_waiting)
-                g_waiting->push_back(this);
-        }
+        if (FAttached)
+            LetGo();
         FTarget = nullptr;
+        FTargetComponent = nullptr;
     }
 }
 
@@ -225,7 +244,13 @@ void TKivMessageObserver::SetTarget(TWinControl* value) {
     if (value == FTarget)
         return;
     Deinitialize();
+    // Asked for, so the target's end reaches us whoever owns either of us.
+    if (FTargetComponent)
+        FTargetComponent->RemoveFreeNotification(this);
     FTarget = value;
+    FTargetComponent = value;
+    if (value)
+        value->FreeNotification(this);
     if (value)
         Initialize();
 }

@@ -46,6 +46,8 @@ private:
     static LRESULT WndProcHook(int code, WPARAM wParam, LPARAM lParam);
     static LRESULT WndProcRetHook(int code, WPARAM wParam, LPARAM lParam);
     static TKivMessageObserver* ObserverOf(HWND wnd);
+    TWinControl* LiveTarget() const;
+    void LetGo();
     bool Designing() const { return ComponentState().Contains(csDesigning); }
 
     bool FInitialized = false;
@@ -54,4 +56,5 @@ private:
     TWinControl* FTarget = nullptr;
     std::vector<TKivMessageObserver*> FFollowers; // not owned
     TKivMessageObserver* FPrimary = nullptr;      // whose Followers hold this one
+    TComponent* FTargetComponent = nullptr;       // FTarget, readable while it is destroyed
 };
