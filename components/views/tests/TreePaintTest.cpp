@@ -70,7 +70,7 @@ TEST(TreePaint, GlyphsChecksAndLines) {
     v.SetBounds(0, 0, 200, 17 + 4 * 16);
     v.SetShowCheckBoxes(true);
     Node* a = v.Nodes()->Add(nullptr, "");
-    Node* a1 = v.Nodes()->AddChild(a, "");
+    v.Nodes()->AddChild(a, "");
     Node* b = v.Nodes()->Add(nullptr, "");
     b->SetChecked(ckChecked);
     a->Expand(false);
