@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/skin/SkinListView.h"
 #include "platform/vcl/graphics/Colors.h"
 #include "platform/vcl/graphics/Geometry.h"
 
@@ -24,9 +25,6 @@ enum TNodeAttachMode {
     naAddChildFirst = 3,
     naInsert = 4
 };
-
-// What DisplayRect measures.
-enum TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
 
 class TKivExtTreeSubItem {
 public:
