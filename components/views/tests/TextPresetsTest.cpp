@@ -5,6 +5,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <string>
 
 #include "components/views/TextPresets.h"
@@ -106,25 +107,33 @@ TEST(TextPresets, OnlyElementsCountAndMissingPartsFallBack) {
     }
 }
 
+// A decimal comma for the C++ streams, whatever C locales the machine has.
+struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST(TextPresets, NumbersUseTheCLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string keep = previous ? previous : "C";
-    bool comma = false;
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-        if (std::setlocale(LC_NUMERIC, name)) {
-            comma = true;
+        if (std::setlocale(LC_NUMERIC, name))
             break;
-        }
+    const std::locale oldGlobal =
+        std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
     const auto cats = Sample();
     const std::string text = WritePresets(cats, viewGeneral);
-    EXPECT_NE(text.find("distancex=\"0.125\""), std::string::npos);
-    EXPECT_EQ(FormatLf(0.35), "0.350000");
     std::vector<Category> back;
-    ASSERT_TRUE(ReadPresets(text, viewGeneral, back));
-    EXPECT_EQ(back[0].Presets[0].Settings.Shadow.DistanceX, 0.125);
+    const bool read = ReadPresets(text, viewGeneral, back);
+    const std::string lf = FormatLf(0.35);
+    const std::string script = BuildPreviewScript(Text::Settings(), "T", 0.35, 1.5, 10, 10);
+    std::locale::global(oldGlobal);
     std::setlocale(LC_NUMERIC, keep.c_str());
-    if (!comma)
-        GTEST_SKIP() << "no locale with a decimal comma installed; checked in the C locale only";
+    EXPECT_NE(text.find("distancex=\"0.125\""), std::string::npos);
+    EXPECT_EQ(lf, "0.350000");
+    EXPECT_NE(script.find("width=\"15\""), std::string::npos);
+    EXPECT_EQ(script.find(','), std::string::npos);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(back[0].Presets[0].Settings.Shadow.DistanceX, 0.125);
 }
 
 TEST(TextPresets, FilesSaveThroughATemporaryAndLoad) {
