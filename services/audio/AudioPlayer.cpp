@@ -130,6 +130,8 @@ HRESULT CAudioPlayer::Start(LONG rate, LONG channels, LONG bits, LONG) {
     outputName_ = output_->Name();
     queue_.clear();
     playedFrames_ = 0;
+    latencyUs_ = 0;
+    lastWrite_ = std::chrono::steady_clock::now();
     paused_ = false;
     stopping_ = false;
     running_ = true;
@@ -183,10 +185,13 @@ HRESULT CAudioPlayer::SendAudioArray(SAFEARRAY* block) {
 int64_t CAudioPlayer::PlayedMsLocked() const {
     if (format_.rate <= 0)
         return 0;
-    int64_t ms = playedFrames_ * 1000 / format_.rate;
-    if (output_)
-        ms -= output_->LatencyUs() / 1000;
-    return std::max<int64_t>(0, ms);
+    // What was written, less what the device still held then, plus the time since.
+    const int64_t writtenUs = playedFrames_ * 1000000 / format_.rate;
+    const int64_t sinceUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - lastWrite_)
+                                .count();
+    const int64_t heardUs = writtenUs - latencyUs_ + std::min(sinceUs, latencyUs_);
+    return std::max<int64_t>(0, heardUs / 1000);
 }
 
 HRESULT CAudioPlayer::get_CurrentTime(VARIANT* value) {
@@ -269,8 +274,13 @@ void CAudioPlayer::PlayChunk(std::vector<uint8_t>& chunk) {
         }
     }
     output_->Write(chunk.data(), chunk.size());
+    // Outputs are not safe for calls from two threads: the latency is read here, on the
+    // sound thread, and the clock works from it.
+    const int64_t latency = output_->LatencyUs();
     std::lock_guard<std::mutex> lock(mutex_);
     playedFrames_ += static_cast<int64_t>(frames);
+    latencyUs_ = latency;
+    lastWrite_ = std::chrono::steady_clock::now();
 }
 
 void CAudioPlayer::Run() {

@@ -8,6 +8,7 @@
 #include "services/interfaces/Audio.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -65,7 +66,9 @@ private:
     LONG timerMs_ = 50;
     LONG rangeMode_ = 0;
     int64_t playedFrames_ = 0;
-    std::vector<float> recent_; // mono ring of the last sounding samples
+    int64_t latencyUs_ = 0;                           // at the last write
+    std::chrono::steady_clock::time_point lastWrite_; // of the last slice
+    std::vector<float> recent_;                       // mono ring of the last sounding samples
     size_t recentAt_ = 0;
     std::vector<float> peaks_; // per channel since the last timer event
     std::map<std::string, com::Variant> params_;
