@@ -12,6 +12,7 @@ PACKAGES=(
   pandoc poppler-utils fop libreoffice-writer-nogui
   libpoppler-qt6-dev libqpdf-dev qpdf libtiff-dev libgif-dev
   libreoffice-impress-nogui libdjvulibre-dev djvulibre-bin libgxps-dev
+  libsndfile1-dev libpulse-dev
   fonts-dejavu-core
 )
 

@@ -1,4 +1,5 @@
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Hooks.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -198,7 +199,12 @@ void TControl::WndProc(TMessage& Message) {
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
     TMessage m{Msg, WParam, LParam, 0};
-    WindowProc(m);
+    if (vcl::WindowHooksActive()) {
+        auto* w = dynamic_cast<TWinControl*>(this);
+        vcl::CallHooked(w ? w->Handle() : nullptr, m, WindowProc);
+    } else {
+        WindowProc(m);
+    }
     return m.Result;
 }
 
@@ -628,8 +634,20 @@ void TControl::SendToBack() {
 // TWinControl
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
-    handle_ = AllocateHWnd([this](TMessage& m) { WindowProc(m); });
+    handle_ = AllocateHWnd([this](TMessage& m) { vcl::CallHooked(handle_, m, WindowProc); });
     SetProp(handle_, "folioport.control", this);
+}
+
+void TWinControl::RecreateWnd() {
+    if (handle_) {
+        Perform(WM_DESTROY);
+        RemoveProp(handle_, "folioport.control");
+        DestroyWindow(handle_);
+    }
+    handle_ = AllocateHWnd([this](TMessage& m) { vcl::CallHooked(handle_, m, WindowProc); });
+    SetProp(handle_, "folioport.control", this);
+    CREATESTRUCT create{};
+    Perform(WM_CREATE, 0, reinterpret_cast<LPARAM>(&create));
 }
 
 TWinControl::~TWinControl() {

@@ -295,6 +295,8 @@ public:
     ~TWinControl() override;
 
     HWND Handle() const { return handle_; }
+    // A new window handle: WM_DESTROY reaches the old one, then WM_CREATE the new one.
+    void RecreateWnd();
     bool HandleAllocated() const { return handle_ != nullptr; }
     // The Qt widget standing for the control.
     QWidget* Peer() const { return peer_; }

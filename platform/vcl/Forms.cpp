@@ -492,6 +492,16 @@ void TForm::ApplyMinMaxInfo(int& width, int& height) {
 
 void TForm::SetBounds(int l, int t, int w, int h) {
     ApplyMinMaxInfo(w, h);
+    if (!Parent() && (l != Left() || t != Top() || w != Width() || h != Height())) {
+        // A top-level window hears of its new place first and may change it (snapping).
+        WINDOWPOS pos{Handle(), nullptr, l, t, w, h, SWP_NOZORDER};
+        if (l == Left() && t == Top())
+            pos.flags |= SWP_NOMOVE;
+        if (w == Width() && h == Height())
+            pos.flags |= SWP_NOSIZE;
+        Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+        l = pos.x, t = pos.y, w = pos.cx, h = pos.cy;
+    }
     TCustomControl::SetBounds(l, t, w, h);
 }
 

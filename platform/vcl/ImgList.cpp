@@ -1,12 +1,42 @@
 #include "platform/vcl/ImgList.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
+TCustomImageList::~TCustomImageList() {
+    for (TChangeLink* link : links_)
+        link->Sender = nullptr;
+}
+
+TChangeLink::~TChangeLink() {
+    if (Sender)
+        Sender->UnRegisterChanges(this);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* link) {
+    if (!link || std::find(links_.begin(), links_.end(), link) != links_.end())
+        return;
+    links_.push_back(link);
+    link->Sender = this;
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* link) {
+    std::erase(links_, link);
+    if (link && link->Sender == this)
+        link->Sender = nullptr;
+}
+
 void TCustomImageList::Changed() {
     if (OnChange)
         OnChange(this);
+    // A client may unregister while it is told.
+    const std::vector<TChangeLink*> links = links_;
+    for (TChangeLink* link : links)
+        if (std::find(links_.begin(), links_.end(), link) != links_.end() && link->OnChange)
+            link->OnChange(this);
 }
 void TCustomImageList::CheckIndex(int i) const {
     if (i < 0 || i >= Count())

@@ -9,9 +9,22 @@
 #include "platform/vcl/graphics/Bitmap.h"
 #include "platform/vcl/graphics/Canvas.h"
 
+class TCustomImageList;
+
+// Tells one client of an image list that the list changed; a list may have many.
+class TChangeLink : public TObject {
+public:
+    ~TChangeLink() override;
+    TCustomImageList* Sender = nullptr;
+    TNotifyEvent OnChange;
+};
+
 class TCustomImageList : public TComponent {
 public:
     explicit TCustomImageList(TComponent* AOwner);
+    ~TCustomImageList() override;
+    void RegisterChanges(TChangeLink* link);
+    void UnRegisterChanges(TChangeLink* link);
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Changing the size empties the list, as the class library does.
@@ -39,6 +52,7 @@ public:
 private:
     void Changed();
     void CheckIndex(int i) const;
+    std::vector<TChangeLink*> links_; // not owned
     int width_ = 16;
     int height_ = 16;
     std::vector<QImage> images_;
