@@ -68,6 +68,7 @@ TEST(AudioFile, DecodesTheCommonFormatsAndTellsTheirShape) {
         {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, true},
         {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, true},
         {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, false},
+        {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
