@@ -29,14 +29,8 @@ VARIANT UnknownVariant(IUnknown* p) {
 
 void TVideoComposeListItem::DrawIcon(TCanvas* canvas, const TRect& rect) {
     auto* view = dynamic_cast<TVideoComposeListView*>(ListView());
-    if (!view)
+    if (!view || DrawSmallImageOutsideIconView(canvas, rect))
         return;
-    if (view->ViewStyle() != vsIcon) {
-        TCustomImageList* small = view->SmallImages();
-        if (small && small->Count() > 0)
-            small->Draw(canvas, rect.left, rect.top, 0, true);
-        return;
-    }
     auto& records = view->ComposeItems();
     if (Index() < 0 || Index() >= static_cast<int>(records.size()) || !records[Index()]->Image)
         return;
