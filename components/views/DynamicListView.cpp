@@ -6,16 +6,19 @@
 
 // ---- item ----
 
-void TDynamicListItem::DrawIcon(TCanvas* canvas, const TRect& rect) {
+bool TDynamicListItem::DrawSmallImageOutsideIconView(TCanvas* canvas, const TRect& rect) {
     auto* view = dynamic_cast<TDynamicListView*>(ListView());
-    if (!view)
+    if (!view || view->ViewStyle() == vsIcon)
+        return false;
+    TCustomImageList* small = view->SmallImages();
+    if (small && small->Count() > 0)
+        small->Draw(canvas, rect.left, rect.top, 0, true);
+    return true;
+}
+
+void TDynamicListItem::DrawIcon(TCanvas* canvas, const TRect& rect) {
+    if (!dynamic_cast<TDynamicListView*>(ListView()) || DrawSmallImageOutsideIconView(canvas, rect))
         return;
-    if (view->ViewStyle() != vsIcon) {
-        TCustomImageList* small = view->SmallImages();
-        if (small && small->Count() > 0)
-            small->Draw(canvas, rect.left, rect.top, 0, true);
-        return;
-    }
     if (!MediaFrame)
         return;
     TBitmap* raw = nullptr;

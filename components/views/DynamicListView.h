@@ -30,6 +30,10 @@ public:
     virtual void ResetProgress();
     virtual void UpdateImage() {}
     void SetStartProgress(double v) { StartProgress = v; }
+
+protected:
+    // Outside icon view every item shows image 0 of the small images; true when that applied.
+    bool DrawSmallImageOutsideIconView(TCanvas* canvas, const TRect& rect);
 };
 
 class TDynamicListView : public TStaticListView {

@@ -71,6 +71,11 @@ TKivExtTreeView::TKivExtTreeView(TComponent* AOwner)
 }
 
 TKivExtTreeView::~TKivExtTreeView() {
+    // The edit outlives this body (its owner frees it later): it must not reach back here.
+    edit_->WindowProc = editOldProc_;
+    edit_->OnKeyPress = nullptr;
+    edit_->OnExit = nullptr;
+    editNode_ = nullptr;
     timer_->SetEnabled(false);
     if (images_)
         kivimagelists::Unfollow(images_, this);

@@ -224,6 +224,8 @@ public:
     TPoint HintPosition() const { return hintPos_; }
     bool Dragging() const { return dragging_; }
     int ExpandSize() const { return expandSize_; }
+    // False while the embedded control is limited to the visible part of its row.
+    bool ControlRegionCleared() const { return regionCleared_; }
     TSize CheckSize() const { return checkSize_; }
 
     // ---- called by the node model ----
@@ -285,6 +287,7 @@ private:
     void ApplyCursor(bool onDivider);
     void DrawHeader(TBitmap* bitmap);
     void DrawItem(TBitmap* rows, TKivExtTreeViewNode* node, TColor stripe, const TRect& rect);
+    void ClipControl(int top, int areaHeight);
     void DrawTreeLines(TCanvas* c, TKivExtTreeViewNode* node, const TRect& rect);
     void DrawImageFromList(TCustomImageList* list, int index, TBitmap* bitmap, int Y, int X,
                            const TRect& clip);

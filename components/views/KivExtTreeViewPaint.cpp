@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <QImage>
+#include <QRegion>
+#include <QWidget>
 
 #include "components/KivStrings.h"
 #include "components/views/KivExtTreeView.h"
@@ -142,6 +144,7 @@ void TKivExtTreeView::DrawItems(TBitmap* bitmap) {
             if (control_ && n == selected) {
                 control_->SetBounds(0, area.top + top, area.Width(), control_->Height());
                 controlPlaced_ = true;
+                ClipControl(top, area.Height());
                 FillSolid(c, TRect(0, top, area.Width(), top + h), stripe(row));
                 if (showGrid_) {
                     c->Pen()->SetColor(look_->gridColor);
@@ -185,6 +188,24 @@ void TKivExtTreeView::DrawItems(TBitmap* bitmap) {
                   look_->itemColor);
     if (control_)
         control_->SetVisible(controlPlaced_);
+}
+
+void TKivExtTreeView::ClipControl(int top, int areaHeight) {
+    QWidget* peer = control_->Peer();
+    if (!peer)
+        return;
+    const int h = control_->Height();
+    if (top < 0 || top + h > areaHeight) {
+        // Only the part inside the item area shows (never over the header or below it).
+        const int visibleTop = std::max(0, -top);
+        const int visibleBottom = std::min(h, areaHeight - top);
+        peer->setMask(
+            QRegion(0, visibleTop, control_->Width(), std::max(0, visibleBottom - visibleTop)));
+        regionCleared_ = false;
+    } else if (!regionCleared_) {
+        peer->clearMask();
+        regionCleared_ = true;
+    }
 }
 
 void TKivExtTreeView::DrawTreeLines(TCanvas* c, TKivExtTreeViewNode* node, const TRect& rect) {

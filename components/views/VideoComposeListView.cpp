@@ -5,6 +5,7 @@
 #include "components/MediaUtils.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/FailedCall.h"
 #include "platform/text/Text.h"
 
 namespace {
@@ -29,14 +30,8 @@ VARIANT UnknownVariant(IUnknown* p) {
 
 void TVideoComposeListItem::DrawIcon(TCanvas* canvas, const TRect& rect) {
     auto* view = dynamic_cast<TVideoComposeListView*>(ListView());
-    if (!view)
+    if (!view || DrawSmallImageOutsideIconView(canvas, rect))
         return;
-    if (view->ViewStyle() != vsIcon) {
-        TCustomImageList* small = view->SmallImages();
-        if (small && small->Count() > 0)
-            small->Draw(canvas, rect.left, rect.top, 0, true);
-        return;
-    }
     auto& records = view->ComposeItems();
     if (Index() < 0 || Index() >= static_cast<int>(records.size()) || !records[Index()]->Image)
         return;
@@ -141,37 +136,44 @@ TListItem* TVideoComposeListView::CreateListItem() {
     return new TVideoComposeListItem(Items());
 }
 
+// A failed catalogue call goes through the failed-call report: Continue goes on with 0 or an
+// empty text, Stop abandons the operation (com::ComError).
 int TVideoComposeListView::GetCategoriesCount() {
     LONG n = 0;
-    if (!compose_ || FAILED(compose_->GetCategoriesCount(&n)))
+    if (!compose_ || FAILED(com::CheckCall(compose_->GetCategoriesCount(&n),
+                                           "IImageCompose3::GetCategoriesCount")))
         return 0;
     return static_cast<int>(n);
 }
 
 std::string TVideoComposeListView::GetCategoryName(int category) {
     BSTR name = nullptr;
-    if (!compose_ || FAILED(compose_->GetCategoryName(category, &name)))
+    if (compose_ && FAILED(com::CheckCall(compose_->GetCategoryName(category, &name),
+                                          "IImageCompose3::GetCategoryName")))
         name = nullptr;
     return Take(name);
 }
 
 int TVideoComposeListView::GetEffectsCount(int category) {
     LONG n = 0;
-    if (!compose_ || FAILED(compose_->GetEffectsCount(category, &n)))
+    if (!compose_ || FAILED(com::CheckCall(compose_->GetEffectsCount(category, &n),
+                                           "IImageCompose3::GetEffectsCount")))
         return 0;
     return static_cast<int>(n);
 }
 
 std::string TVideoComposeListView::GetEffectName(int category, int effect) {
     BSTR name = nullptr;
-    if (!compose_ || FAILED(compose_->GetEffectName(category, effect, &name)))
+    if (compose_ && FAILED(com::CheckCall(compose_->GetEffectName(category, effect, &name),
+                                          "IImageCompose3::GetEffectName")))
         name = nullptr;
     return Take(name);
 }
 
 int TVideoComposeListView::GetEffectID(int category, int effect) {
     LONG id = 0;
-    if (!compose_ || FAILED(compose_->GetEffectAt(category, effect, &id)))
+    if (!compose_ || FAILED(com::CheckCall(compose_->GetEffectAt(category, effect, &id),
+                                           "IImageCompose3::GetEffectAt")))
         return 0;
     return static_cast<int>(id);
 }
@@ -186,15 +188,24 @@ void TVideoComposeListView::AddItem(const std::string& name, int32_t effectId) {
 void TVideoComposeListView::Fill(int category) {
     if (category < 0)
         category = -1;
+    // The update ends and the rows match the records even when a catalogue call is stopped.
+    struct Update {
+        TVideoComposeListView* v;
+        ~Update() {
+            v->SetItemsCount(static_cast<int>(v->records_.size()));
+            v->EndUpdate();
+        }
+    };
     BeginUpdate();
-    records_.clear();
-    const int count = GetEffectsCount(category);
-    for (int i = 0; i < count; ++i) {
-        const int id = GetEffectID(category, i);
-        AddItem(GetEffectName(category, i), id);
+    {
+        Update update{this};
+        records_.clear();
+        const int count = GetEffectsCount(category);
+        for (int i = 0; i < count; ++i) {
+            const int id = GetEffectID(category, i);
+            AddItem(GetEffectName(category, i), id);
+        }
     }
-    SetItemsCount(static_cast<int>(records_.size()));
-    EndUpdate();
     if (GetCount() > 0) {
         SetItemIndex(0);
         SetFocusedIndex(0);

@@ -86,30 +86,40 @@ HRESULT CImageCompose::GetEffectsCount(LONG category, LONG* count) {
     return S_OK;
 }
 
-HRESULT CImageCompose::GetEffectName(LONG category, LONG effect, BSTR* name) {
-    if (!name)
-        return E_POINTER;
-    *name = nullptr;
+namespace {
+// The transition at an effect index of a category; IMGCMP_E_INDEX when there is none.
+HRESULT Lookup(LONG category, LONG effect, const Transition*& out) {
+    out = nullptr;
     if (!ValidCategory(category))
         return IMGCMP_E_INDEX;
     const auto list = TransitionsOf(category);
     if (effect < 0 || effect >= static_cast<LONG>(list.size()))
         return IMGCMP_E_INDEX;
-    *name = com::AllocBstrUtf8(list[effect]->name);
+    out = list[effect];
     return S_OK;
+}
+} // namespace
+
+HRESULT CImageCompose::GetEffectName(LONG category, LONG effect, BSTR* name) {
+    if (!name)
+        return E_POINTER;
+    *name = nullptr;
+    const Transition* t = nullptr;
+    const HRESULT hr = Lookup(category, effect, t);
+    if (SUCCEEDED(hr))
+        *name = com::AllocBstrUtf8(t->name);
+    return hr;
 }
 
 HRESULT CImageCompose::GetEffectAt(LONG category, LONG effect, LONG* id) {
     if (!id)
         return E_POINTER;
     *id = 0;
-    if (!ValidCategory(category))
-        return IMGCMP_E_INDEX;
-    const auto list = TransitionsOf(category);
-    if (effect < 0 || effect >= static_cast<LONG>(list.size()))
-        return IMGCMP_E_INDEX;
-    *id = list[effect]->id;
-    return S_OK;
+    const Transition* t = nullptr;
+    const HRESULT hr = Lookup(category, effect, t);
+    if (SUCCEEDED(hr))
+        *id = t->id;
+    return hr;
 }
 
 } // namespace imagecompose

@@ -60,24 +60,12 @@ HRESULT ImageToFrame(const QImage& source, bool bottomUp, IUnknown** frame) {
         return E_INVALIDARG;
     const LONG width = image.width(), height = image.height();
     ComPtr<IKivUncompressedVideoFrame> target;
-    HRESULT hr;
-    if (FAILED(hr = CoCreateInstance(CLSID_CKivUncompressedVideoFrame, nullptr, CLSCTX_ALL,
-                                     IID_IKivUncompressedVideoFrame,
-                                     reinterpret_cast<void**>(&target))) ||
-        FAILED(hr = target->set_Width(width)) || FAILED(hr = target->set_Height(height)) ||
-        FAILED(hr = target->set_AspectRatioX(width)) ||
-        FAILED(hr = target->set_AspectRatioY(height)) ||
-        FAILED(hr = target->set_ColorSpace(KIV_CS_BGRA32 | (bottomUp ? KIV_CS_BOTTOMUP : 0))) ||
-        FAILED(hr = target->SetDefaultStrides()) ||
-        FAILED(hr = target->AllocateBuffer(KIV_IMPLIED_SIZE)))
-        return hr;
     BYTE* out = nullptr;
-    LONG stride = 0, size = 0;
-    if (FAILED(hr = target->get_Buffer(&out)) || FAILED(hr = target->get_Stride(0, &stride)) ||
-        FAILED(hr = target->get_BufferSize(&size)))
+    LONG stride = 0;
+    HRESULT hr = NewBgraFrame(width, height, KIV_CS_BGRA32 | (bottomUp ? KIV_CS_BOTTOMUP : 0),
+                              target, out, stride);
+    if (FAILED(hr))
         return hr;
-    if (!out || stride < width * 4 || static_cast<int64_t>(stride) * height > size)
-        return E_UNEXPECTED;
     for (LONG y = 0; y < height; ++y)
         std::memcpy(out + static_cast<int64_t>(bottomUp ? height - 1 - y : y) * stride,
                     image.constScanLine(y), static_cast<size_t>(width) * 4);

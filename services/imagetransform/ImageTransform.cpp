@@ -82,6 +82,28 @@ HRESULT ConvertToBgra(IKivUncompressedVideoFrame* frame, LONG colourSpace,
 
 } // namespace
 
+HRESULT NewBgraFrame(LONG width, LONG height, LONG colourSpace,
+                     ComPtr<IKivUncompressedVideoFrame>& target, BYTE*& out, LONG& stride) {
+    HRESULT hr;
+    if (FAILED(hr = Create(CLSID_CKivUncompressedVideoFrame, target)) ||
+        FAILED(hr = target->set_Width(width)) || FAILED(hr = target->set_Height(height)) ||
+        FAILED(hr = target->set_AspectRatioX(width)) ||
+        FAILED(hr = target->set_AspectRatioY(height)) ||
+        FAILED(hr = target->set_ColorSpace(colourSpace)) ||
+        FAILED(hr = target->set_Interlaced(VARIANT_FALSE)) ||
+        FAILED(hr = target->SetDefaultStrides()) ||
+        FAILED(hr = target->AllocateBuffer(KIV_IMPLIED_SIZE)))
+        return hr;
+    LONG size = 0;
+    out = nullptr;
+    if (FAILED(hr = target->get_Buffer(&out)) || FAILED(hr = target->get_Stride(0, &stride)) ||
+        FAILED(hr = target->get_BufferSize(&size)))
+        return hr;
+    if (!out || stride < width * 4 || static_cast<int64_t>(stride) * height > size)
+        return E_UNEXPECTED;
+    return S_OK;
+}
+
 HRESULT CImageTransform::SetSource(IUnknown* source, IUnknown** previous) {
     if (previous)
         *previous = nullptr;
@@ -145,22 +167,10 @@ HRESULT CImageTransform::RenderFrom(IKivUncompressedVideoFrame* source, LONG wid
     const LONG colourSpace = KIV_CS_BGRA32 | (view.colourSpace & KIV_CS_BOTTOMUP);
 
     ComPtr<IKivUncompressedVideoFrame> target;
-    if (FAILED(hr = Create(CLSID_CKivUncompressedVideoFrame, target)) ||
-        FAILED(hr = target->set_Width(width)) || FAILED(hr = target->set_Height(height)) ||
-        FAILED(hr = target->set_AspectRatioX(width)) ||
-        FAILED(hr = target->set_AspectRatioY(height)) ||
-        FAILED(hr = target->set_ColorSpace(colourSpace)) ||
-        FAILED(hr = target->set_Interlaced(VARIANT_FALSE)) ||
-        FAILED(hr = target->SetDefaultStrides()) ||
-        FAILED(hr = target->AllocateBuffer(KIV_IMPLIED_SIZE)))
-        return hr;
     BYTE* out = nullptr;
-    LONG stride = 0, size = 0;
-    if (FAILED(hr = target->get_Buffer(&out)) || FAILED(hr = target->get_Stride(0, &stride)) ||
-        FAILED(hr = target->get_BufferSize(&size)))
+    LONG stride = 0;
+    if (FAILED(hr = NewBgraFrame(width, height, colourSpace, target, out, stride)))
         return hr;
-    if (!out || stride < width * 4 || static_cast<int64_t>(stride) * height > size)
-        return E_UNEXPECTED;
 
     const Pixels whole{out, stride, width, height};
     Placement place{0, 0, width, height};

@@ -9,6 +9,12 @@
 
 namespace imagetransform {
 
+// A new BGRA frame of width x height in `colourSpace`'s row order (aspect width : height,
+// progressive) with its buffer allocated: its pixels and row stride come back checked
+// against the buffer.
+HRESULT NewBgraFrame(LONG width, LONG height, LONG colourSpace,
+                     com::ComPtr<IKivUncompressedVideoFrame>& frame, BYTE*& pixels, LONG& stride);
+
 class CImageTransform : public com::ObjectRoot, public IImageTransform3 {
 public:
     BEGIN_COM_MAP(CImageTransform)

@@ -12,18 +12,23 @@
 
 namespace {
 
-void BM_TreeExpandScrollPaint(benchmark::State& state) {
-    TKivExtTreeView tree(nullptr);
+// 1,000 roots with 99 children each: 100,000 nodes, in a 400 x 600 view.
+void BuildTree(TKivExtTreeView& tree) {
     tree.SetBounds(0, 0, 400, 600);
     auto* nodes = tree.Nodes();
     nodes->BeginUpdate();
-    // 1,000 roots with 99 children each: 100,000 nodes.
     for (int r = 0; r < 1000; ++r) {
         TKivExtTreeViewNode* root = nodes->Add(nullptr, "root " + std::to_string(r));
         for (int c = 0; c < 99; ++c)
             nodes->AddChild(root, "child " + std::to_string(c));
     }
     nodes->EndUpdate();
+}
+
+void BM_TreeExpandScrollPaint(benchmark::State& state) {
+    TKivExtTreeView tree(nullptr);
+    BuildTree(tree);
+    auto* nodes = tree.Nodes();
     TBitmap page;
     int step = 0;
     for (auto _ : state) {
@@ -39,15 +44,7 @@ BENCHMARK(BM_TreeExpandScrollPaint)->Unit(benchmark::kMillisecond);
 
 void BM_TreeScrollPaintPage(benchmark::State& state) {
     TKivExtTreeView tree(nullptr);
-    tree.SetBounds(0, 0, 400, 600);
-    auto* nodes = tree.Nodes();
-    nodes->BeginUpdate();
-    for (int r = 0; r < 1000; ++r) {
-        TKivExtTreeViewNode* root = nodes->Add(nullptr, "root " + std::to_string(r));
-        for (int c = 0; c < 99; ++c)
-            nodes->AddChild(root, "child " + std::to_string(c));
-    }
-    nodes->EndUpdate();
+    BuildTree(tree);
     tree.FullExpand();
     int pos = 0;
     for (auto _ : state) {

@@ -244,6 +244,17 @@ TEST_F(TreeInput, NodeDeletedDuringAnEdit) {
     EXPECT_FALSE(v->Editing());
 }
 
+TEST_F(TreeInput, ViewFreedWhileEditing) {
+    v->SetReadOnly(false);
+    v->SetSelected(rows[2]);
+    Key(VK_F2);
+    ASSERT_TRUE(v->Editing());
+    v->Editor()->SetFocus();
+    delete form; // the edit goes after the view; nothing may reach the freed view
+    form = nullptr;
+    v = nullptr;
+}
+
 TEST_F(TreeInput, HeaderTrackingAndSectionClicks) {
     v->AddSection("two");
     v->SetSectionWidth(1, 60);

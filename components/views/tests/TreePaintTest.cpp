@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <fstream>
 
 #include "components/views/KivExtTreeView.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 
@@ -128,6 +130,34 @@ TEST(TreePaint, HeaderImageIsCutToANarrowSection) {
     EXPECT_EQ(Px(img, 13, 9), 0xFF0000u);
     EXPECT_EQ(Px(img, 28, 9), 0xFF0000u);
     EXPECT_NE(Px(img, 29, 9), 0xFF0000u);
+}
+
+TEST(TreePaint, EmbeddedControlIsClippedWhileScrolledPartlyOut) {
+    TForm form(nullptr);
+    auto* v = new TKivExtTreeView(&form);
+    v->SetParent(&form);
+    v->SetBounds(0, 0, 200, 17 + 5 * 16);
+    auto* panel = new TPanel(&form);
+    panel->SetHeight(40);
+    v->SetControl(panel);
+    for (int i = 0; i < 12; ++i)
+        v->Nodes()->Add(nullptr, "");
+    v->SetSelected(v->Nodes()->GetItem(1)); // rows 16..57
+    v->RenderImage();
+    EXPECT_TRUE(panel->Visible());
+    EXPECT_EQ(panel->Top(), 17 + 16);
+    EXPECT_TRUE(v->ControlRegionCleared());
+    v->VScrollBar()->SetPosition(30); // the control's top 14 pixels are above the area
+    v->RenderImage();
+    EXPECT_FALSE(v->ControlRegionCleared());
+    EXPECT_EQ(panel->Peer()->mask().boundingRect(), QRect(0, 14, panel->Width(), 26));
+    v->VScrollBar()->SetPosition(0);
+    v->RenderImage();
+    EXPECT_TRUE(v->ControlRegionCleared());
+    EXPECT_TRUE(panel->Peer()->mask().isEmpty());
+    v->VScrollBar()->SetPosition(16 + 41 + 16); // the selected row is gone above
+    v->RenderImage();
+    EXPECT_FALSE(panel->Visible());
 }
 
 // A skin with the tree's entry: a header button piece, expand glyphs and check pieces.

@@ -9,6 +9,7 @@
 
 #include "components/views/VideoComposeListView.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/FailedCall.h"
 #include "platform/com/Object.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/Forms.h"
@@ -51,7 +52,12 @@ public:
         *n = effects;
         return S_OK;
     }
+    LONG failName = -1;
     HRESULT STDMETHODCALLTYPE GetEffectName(LONG, LONG e, BSTR* n) override {
+        if (e == failName) {
+            *n = nullptr;
+            return E_FAIL;
+        }
         *n = com::AllocBstrUtf8("fx" + std::to_string(e));
         return S_OK;
     }
@@ -185,6 +191,28 @@ TEST_F(ComposeView, RowsWithoutAnEffectAndWithoutSamples) {
     EXPECT_EQ(v->ItemIndex(), -1);
     v->Clear();
     EXPECT_TRUE(v->ComposeItems().empty());
+}
+
+TEST_F(ComposeView, FailedCatalogueCallsAreReported) {
+    auto compose = com::Object<FakeCompose>::Make();
+    v->SetComposeObject(compose.Get());
+    compose->failName = 1;
+    std::vector<std::string> reported;
+    com::FailedCallAnswer answer = com::FailedCallAnswer::Continue;
+    auto previous = com::SetFailedCallHandler([&](const com::FailedCall& c) {
+        reported.push_back(c.call);
+        return answer;
+    });
+    v->Fill(0); // Continue: the row keeps an empty name
+    ASSERT_EQ(v->ComposeItems().size(), 3u);
+    EXPECT_EQ(v->ComposeItems()[1]->Name, "");
+    EXPECT_EQ(reported, std::vector<std::string>{"IImageCompose3::GetEffectName"});
+    answer = com::FailedCallAnswer::Stop;
+    EXPECT_THROW(v->Fill(0), com::ComError);
+    // The fill is abandoned, yet the list is not left half updated.
+    EXPECT_EQ(v->Items()->Count(), 1);
+    EXPECT_FALSE(v->Items()->Updating());
+    com::SetFailedCallHandler(previous);
 }
 
 TEST_F(ComposeView, RealServicesRenderTheTransition) {
