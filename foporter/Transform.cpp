@@ -55,6 +55,9 @@ HRESULT BuildPackageDom(std::u16string_view folder, std::u16string_view outputFi
             if (FAILED(hr)) {
                 return hr;
             }
+            // Raw part bytes may be in another encoding: the parser gets well-formed UTF-8,
+            // each stray byte read as U+FFFD. The writer's text is UTF-8 already.
+            text = *text::DecodeToUtf8(text, "utf-8");
         }
 
         MSXML2::IXMLDOMDocument3Ptr dom;
@@ -67,7 +70,7 @@ HRESULT BuildPackageDom(std::u16string_view folder, std::u16string_view outputFi
         if (nul != std::string::npos) {
             text.resize(nul);
         }
-        if (!dom->loadXML(text::Utf8ToUtf16(text))) {
+        if (!dom->loadXML(std::string_view(text))) {
             return E_FAIL;
         }
         object->PackageDom() = dom;
