@@ -4,9 +4,12 @@
 
 #include "fb2porter/DocumentRels.h"
 #include "fb2porter/File.h"
+#include "fb2porter/ImageSize.h"
 #include "fb2porter/Parts.h"
 #include "fb2porter/Styles.h"
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -107,6 +110,15 @@ private:
 
     std::set<std::u16string> bookmarkNames_; // of the book's ids
     std::set<std::u16string> placedNames_;
+    // The book's pictures by file name: the binary holding the bytes, what they probe as,
+    // and whether the file is in the package already.
+    struct MediaFile {
+        std::optional<ImageSize> size;
+        IXMLDOMNodePtr binary;
+        bool placed = false;
+    };
+    std::map<std::string, MediaFile> mediaFiles_;
+    std::optional<ImageSize> ProbeMedia(const std::string& file) const;
     std::vector<std::pair<std::string, std::string>> placedMedia_;
 };
 

@@ -4,22 +4,24 @@
 
 namespace FB2Converter {
 
-std::vector<uint8_t> DecodeBase64(std::u16string_view text) {
+namespace {
+
+template <class Char> std::vector<uint8_t> DecodeBase64Of(std::basic_string_view<Char> text) {
     std::vector<uint8_t> out;
     out.reserve(text.size() / 4 * 3 + 3);
     uint32_t acc = 0;
     int bits = 0;
-    for (char16_t c : text) {
+    for (Char c : text) {
         int v;
-        if (c >= u'A' && c <= u'Z')
-            v = c - u'A';
-        else if (c >= u'a' && c <= u'z')
-            v = c - u'a' + 26;
-        else if (c >= u'0' && c <= u'9')
-            v = c - u'0' + 52;
-        else if (c == u'+')
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
             v = 62;
-        else if (c == u'/')
+        else if (c == '/')
             v = 63;
         else
             continue;
@@ -31,6 +33,16 @@ std::vector<uint8_t> DecodeBase64(std::u16string_view text) {
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> DecodeBase64(std::u16string_view text) {
+    return DecodeBase64Of(text);
+}
+
+std::vector<uint8_t> DecodeBase64(std::string_view text) {
+    return DecodeBase64Of(text);
 }
 
 bool IsSafeMediaName(std::u16string_view id) {

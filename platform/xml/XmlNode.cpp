@@ -399,8 +399,12 @@ void IXMLDOMNode::put_nodeValue(std::string_view value) {
 }
 
 std::u16string IXMLDOMNode::text() const {
+    return ToUtf16(textUtf8());
+}
+
+std::string IXMLDOMNode::textUtf8() const {
     if (nsDecl_)
-        return nodeValue();
+        return ToUtf8(nodeValue());
     xmlNodePtr n = N(this);
     switch (n->type) {
     case XML_ELEMENT_NODE:
@@ -412,14 +416,14 @@ std::u16string IXMLDOMNode::text() const {
                 acc += C(d->content);
         });
         bool keep = n->type == XML_DOCUMENT_NODE ? DocPreserves(n) : Preserves(n, n);
-        return ToUtf16(keep ? std::string_view(acc) : TrimWhiteSpace(acc));
+        return keep ? acc : std::string(TrimWhiteSpace(acc));
     }
     case XML_TEXT_NODE: {
         std::string_view c = n->content ? C(n->content) : "";
-        return ToUtf16(Preserves(n->parent, n) ? c : TrimWhiteSpace(c));
+        return std::string(Preserves(n->parent, n) ? c : TrimWhiteSpace(c));
     }
     default:
-        return nodeValue();
+        return ToUtf8(nodeValue());
     }
 }
 
