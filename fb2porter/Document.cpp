@@ -81,11 +81,17 @@ bool Document::Write(const std::string& folder) {
     if (!sectPr)
         xml::ThrowXmlError(E_POINTER, "template body has no section properties");
 
-    root->removeChild(body);
+    // The body ends the document: blocks go into it where it stands and take the root's
+    // declarations at once, instead of the body leaving and coming back (which binds the
+    // whole body a second time).
+    bool last = !body->nextSibling();
+    if (!last)
+        root->removeChild(body);
     builtBody_->appendChild(sectPr);
     for (const IXMLDOMNodePtr& node : Nodes(builtBody_->childNodes()))
         FinishNode(node, body, folder);
-    root->appendChild(body);
+    if (!last)
+        root->appendChild(body);
 
     Save(folder);
     footnotes_.Write(folder);

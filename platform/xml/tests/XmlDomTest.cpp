@@ -211,6 +211,24 @@ TEST(XmlDom, SingleByteAndUtf16DocumentsDecode) {
     std::remove(path.c_str());
     EXPECT_EQ(doc->saveToString(), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
                                    "<t>\xCF\xF0\xE8\xE2\xE5\xF2</t>\n");
+    // A file gets the bytes saveToString answers, streamed; a full disk is a write fault and
+    // an unknown declared encoding fails before any file is made.
+    IXMLDOMDocumentPtr plain = Parse("<a><b c='&amp;'>x</b></a>");
+    for (IXMLDOMDocument* d : {doc.get(), plain.get()}) {
+        d->save(path);
+        EXPECT_EQ(ReadFile(path), d->saveToString());
+        std::remove(path.c_str());
+    }
+    try {
+        doc->save(std::string("/dev/full"));
+        ADD_FAILURE() << "no error on a full disk";
+    } catch (const xml::XmlError& e) {
+        EXPECT_EQ(e.hr(), HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+    }
+    IXMLDOMDocumentPtr odd = CreateDOMDocument();
+    ASSERT_TRUE(odd->loadXML(u"<?xml version=\"1.0\" encoding=\"no-such-set\"?><t/>"));
+    EXPECT_THROW(odd->save(path), xml::XmlError);
+    EXPECT_FALSE(std::ifstream(path).good());
 }
 
 TEST(XmlDom, NodeMovedBetweenDocumentsAndSaved) {
