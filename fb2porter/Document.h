@@ -110,11 +110,11 @@ private:
 
     std::set<std::u16string> bookmarkNames_; // of the book's ids
     std::set<std::u16string> placedNames_;
-    // The book's pictures by file name: the binary holding the bytes, what they probe as,
-    // and whether the file is in the package already.
+    // The book's pictures by file name: their bytes until a drawing places the file in the
+    // package, what they probe as, and whether the file is there already.
     struct MediaFile {
         std::optional<ImageSize> size;
-        IXMLDOMNodePtr binary;
+        std::vector<uint8_t> bytes;
         bool placed = false;
     };
     std::map<std::string, MediaFile> mediaFiles_;

@@ -26,11 +26,10 @@ bool Document::WriteBinary(IXMLDOMNode* binary, const std::u16string& id) {
     if (!IsSafeMediaName(id))
         return true;
     // The picture's file is written once, into the package, when a drawing places it; until
-    // then the book's node keeps the bytes. A later binary of the same name replaces both.
-    std::vector<uint8_t> bytes = DecodeBase64(std::string_view(binary->textUtf8()));
+    // then its bytes wait here. A later binary of the same name replaces them.
     MediaFile& media = mediaFiles_[text::Utf16ToUtf8(id)];
-    media.size = ProbeImage(bytes.data(), bytes.size());
-    media.binary = binary;
+    media.bytes = DecodeBase64(std::string_view(binary->textUtf8()));
+    media.size = ProbeImage(media.bytes.data(), media.bytes.size());
     media.placed = false;
     documentRels_.AddImage(id);
     return true;
@@ -142,8 +141,7 @@ bool Document::CopyMedia(const std::u16string& name, const std::string& folder) 
         std::filesystem::create_directories(folder + "/word/media", ec);
         std::filesystem::remove(to, ec); // never write through a link someone left there
         if (media != mediaFiles_.end()) {
-            std::vector<uint8_t> bytes =
-                DecodeBase64(std::string_view(media->second.binary->textUtf8()));
+            std::vector<uint8_t>& bytes = media->second.bytes;
             FILE* f = std::fopen(to.c_str(), "wb");
             if (!f)
                 return false;
@@ -152,6 +150,7 @@ bool Document::CopyMedia(const std::u16string& name, const std::string& folder) 
             if (std::fclose(f) != 0 || !written)
                 return false;
             media->second.placed = true;
+            std::vector<uint8_t>().swap(bytes); // written: the file has them now
         } else if (!std::filesystem::copy_file(originFolder_ + "/word/media/" + file, to,
                                                std::filesystem::copy_options::overwrite_existing,
                                                ec)) {

@@ -2,36 +2,43 @@
 
 #include "platform/text/Text.h"
 
+#include <type_traits>
+
 namespace FB2Converter {
 
 namespace {
 
+// The value of each Base64 character, 64 for every other byte.
+struct Base64Values {
+    uint8_t v[256];
+    constexpr Base64Values() : v() {
+        for (int i = 0; i < 256; ++i)
+            v[i] = 64;
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
+    }
+};
+constexpr Base64Values kBase64Values;
+
 template <class Char> std::vector<uint8_t> DecodeBase64Of(std::basic_string_view<Char> text) {
-    std::vector<uint8_t> out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
+    uint8_t* o = out.data();
     uint32_t acc = 0;
     int bits = 0;
     for (Char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else
+        auto u = static_cast<std::make_unsigned_t<Char>>(c);
+        unsigned v = u < 256 ? kBase64Values.v[u] : 64;
+        if (v == 64)
             continue;
-        acc = (acc << 6) | static_cast<uint32_t>(v);
+        acc = (acc << 6) | v;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
+            *o++ = static_cast<uint8_t>((acc >> bits) & 0xFF);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

@@ -49,9 +49,14 @@ void ReadFictionBook::FindAnnotations(IXMLDOMNode* element, Package& package) {
 }
 
 void ReadFictionBook::ReadBody(IXMLDOMNode* body, Package& package) {
-    for (const IXMLDOMNodePtr& child : Nodes(body->childNodes())) {
+    std::vector<IXMLDOMNodePtr> children = Nodes(body->childNodes());
+    for (IXMLDOMNodePtr& child : children) {
         package.GetDocument().atBodyChild = true;
         package.ConvertBodyNode(child);
+        // Converted: the book's part goes, so the book and the package never both stand
+        // whole in memory.
+        body->removeChild(child);
+        child = nullptr;
     }
 }
 
