@@ -48,7 +48,7 @@ public:
 
     // ---- inline runs ----
     IXMLDOMNodePtr MakeInlineRun(IXMLDOMNode* node);
-    IXMLDOMElementPtr MakeText(std::u16string_view text);
+    IXMLDOMElementPtr MakeText(std::string_view utf8);
     IXMLDOMElementPtr MakeFieldChar(std::string_view type);
     IXMLDOMElementPtr MakeInstrText(std::string_view instruction);
     IXMLDOMElementPtr MakeTabRun();

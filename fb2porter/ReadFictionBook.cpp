@@ -53,9 +53,10 @@ void ReadFictionBook::ReadBody(IXMLDOMNode* body, Package& package) {
     for (IXMLDOMNodePtr& child : children) {
         package.GetDocument().atBodyChild = true;
         package.ConvertBodyNode(child);
-        // Converted: the book's part goes, so the book and the package never both stand
-        // whole in memory.
-        body->removeChild(child);
+        // Converted: the block's content goes (emptied in place, which is cheaper than
+        // moving it out), so the book and the package never both stand whole in memory.
+        if (child->nodeType() == NODE_ELEMENT)
+            child->put_text(std::string_view());
         child = nullptr;
     }
 }
