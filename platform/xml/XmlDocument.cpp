@@ -176,8 +176,12 @@ bool IXMLDOMDocument::load(std::string_view path) {
     std::string p(path);
     std::ifstream in(p, std::ios::binary);
     std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in) {
+        // In blocks, not character by character: books run to tens of megabytes.
+        char block[1 << 16];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            bytes.append(block, static_cast<size_t>(in.gcount()));
+    }
     if (!in && !in.eof()) {
         ClearContent(state_->doc);
         IXMLDOMParseErrorPtr error(new IXMLDOMParseError);

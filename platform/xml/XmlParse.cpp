@@ -521,11 +521,30 @@ void KeepDefaultNamespace(xmlNodePtr top) {
 }
 } // namespace
 
+namespace {
+// True when an element or attribute of the subtree is bound to a namespace other than the
+// built-in xml one: only then can leaving the tree lose a declaration.
+bool BindsNamespaces(xmlNodePtr top) {
+    bool found = false;
+    ForEachElement(top, [&found](xmlNodePtr n) {
+        auto bound = [](xmlNsPtr ns) {
+            return ns && !(ns->prefix && xmlStrEqual(ns->prefix, BAD_CAST "xml"));
+        };
+        if (found)
+            return;
+        found = bound(n->ns);
+        for (xmlAttrPtr a = n->properties; a && !found; a = a->next)
+            found = bound(a->ns);
+    });
+    return found;
+}
+} // namespace
+
 void Detach(xmlNodePtr child) {
     if (!child->parent)
         return;
     xmlUnlinkNode(child);
-    if (child->type == XML_ELEMENT_NODE) {
+    if (child->type == XML_ELEMENT_NODE && BindsNamespaces(child)) {
         KeepDefaultNamespace(child);
         xmlReconciliateNs(child->doc, child);
     }
