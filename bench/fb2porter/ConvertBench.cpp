@@ -61,7 +61,8 @@ void BM_ConvertLargeBook(benchmark::State& state) {
     fs::remove_all(root);
 }
 
-// Zips the package folder the way a caller hands a .docx on, content types first.
+// Zips the package folder the way a caller hands a .docx on, content types first: the XML
+// parts deflated, the pictures (compressed already) stored, as pandoc writes its packages.
 bool ZipFolder(const fs::path& folder, const fs::path& archive) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -74,13 +75,16 @@ bool ZipFolder(const fs::path& folder, const fs::path& archive) {
     std::stable_partition(files.begin(), files.end(),
                           [](const fs::path& p) { return p.filename() == "[Content_Types].xml"; });
     for (const fs::path& f : files) {
+        std::string name = fs::relative(f, folder).generic_string();
         zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
-        if (!src || zip_file_add(za, fs::relative(f, folder).generic_string().c_str(), src,
-                                 ZIP_FL_ENC_UTF_8) < 0) {
+        zip_int64_t index = src ? zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             zip_source_free(src);
             zip_discard(za);
             return false;
         }
+        if (name.rfind("word/media/", 0) == 0)
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     return zip_close(za) == 0;
 }
