@@ -45,7 +45,7 @@ void Document::SetAttr(IXMLDOMElement* el, std::string_view name, std::string_vi
 }
 
 void Document::SetAttr(IXMLDOMElement* el, std::string_view name, std::u16string_view value) {
-    el->setAttribute(text::Utf8ToUtf16(name), value);
+    el->setAttribute(name, std::string_view(text::Utf16ToUtf8(value)));
 }
 
 void Document::MakeWhiteSpacePreserving(IXMLDOMNode* node) {

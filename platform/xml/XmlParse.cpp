@@ -212,9 +212,17 @@ void DropRedundantDeclarations(xmlNodePtr e) {
         xmlFreeNs(d.first);
 }
 
+// What a prefix search answers for every node of a subtree being bound, while nothing in the
+// subtree can answer differently (no declaration in it, no element of it bound beforehand).
+struct PrefixCache {
+    bool valid = true;
+    std::vector<std::pair<std::string, xmlNsPtr>> entries;
+};
+
 // With `declared` false no declaration is in scope of `scope`, so only the built-in "xml"
 // prefix can be bound and the search up the tree is skipped.
-void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true) {
+void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true,
+                 PrefixCache* cache = nullptr) {
     const xmlChar* name = node->name;
     const xmlChar* colon = name ? xmlStrchr(name, ':') : nullptr;
     if (!colon || colon == name || !colon[1])
@@ -224,7 +232,20 @@ void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true) {
     std::string prefix(C(name), static_cast<size_t>(colon - name));
     if (prefix == "xmlns")
         return;
-    xmlNsPtr ns = xmlSearchNs(scope->doc, scope, X(prefix));
+    xmlNsPtr ns = nullptr;
+    bool cached = false;
+    if (cache && cache->valid)
+        for (const auto& [p, found] : cache->entries)
+            if (p == prefix) {
+                ns = found;
+                cached = true;
+                break;
+            }
+    if (!cached) {
+        ns = xmlSearchNs(scope->doc, scope, X(prefix));
+        if (cache && cache->valid)
+            cache->entries.emplace_back(prefix, ns);
+    }
     if (!ns)
         return;
     std::string local(C(colon + 1));
@@ -557,16 +578,20 @@ void FixNamespaces(xmlNodePtr child) {
     bool declared = false;
     for (xmlNodePtr p = child->parent; p && !declared; p = p->parent)
         declared = p->type == XML_ELEMENT_NODE && (p->nsDef || p->ns);
-    ForEachElement(child, [&declared](xmlNodePtr n) {
+    PrefixCache cache;
+    ForEachElement(child, [&declared, &cache](xmlNodePtr n) {
         if (n->nsDef) {
             declared = true;
+            cache.valid = false;
             DropRedundantDeclarations(n);
         }
         if (!n->ns)
-            BindLiteral(n, n, declared);
+            BindLiteral(n, n, declared, &cache);
+        else
+            cache.valid = false; // bound before: its descendants may find its declaration
         for (xmlAttrPtr a = n->properties; a; a = a->next)
             if (!a->ns)
-                BindLiteral(reinterpret_cast<xmlNodePtr>(a), n, declared);
+                BindLiteral(reinterpret_cast<xmlNodePtr>(a), n, declared, &cache);
         if (n->ns)
             declared = true;
     });
