@@ -38,6 +38,16 @@ template <class W> struct WordTraits {
     using Double = std::conditional_t<sizeof(W) == 4, uint64_t, U128>;
 };
 
+// a - b - borrow in one word; `borrow` (0 or 1) becomes the borrow out.
+template <class W> inline W SubtractWithBorrow(W a, W b, W& borrow) {
+    W d1 = a - b;
+    W b1 = a < b;
+    W d2 = d1 - borrow;
+    W b2 = d1 < borrow;
+    borrow = b1 | b2;
+    return d2;
+}
+
 // An owned word array, least significant word first.
 template <class W> class CFlexUnit {
 public:
@@ -201,14 +211,7 @@ public:
         }
         W borrow = 0;
         for (size_t i = 0; i < n; ++i) {
-            W x = a.Get(i);
-            W y = b.Get(i);
-            W d = x - y;
-            W b1 = x < y;
-            W d2 = d - borrow;
-            W b2 = d < borrow;
-            this->m_words[i] = d2;
-            borrow = b1 | b2;
+            this->m_words[i] = SubtractWithBorrow(a.Get(i), b.Get(i), borrow);
         }
         this->SetCount(n);
         return true;
@@ -358,23 +361,11 @@ public:
             for (size_t i = 0; i < n; ++i) {
                 D p = qhat * v[i] + carry;
                 carry = W(p >> kBits);
-                W lo = W(p);
-                W a = u[i + j];
-                W d1 = a - lo;
-                W b1 = a < lo;
-                W d2 = d1 - borrow;
-                W b2 = d1 < borrow;
-                u[i + j] = d2;
-                borrow = b1 | b2;
+                u[i + j] = SubtractWithBorrow(u[i + j], W(p), borrow);
             }
-            W a = u[j + n];
-            W d1 = a - carry;
-            W b1 = a < carry;
-            W d2 = d1 - borrow;
-            W b2 = d1 < borrow;
-            u[j + n] = d2;
+            u[j + n] = SubtractWithBorrow(u[j + n], carry, borrow);
             qw[j] = W(qhat);
-            if (b1 | b2) {
+            if (borrow) {
                 // The estimate was one too large: add the divisor back.
                 --qw[j];
                 W c = 0;
@@ -457,12 +448,7 @@ public:
         if (subtract) {
             W borrow = 0;
             for (size_t i = 0; i < s; ++i) {
-                W d1 = t[i] - m_m[i];
-                W b1 = t[i] < m_m[i];
-                W d2 = d1 - borrow;
-                W b2 = d1 < borrow;
-                out[i] = d2;
-                borrow = b1 | b2;
+                out[i] = SubtractWithBorrow(t[i], m_m[i], borrow);
             }
         } else {
             for (size_t i = 0; i < s; ++i) {
