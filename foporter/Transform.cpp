@@ -41,6 +41,18 @@ HRESULT BuildPackageDom(std::u16string_view folder, std::u16string_view outputFi
         std::vector<std::string> related;
         CollectPackageParts(folder, related); // without it only the fixed parts are read
 
+        // The parts straight into the DOM; the package text is only written and parsed when
+        // that way fails for another reason than a bad part.
+        MSXML2::IXMLDOMDocument3Ptr direct;
+        HRESULT built = BuildPackageDocument(direct, outputFileName, folder, related);
+        if (built == FOPORTER_E_PART_NOT_WELLFORMED) {
+            return E_FAIL;
+        }
+        if (SUCCEEDED(built)) {
+            object->PackageDom() = direct;
+            return S_OK;
+        }
+
         std::string text;
         HRESULT hr = WritePackageXml(text, outputFileName, folder, related);
         if (hr == FOPORTER_E_PART_NOT_WELLFORMED) {

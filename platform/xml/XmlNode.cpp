@@ -2,6 +2,8 @@
 #include "platform/xml/XmlEscape.h"
 #include "platform/xml/XmlInternal.h"
 
+#include <algorithm>
+
 #include <libxml/tree.h>
 
 namespace MSXML2 {
@@ -396,6 +398,35 @@ void IXMLDOMNode::put_nodeValue(std::string_view value) {
         SetAttrValue(reinterpret_cast<xmlAttrPtr>(n), v);
     else
         Fail(E_FAIL, "this node has no value");
+}
+
+long IXMLDOMNode::elementDepth() const {
+    if (nsDecl_)
+        return 0;
+    xmlNodePtr top = N(this);
+    long depth = 0, deepest = 0;
+    xmlNodePtr cur = top;
+    // Depth-first without a stack: down to children, along siblings, back up through parents.
+    for (;;) {
+        if (cur->type == XML_ELEMENT_NODE)
+            deepest = std::max(deepest, depth + 1);
+        bool descend = (cur->type == XML_ELEMENT_NODE || cur == top) && cur->children &&
+                       cur->type != XML_ENTITY_REF_NODE && cur->type != XML_ATTRIBUTE_NODE;
+        if (descend) {
+            if (cur->type == XML_ELEMENT_NODE)
+                ++depth;
+            cur = cur->children;
+            continue;
+        }
+        while (cur != top && !cur->next) {
+            cur = cur->parent;
+            if (cur->type == XML_ELEMENT_NODE)
+                --depth;
+        }
+        if (cur == top)
+            return deepest;
+        cur = cur->next;
+    }
 }
 
 std::u16string IXMLDOMNode::text() const {

@@ -547,3 +547,13 @@ TEST(XmlDom, RandomEditsKeepTreesSound) {
             (void)h->xml();
     }
 }
+
+TEST(XmlDom, ElementDepthCountsNestedElements) {
+    IXMLDOMDocumentPtr doc = Parse("<?pi x?><a><b><c/>text</b><d><e><f/></e></d></a>");
+    EXPECT_EQ(doc->elementDepth(), 4);
+    EXPECT_EQ(doc->documentElement()->elementDepth(), 4);
+    EXPECT_EQ(doc->selectSingleNode("a/b")->elementDepth(), 2);
+    EXPECT_EQ(doc->selectSingleNode("a/b/c")->elementDepth(), 1);
+    EXPECT_EQ(doc->selectSingleNode("a/b")->lastChild()->elementDepth(), 0); // the text
+    EXPECT_EQ(CreateDOMDocument()->elementDepth(), 0);
+}
