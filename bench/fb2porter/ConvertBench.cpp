@@ -104,6 +104,7 @@ int RunChild(const char* book, const char* folder, const char* archive) {
 struct ProcessRun {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;
     double peakMB = 0;
 };
 
@@ -126,6 +127,8 @@ ProcessRun Run(std::vector<std::string> args) {
             run.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             run.peakMB = double(usage.ru_maxrss) / 1024;
+            run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
     }
@@ -159,6 +162,8 @@ void BM_AgainstPandoc(benchmark::State& state) {
     state.counters["ours_peak_MB"] = ours.peakMB;
     state.counters["pandoc_peak_MB"] = theirs.peakMB;
     state.counters["time_ratio"] = theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0;
+    // Processor time (all threads): steadier than the clock on a busy machine.
+    state.counters["cpu_ratio"] = theirs.cpuSeconds > 0 ? ours.cpuSeconds / theirs.cpuSeconds : 0;
     state.counters["memory_ratio"] = theirs.peakMB > 0 ? ours.peakMB / theirs.peakMB : 0;
     fs::remove_all(root);
 }

@@ -15,11 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -140,7 +142,19 @@ fs::path MakeBookPackage() {
     return dir;
 }
 
-double RunXsltproc(const fs::path& packageText, const fs::path& out) {
+double CpuSeconds(const struct rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ProcessCpuSeconds() {
+    struct timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall seconds of an xsltproc run; its processor seconds go to `cpu`.
+double RunXsltproc(const fs::path& packageText, const fs::path& out, double& cpu) {
     std::string self = "xsltproc", o = "-o", outS = out.string(), xsl = FOPORTER_STYLESHEET_SOURCE,
                 in = packageText.string();
     char* argv[] = {self.data(), o.data(), outS.data(), xsl.data(), in.data(), nullptr};
@@ -149,8 +163,10 @@ double RunXsltproc(const fs::path& packageText, const fs::path& out) {
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
         return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    cpu = CpuSeconds(usage);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -180,9 +196,10 @@ void BM_AgainstXsltproc(benchmark::State& state) {
     fs::path textFile = folder.string() + ".package.xml";
     std::ofstream(textFile, std::ios::binary) << packageText;
     auto object = com::MakeObject<COfficeFOFile>();
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
     size_t foChars = 0;
     for (auto _ : state) {
+        double c0 = ProcessCpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         std::u16string fo;
         if (FAILED(foporter::BuildPackageDom(folderText, u"book.fo", object.Get())) ||
@@ -191,19 +208,24 @@ void BM_AgainstXsltproc(benchmark::State& state) {
             break;
         }
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        oursCpu += ProcessCpuSeconds() - c0;
         foChars = fo.size();
-        double t = RunXsltproc(textFile, folder.string() + ".xsltproc.fo");
+        double cpu = 0;
+        double t = RunXsltproc(textFile, folder.string() + ".xsltproc.fo", cpu);
         if (t < 0) {
             state.SkipWithError("xsltproc failed (installed?)");
             break;
         }
         theirs += t;
+        theirsCpu += cpu;
     }
     double n = double(state.iterations());
     state.counters["fo_chars"] = double(foChars);
     state.counters["ours_ms"] = ours / n * 1000;
     state.counters["xsltproc_ms"] = theirs / n * 1000;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    // Processor time: steadier than the clock on a busy machine.
+    state.counters["cpu_ratio"] = theirsCpu > 0 ? oursCpu / theirsCpu : 0;
     fs::remove(textFile);
     fs::remove(folder.string() + ".xsltproc.fo");
     if (book)

@@ -546,18 +546,31 @@ namespace {
 // True when an element or attribute of the subtree is bound to a namespace other than the
 // built-in xml one: only then can leaving the tree lose a declaration.
 bool BindsNamespaces(xmlNodePtr top) {
-    bool found = false;
-    ForEachElement(top, [&found](xmlNodePtr n) {
-        auto bound = [](xmlNsPtr ns) {
-            return ns && !(ns->prefix && xmlStrEqual(ns->prefix, BAD_CAST "xml"));
-        };
-        if (found)
-            return;
-        found = bound(n->ns);
-        for (xmlAttrPtr a = n->properties; a && !found; a = a->next)
-            found = bound(a->ns);
-    });
-    return found;
+    auto bound = [](xmlNsPtr ns) {
+        return ns && !(ns->prefix && xmlStrEqual(ns->prefix, BAD_CAST "xml"));
+    };
+    // The first bound node ends the walk.
+    for (xmlNodePtr cur = top;;) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            if (bound(cur->ns))
+                return true;
+            for (xmlAttrPtr a = cur->properties; a; a = a->next)
+                if (bound(a->ns))
+                    return true;
+            if (cur->children) {
+                cur = cur->children;
+                continue;
+            }
+        }
+        if (cur == top)
+            return false;
+        while (!cur->next) {
+            cur = cur->parent;
+            if (cur == top)
+                return false;
+        }
+        cur = cur->next;
+    }
 }
 } // namespace
 
