@@ -152,6 +152,9 @@ HRESULT ConvertBook(const std::string& source, const std::string& destination,
         if (!package.Read())
             return S_FALSE;
         walker.Walk(reader, package);
+        // The package holds its own nodes and the pictures' bytes: the book's tree goes
+        // before the package is written, which is when memory use peaks.
+        reader.ReleaseDom();
         package.Write(dst);
         CopyFile(origin + "/word/footer1.xml", dst + "/word/footer1.xml");
     } catch (...) {

@@ -45,7 +45,7 @@ void Document::SetAttr(IXMLDOMElement* el, std::string_view name, std::string_vi
 }
 
 void Document::SetAttr(IXMLDOMElement* el, std::string_view name, std::u16string_view value) {
-    el->setAttribute(text::Utf8ToUtf16(name), value);
+    el->setAttribute(name, std::string_view(text::Utf16ToUtf8(value)));
 }
 
 void Document::MakeWhiteSpacePreserving(IXMLDOMNode* node) {
@@ -81,11 +81,17 @@ bool Document::Write(const std::string& folder) {
     if (!sectPr)
         xml::ThrowXmlError(E_POINTER, "template body has no section properties");
 
-    root->removeChild(body);
+    // The body ends the document: blocks go into it where it stands and take the root's
+    // declarations at once, instead of the body leaving and coming back (which binds the
+    // whole body a second time).
+    bool last = !body->nextSibling();
+    if (!last)
+        root->removeChild(body);
     builtBody_->appendChild(sectPr);
     for (const IXMLDOMNodePtr& node : Nodes(builtBody_->childNodes()))
         FinishNode(node, body, folder);
-    root->appendChild(body);
+    if (!last)
+        root->appendChild(body);
 
     Save(folder);
     footnotes_.Write(folder);
@@ -430,18 +436,18 @@ void Document::WriteSectionWithId(IXMLDOMNode* node, const std::u16string& id,
     // A repeated id keeps its first bookmark: names must be unique, links go to the first. The
     // name is taken before the content is converted, which may repeat it.
     bool first = bookmarkNames_.insert(id).second;
-    IXMLDOMElementPtr block = El("block");
+    // The content goes straight into the parent (no holding element whose children move
+    // again); `before` marks where the section's blocks start.
+    IXMLDOMNodePtr before = parent->lastChild();
     for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
-        ConvertNode(child, u"section", block);
-    if (!first) {
-        for (const IXMLDOMNodePtr& child : Nodes(block->childNodes()))
-            parent->appendChild(child);
+        ConvertNode(child, u"section", parent);
+    if (!first)
         return;
-    }
     // Bookmark ids are numbers; the book's id stays the bookmark's name.
     long bookmarkId = kSectionBookmarkBase + sectionBookmarkCounter_++;
+    IXMLDOMNodePtr start = before ? before->nextSibling() : parent->firstChild();
     IXMLDOMNodePtr firstP;
-    for (const IXMLDOMNodePtr& child : Nodes(block->childNodes()))
+    for (IXMLDOMNodePtr child = start; child; child = child->nextSibling())
         if (child->nodeName() == u"w:p") {
             firstP = child;
             break;
@@ -450,11 +456,9 @@ void Document::WriteSectionWithId(IXMLDOMNode* node, const std::u16string& id,
         // Nothing to hold the bookmark: give it an empty paragraph of its own.
         IXMLDOMElementPtr empty = El("w:p");
         firstP = static_cast<IXMLDOMNode*>(empty.get());
-        block->insertBefore(firstP, block->firstChild());
+        parent->insertBefore(firstP, start);
     }
     AddBookmark(firstP, bookmarkId, id, false);
-    for (const IXMLDOMNodePtr& child : Nodes(block->childNodes()))
-        parent->appendChild(child);
 }
 
 void Document::WritePoem(IXMLDOMNode* node, IXMLDOMNode* parent) {

@@ -4,9 +4,12 @@
 
 #include "fb2porter/DocumentRels.h"
 #include "fb2porter/File.h"
+#include "fb2porter/ImageSize.h"
 #include "fb2porter/Parts.h"
 #include "fb2porter/Styles.h"
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -45,7 +48,7 @@ public:
 
     // ---- inline runs ----
     IXMLDOMNodePtr MakeInlineRun(IXMLDOMNode* node);
-    IXMLDOMElementPtr MakeText(std::u16string_view text);
+    IXMLDOMElementPtr MakeText(std::string_view utf8);
     IXMLDOMElementPtr MakeFieldChar(std::string_view type);
     IXMLDOMElementPtr MakeInstrText(std::string_view instruction);
     IXMLDOMElementPtr MakeTabRun();
@@ -107,6 +110,15 @@ private:
 
     std::set<std::u16string> bookmarkNames_; // of the book's ids
     std::set<std::u16string> placedNames_;
+    // The book's pictures by file name: their bytes until a drawing places the file in the
+    // package, what they probe as, and whether the file is there already.
+    struct MediaFile {
+        std::optional<ImageSize> size;
+        std::vector<uint8_t> bytes;
+        bool placed = false;
+    };
+    std::map<std::string, MediaFile> mediaFiles_;
+    std::optional<ImageSize> ProbeMedia(const std::string& file) const;
     std::vector<std::pair<std::string, std::string>> placedMedia_;
 };
 

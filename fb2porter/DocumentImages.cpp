@@ -25,18 +25,21 @@ const char kCoverSection[] =
 bool Document::WriteBinary(IXMLDOMNode* binary, const std::u16string& id) {
     if (!IsSafeMediaName(id))
         return true;
-    std::vector<uint8_t> bytes = DecodeBase64(binary->text());
-    std::string folder = originFolder_ + "/word/media";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::string path = folder + "/" + text::Utf16ToUtf8(id);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    // The picture's file is written once, into the package, when a drawing places it; until
+    // then its bytes wait here. A later binary of the same name replaces them.
+    MediaFile& media = mediaFiles_[text::Utf16ToUtf8(id)];
+    media.bytes = DecodeBase64(std::string_view(binary->textUtf8()));
+    media.size = ProbeImage(media.bytes.data(), media.bytes.size());
+    media.placed = false;
     documentRels_.AddImage(id);
     return true;
+}
+
+std::optional<ImageSize> Document::ProbeMedia(const std::string& file) const {
+    auto it = mediaFiles_.find(file);
+    if (it != mediaFiles_.end())
+        return it->second.size;
+    return ProbeImageFile(originFolder_ + "/word/media/" + file);
 }
 
 IXMLDOMElementPtr Document::MakeInline(const std::u16string& relId, int32_t cx, int32_t cy) {
@@ -102,7 +105,7 @@ IXMLDOMElementPtr Document::MakeDrawing(const std::u16string& href, IXMLDOMNode*
     std::u16string relId = documentRels_.FindIdByTarget(name);
     if (relId.empty())
         return nullptr;
-    auto size = ProbeImageFile(originFolder_ + "/word/media/" + text::Utf16ToUtf8(name));
+    auto size = ProbeMedia(text::Utf16ToUtf8(name));
     if (!size || size->width == 0 || size->height == 0)
         return nullptr;
     Extent ext = cover ? ImageExtent(791, 1123) : ImageExtent(size->width, size->height);
@@ -131,16 +134,31 @@ IXMLDOMElementPtr Document::MakeDrawing(const std::u16string& href, IXMLDOMNode*
 
 bool Document::CopyMedia(const std::u16string& name, const std::string& folder) {
     std::string file = text::Utf16ToUtf8(name);
-    std::string from = originFolder_ + "/word/media/" + file;
     std::string to = folder + "/word/media/" + file;
-    std::error_code ec;
-    std::filesystem::create_directories(folder + "/word/media", ec);
-    std::filesystem::remove(to, ec); // never write through a link someone left there
-    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
-                                    ec))
-        return false;
+    auto media = mediaFiles_.find(file);
+    if (media == mediaFiles_.end() || !media->second.placed) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder + "/word/media", ec);
+        std::filesystem::remove(to, ec); // never write through a link someone left there
+        if (media != mediaFiles_.end()) {
+            std::vector<uint8_t>& bytes = media->second.bytes;
+            FILE* f = std::fopen(to.c_str(), "wb");
+            if (!f)
+                return false;
+            bool written =
+                bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            if (std::fclose(f) != 0 || !written)
+                return false;
+            media->second.placed = true;
+            std::vector<uint8_t>().swap(bytes); // written: the file has them now
+        } else if (!std::filesystem::copy_file(originFolder_ + "/word/media/" + file, to,
+                                               std::filesystem::copy_options::overwrite_existing,
+                                               ec)) {
+            return false;
+        }
+    }
     if (placedNames_.insert(name).second) {
-        auto size = ProbeImageFile(from);
+        auto size = ProbeMedia(file);
         placedMedia_.emplace_back(MediaUriName(name),
                                   size ? ImageContentType(size->kind) : "application/octet-stream");
     }

@@ -21,19 +21,19 @@ IXMLDOMNodePtr Document::MakeInlineRun(IXMLDOMNode* node) {
     std::u16string name = node->nodeName();
     if (name == u"#text") {
         IXMLDOMElementPtr r = El("w:r");
-        r->appendChild(MakeText(node->text()));
+        r->appendChild(MakeText(std::string_view(node->textUtf8())));
         return r;
     }
     if (name == u"strong") {
         IXMLDOMElementPtr r = RunWithProps(dom_, El("w:b"));
-        r->appendChild(MakeText(node->text()));
+        r->appendChild(MakeText(std::string_view(node->textUtf8())));
         return r;
     }
     if (name == u"sup" || name == u"sub") {
         IXMLDOMElementPtr align = El("w:vertAlign");
         SetAttr(align, "w:val", name == u"sup" ? "superscript" : "subscript");
         IXMLDOMElementPtr r = RunWithProps(dom_, align);
-        r->appendChild(MakeText(node->text()));
+        r->appendChild(MakeText(std::string_view(node->textUtf8())));
         return r;
     }
     if (name == u"image")
@@ -53,7 +53,7 @@ IXMLDOMNodePtr Document::MakeInlineRun(IXMLDOMNode* node) {
             SetAttr(fonts, "w:cs", "Courier New");
             r = RunWithProps(dom_, fonts);
         }
-        r->appendChild(MakeText(node->text()));
+        r->appendChild(MakeText(std::string_view(node->textUtf8())));
         return r;
     }
     if (name == u"a") {
@@ -62,7 +62,7 @@ IXMLDOMNodePtr Document::MakeInlineRun(IXMLDOMNode* node) {
             // A link to nowhere gets no relationship (an empty target is no address);
             // its text stays as a plain run.
             IXMLDOMElementPtr r = El("w:r");
-            r->appendChild(MakeText(node->text()));
+            r->appendChild(MakeText(std::string_view(node->textUtf8())));
             return r;
         }
         IXMLDOMElementPtr link = El("w:hyperlink");
@@ -76,21 +76,21 @@ IXMLDOMNodePtr Document::MakeInlineRun(IXMLDOMNode* node) {
         IXMLDOMElementPtr rStyle = El("w:rStyle");
         SetAttr(rStyle, "w:val", "Hyperlink");
         IXMLDOMElementPtr r = RunWithProps(dom_, rStyle);
-        r->appendChild(MakeText(node->text()));
+        r->appendChild(MakeText(std::string_view(node->textUtf8())));
         link->appendChild(r);
         return link;
     }
     IXMLDOMElementPtr rStyle = El("w:rStyle");
     SetAttr(rStyle, "w:val", style);
     IXMLDOMElementPtr r = RunWithProps(dom_, rStyle);
-    r->appendChild(MakeText(node->text()));
+    r->appendChild(MakeText(std::string_view(node->textUtf8())));
     return r;
 }
 
-IXMLDOMElementPtr Document::MakeText(std::u16string_view text) {
+IXMLDOMElementPtr Document::MakeText(std::string_view utf8) {
     IXMLDOMElementPtr t = El("w:t");
     SetAttr(t, "xml:space", "preserve");
-    t->appendChild(dom_->createTextNode(text));
+    t->appendChild(dom_->createTextNode(utf8));
     return t;
 }
 

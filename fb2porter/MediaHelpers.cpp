@@ -2,35 +2,54 @@
 
 #include "platform/text/Text.h"
 
+#include <type_traits>
+
 namespace FB2Converter {
 
-std::vector<uint8_t> DecodeBase64(std::u16string_view text) {
-    std::vector<uint8_t> out;
-    out.reserve(text.size() / 4 * 3 + 3);
+namespace {
+
+// The value of each Base64 character, 64 for every other byte.
+struct Base64Values {
+    uint8_t v[256];
+    constexpr Base64Values() : v() {
+        for (int i = 0; i < 256; ++i)
+            v[i] = 64;
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
+    }
+};
+constexpr Base64Values kBase64Values;
+
+template <class Char> std::vector<uint8_t> DecodeBase64Of(std::basic_string_view<Char> text) {
+    std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
+    uint8_t* o = out.data();
     uint32_t acc = 0;
     int bits = 0;
-    for (char16_t c : text) {
-        int v;
-        if (c >= u'A' && c <= u'Z')
-            v = c - u'A';
-        else if (c >= u'a' && c <= u'z')
-            v = c - u'a' + 26;
-        else if (c >= u'0' && c <= u'9')
-            v = c - u'0' + 52;
-        else if (c == u'+')
-            v = 62;
-        else if (c == u'/')
-            v = 63;
-        else
+    for (Char c : text) {
+        auto u = static_cast<std::make_unsigned_t<Char>>(c);
+        unsigned v = u < 256 ? kBase64Values.v[u] : 64;
+        if (v == 64)
             continue;
-        acc = (acc << 6) | static_cast<uint32_t>(v);
+        acc = (acc << 6) | v;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
+            *o++ = static_cast<uint8_t>((acc >> bits) & 0xFF);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> DecodeBase64(std::u16string_view text) {
+    return DecodeBase64Of(text);
+}
+
+std::vector<uint8_t> DecodeBase64(std::string_view text) {
+    return DecodeBase64Of(text);
 }
 
 bool IsSafeMediaName(std::u16string_view id) {

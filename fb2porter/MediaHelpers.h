@@ -12,6 +12,7 @@ namespace FB2Converter {
 // Decodes the standard Base64 alphabet; every other character (line breaks, blanks, the
 // padding) is skipped, and a trailing partial group gives its whole bytes only.
 std::vector<uint8_t> DecodeBase64(std::u16string_view text);
+std::vector<uint8_t> DecodeBase64(std::string_view text);
 
 // A binary id may name a file only inside the media folder: not empty, not "." or "..",
 // and without '/', '\\', ':' or NUL.

@@ -17,6 +17,8 @@ public:
     bool Build(const std::string& path);
     const std::u16string& Text() const { return text_; }
     MSXML2::IXMLDOMDocument* Dom() const { return dom_; }
+    // Lets the parse go once the walk has taken what it needs (null Dom() afterwards).
+    void ReleaseDom() { dom_ = nullptr; }
 
 private:
     std::u16string text_;

@@ -14,31 +14,34 @@ void ContentTypes::AddMedia(const std::string& uriName, const std::string& conte
     IXMLDOMElementPtr root = loaded_->documentElement();
     if (!root)
         return;
-    std::string partName = "/word/media/" + uriName;
-    size_t dot = uriName.rfind('.');
-    std::u16string ext = dot == std::string::npos
-                             ? u""
-                             : text::Utf8ToUtf16(text::AsciiLower(uriName.substr(dot + 1)));
-    for (const IXMLDOMNodePtr& node : Nodes(root->childNodes())) {
-        IXMLDOMElementPtr el = node;
-        if (!el)
-            continue;
-        if (el->baseName() == u"Default" && !ext.empty()) {
-            auto e = el->getAttribute(u"Extension");
-            if (e && text::AsciiLower(*e) == ext)
-                return;
-        }
-        if (el->baseName() == u"Override") {
-            auto p = el->getAttribute(u"PartName");
-            if (p && text::EqualsNoCase(*p, text::Utf8ToUtf16(partName)))
-                return;
+    if (!indexed_) {
+        // One pass over the part; later media consult the index, not the elements.
+        indexed_ = true;
+        for (const IXMLDOMNodePtr& node : Nodes(root->childNodes())) {
+            IXMLDOMElementPtr el = node;
+            if (!el)
+                continue;
+            std::u16string name = el->baseName();
+            if (name == u"Default") {
+                if (auto e = el->getAttribute(u"Extension"))
+                    extensions_.insert(text::Utf16ToUtf8(text::AsciiLower(*e)));
+            } else if (name == u"Override") {
+                if (auto p = el->getAttribute(u"PartName"))
+                    partNames_.insert(text::Utf16ToUtf8(text::AsciiLower(*p)));
+            }
         }
     }
+    std::string partName = "/word/media/" + uriName;
+    size_t dot = uriName.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : text::AsciiLower(uriName.substr(dot + 1));
+    if ((!ext.empty() && extensions_.count(ext)) || partNames_.count(text::AsciiLower(partName)))
+        return;
     IXMLDOMElementPtr over = loaded_->createNode(NODE_ELEMENT, std::string_view("Override"),
                                                  std::string_view(kContentTypesNs));
     over->setAttribute(std::string_view("PartName"), std::string_view(partName));
     over->setAttribute(std::string_view("ContentType"), std::string_view(contentType));
     root->appendChild(over);
+    partNames_.insert(text::AsciiLower(partName));
 }
 
 } // namespace FB2Converter

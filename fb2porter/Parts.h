@@ -4,6 +4,7 @@
 
 #include "fb2porter/File.h"
 
+#include <set>
 #include <string>
 
 namespace FB2Converter {
@@ -15,6 +16,13 @@ public:
     // Gives a media part a content type: an Override unless a Default covers its extension.
     // `uriName` is the part's name below "/word/media/" as it stands in a part name.
     void AddMedia(const std::string& uriName, const std::string& contentType);
+
+private:
+    // Extensions of the Default elements and part names of the Override elements, ASCII
+    // lower case, read at the first AddMedia.
+    bool indexed_ = false;
+    std::set<std::string> extensions_;
+    std::set<std::string> partNames_;
 };
 
 #define FB2PORTER_PLAIN_PART(Class, path)                                                          \

@@ -49,9 +49,15 @@ void ReadFictionBook::FindAnnotations(IXMLDOMNode* element, Package& package) {
 }
 
 void ReadFictionBook::ReadBody(IXMLDOMNode* body, Package& package) {
-    for (const IXMLDOMNodePtr& child : Nodes(body->childNodes())) {
+    std::vector<IXMLDOMNodePtr> children = Nodes(body->childNodes());
+    for (IXMLDOMNodePtr& child : children) {
         package.GetDocument().atBodyChild = true;
         package.ConvertBodyNode(child);
+        // Converted: the block's content goes (emptied in place, which is cheaper than
+        // moving it out), so the book and the package never both stand whole in memory.
+        if (child->nodeType() == NODE_ELEMENT)
+            child->put_text(std::string_view());
+        child = nullptr;
     }
 }
 

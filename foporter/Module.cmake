@@ -33,6 +33,7 @@ endif()
 if(TARGET mediacore AND FOPORTER_ENCODER_PRIVATE)
   folioport_test(foporter_tests
     SOURCES tests/PackageTextTest.cpp tests/OfficeFOFileTest.cpp tests/StylesheetTest.cpp
+            tests/SameOutputTest.cpp
     LIBS foporter_objects foporter_keyfiles folioport_registry ${CMAKE_DL_LIBS})
   if(TARGET foporter_tests)
     add_dependencies(foporter_tests foporter mediacore)
@@ -41,7 +42,9 @@ if(TARGET mediacore AND FOPORTER_ENCODER_PRIVATE)
       FOPORTER_MODULE="$<TARGET_FILE:foporter>"
       FOPORTER_DECODER_RECORD="${FOPORTER_DECODER_RECORD}"
       FOPORTER_PRIVATE_KEY="${FOPORTER_ENCODER_PRIVATE}"
-      FOPORTER_STYLESHEET_SOURCE="${FOPORTER_STYLESHEET}")
+      FOPORTER_STYLESHEET_SOURCE="${FOPORTER_STYLESHEET}"
+      FOPORTER_STYLESHEET_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+      FOPORTER_BASE_PACKAGE="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/pandoc-package")
   endif()
 endif()
 

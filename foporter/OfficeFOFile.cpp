@@ -154,11 +154,10 @@ HRESULT COfficeFOFile::SaveToFile(BSTR sDstFileName, BSTR sSrcPath, BSTR) {
         if (FAILED(hr)) {
             return hr;
         }
-        // The thread code page is UTF-8, so the UTF-8 round trip gives back the same text
-        // and the file carries what GetFOXml returns.
-        std::u16string same = text::Utf8ToUtf16(text::Utf16ToUtf8(fo));
-        std::string base64 = m_encoder.Encode(same);
-        if (base64.empty() && !same.empty()) {
+        // The thread code page is UTF-8 and the transform's text is well-formed UTF-16, so
+        // the file carries what GetFOXml returns without a conversion there and back.
+        std::string base64 = m_encoder.Encode(fo);
+        if (base64.empty() && !fo.empty()) {
             return E_FAIL; // no session key
         }
         return WriteWholeFile(text::Utf16ToUtf8(View(sDstFileName)), base64);

@@ -7,6 +7,7 @@
 #include "platform/xml/XmlLite.h"
 
 #include <cstdio>
+#include <fstream>
 #include <new>
 
 namespace Ruv {
@@ -247,6 +248,88 @@ HRESULT WritePackageXml(std::string& out, std::u16string_view outputFileName,
         return hr;
     }
     return strings->GetString(&out);
+}
+
+HRESULT BuildPackageDocument(MSXML2::IXMLDOMDocument3Ptr& out, std::u16string_view outputFileName,
+                             std::u16string_view folder, const std::vector<std::string>& related) {
+    // The deepest part the text reader takes (libxml2's default nesting bound without its
+    // "huge" option): deeper parts were refused, and still are.
+    constexpr long kMaxPartDepth = 257;
+    const char kPackage[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                            "<oox:package xmlns:oox=\"urn:oox\"/>";
+    try {
+        MSXML2::IXMLDOMDocument3Ptr dom;
+        HRESULT hr = CreateDomDocument(dom, 6);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        dom->put_validateOnParse(false);
+        if (!dom->loadXML(std::string_view(kPackage))) {
+            return E_FAIL;
+        }
+        MSXML2::IXMLDOMElementPtr root = dom->documentElement();
+        auto addPart = [&](std::string_view name) {
+            MSXML2::IXMLDOMElementPtr part = dom->createNode(
+                MSXML2::NODE_ELEMENT, std::string_view("oox:part"), std::string_view("urn:oox"));
+            part->setAttribute(std::string_view("oox:name"), name);
+            root->appendChild(part);
+            return part;
+        };
+        for (const std::string& name : PartList(related)) {
+            std::string path = PartPath(folder, name);
+            if (!std::ifstream(path, std::ios::binary)) {
+                continue; // a part that is not there
+            }
+            MSXML2::IXMLDOMDocument3Ptr part;
+            hr = CreateDomDocument(part, 6);
+            if (FAILED(hr)) {
+                return hr;
+            }
+            if (!part->load(path)) {
+                return FOPORTER_E_PART_NOT_WELLFORMED;
+            }
+            MSXML2::IXMLDOMNodeListPtr list = part->childNodes();
+            std::vector<MSXML2::IXMLDOMNodePtr> children(list->begin(), list->end());
+            for (const MSXML2::IXMLDOMNodePtr& child : children) {
+                // The text reader refuses document types, whatever they declare.
+                if (child->nodeType() == MSXML2::NODE_DOCUMENT_TYPE) {
+                    return FOPORTER_E_PART_NOT_WELLFORMED;
+                }
+            }
+            if (part->elementDepth() > kMaxPartDepth) {
+                return FOPORTER_E_PART_NOT_WELLFORMED;
+            }
+            MSXML2::IXMLDOMElementPtr holder = addPart(name);
+            for (const MSXML2::IXMLDOMNodePtr& child : children) {
+                // The declaration stays behind, as the writer leaves it out.
+                if (child->nodeType() == MSXML2::NODE_PROCESSING_INSTRUCTION &&
+                    child->nodeName() == u"xml") {
+                    continue;
+                }
+                holder->appendChild(child);
+            }
+        }
+        MSXML2::IXMLDOMElementPtr holder = addPart("RuvProperties");
+        MSXML2::IXMLDOMElementPtr properties =
+            dom->createElement(std::string_view("oox:RuvProperties"));
+        holder->appendChild(properties);
+        if (!outputFileName.empty()) {
+            MSXML2::IXMLDOMElementPtr file =
+                dom->createElement(std::string_view("oox:OutputFOFileName"));
+            properties->appendChild(file);
+            file->setAttribute(u"value", outputFileName);
+        }
+        MSXML2::IXMLDOMElementPtr temp =
+            dom->createElement(std::string_view("oox:TemploraryDirectory"));
+        properties->appendChild(temp);
+        temp->setAttribute(u"value", folder);
+        out = dom;
+        return S_OK;
+    } catch (const xml::XmlError& e) {
+        return e.hr();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT WritePackageText(std::string& out, std::u16string_view outputFileName,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/Unknown.h"
+#include "platform/xml/XmlDom.h"
 
 #include <atomic>
 #include <string>
@@ -55,6 +56,13 @@ bool IsSafePartTarget(std::string_view target);
 // Answers FOPORTER_E_PART_NOT_WELLFORMED for a part that does not parse.
 HRESULT WritePackageXml(std::string& out, std::u16string_view outputFileName,
                         std::u16string_view folder, const std::vector<std::string>& related);
+// The package DOM built straight from the parts, each parsed once and moved under its
+// oox:part (no package text written and parsed again); the same tree the main writer's text
+// loads into, and the same refusals. Answers FOPORTER_E_PART_NOT_WELLFORMED for a part that
+// does not parse, has a document type or nests too deep for the package; other failures
+// leave the choice of another way to the caller.
+HRESULT BuildPackageDocument(MSXML2::IXMLDOMDocument3Ptr& out, std::u16string_view outputFileName,
+                             std::u16string_view folder, const std::vector<std::string>& related);
 // The fallback writer: parts copied as text after their declaration.
 HRESULT WritePackageText(std::string& out, std::u16string_view outputFileName,
                          const char16_t* folder, const std::vector<std::string>& related);

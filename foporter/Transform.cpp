@@ -41,6 +41,18 @@ HRESULT BuildPackageDom(std::u16string_view folder, std::u16string_view outputFi
         std::vector<std::string> related;
         CollectPackageParts(folder, related); // without it only the fixed parts are read
 
+        // The parts straight into the DOM; the package text is only written and parsed when
+        // that way fails for another reason than a bad part.
+        MSXML2::IXMLDOMDocument3Ptr direct;
+        HRESULT built = BuildPackageDocument(direct, outputFileName, folder, related);
+        if (built == FOPORTER_E_PART_NOT_WELLFORMED) {
+            return E_FAIL;
+        }
+        if (SUCCEEDED(built)) {
+            object->PackageDom() = direct;
+            return S_OK;
+        }
+
         std::string text;
         HRESULT hr = WritePackageXml(text, outputFileName, folder, related);
         if (hr == FOPORTER_E_PART_NOT_WELLFORMED) {
@@ -55,6 +67,9 @@ HRESULT BuildPackageDom(std::u16string_view folder, std::u16string_view outputFi
             if (FAILED(hr)) {
                 return hr;
             }
+            // Raw part bytes may be in another encoding: the parser gets well-formed UTF-8,
+            // each stray byte read as U+FFFD. The writer's text is UTF-8 already.
+            text = *text::DecodeToUtf8(text, "utf-8");
         }
 
         MSXML2::IXMLDOMDocument3Ptr dom;
@@ -67,7 +82,7 @@ HRESULT BuildPackageDom(std::u16string_view folder, std::u16string_view outputFi
         if (nul != std::string::npos) {
             text.resize(nul);
         }
-        if (!dom->loadXML(text::Utf8ToUtf16(text))) {
+        if (!dom->loadXML(std::string_view(text))) {
             return E_FAIL;
         }
         object->PackageDom() = dom;

@@ -1,5 +1,6 @@
 // Arbitrary-size integers for the key wrapping and the stylesheet decoding: magnitudes
-// shared copy-on-write between numbers, Montgomery modular power.
+// shared copy-on-write between numbers, word-level long division, Montgomery modular power
+// with a sliding window.
 // Operations that can fail (division by zero, an even modulus, no inverse, memory) say so
 // through their bool result or the number's Valid() flag instead of looping or guessing.
 #pragma once
@@ -36,6 +37,16 @@ template <class W> struct WordTraits {
     __extension__ typedef unsigned __int128 U128;
     using Double = std::conditional_t<sizeof(W) == 4, uint64_t, U128>;
 };
+
+// a - b - borrow in one word; `borrow` (0 or 1) becomes the borrow out.
+template <class W> inline W SubtractWithBorrow(W a, W b, W& borrow) {
+    W d1 = a - b;
+    W b1 = a < b;
+    W d2 = d1 - borrow;
+    W b2 = d1 < borrow;
+    borrow = b1 | b2;
+    return d2;
+}
 
 // An owned word array, least significant word first.
 template <class W> class CFlexUnit {
@@ -200,14 +211,7 @@ public:
         }
         W borrow = 0;
         for (size_t i = 0; i < n; ++i) {
-            W x = a.Get(i);
-            W y = b.Get(i);
-            W d = x - y;
-            W b1 = x < y;
-            W d2 = d - borrow;
-            W b2 = d < borrow;
-            this->m_words[i] = d2;
-            borrow = b1 | b2;
+            this->m_words[i] = SubtractWithBorrow(a.Get(i), b.Get(i), borrow);
         }
         this->SetCount(n);
         return true;
@@ -292,42 +296,215 @@ public:
         return true;
     }
 
-    // Restoring binary division: quotient and remainder of x / y. y must not be zero;
-    // the outputs must be distinct from the inputs and from each other.
+    // Quotient and remainder of x / y, a word at a time (long division with normalised
+    // divisor and estimated quotient words). y must not be zero; the outputs must be distinct
+    // from the inputs and from each other.
     static bool Divide(const CVLongValue& x, const CVLongValue& y, CVLongValue& q, CVLongValue& r) {
         if (y.m_count == 0) {
             return false;
         }
         q.SetCount(0);
-        if (!r.CopyFrom(x)) {
+        if (x.Compare(y) < 0) {
+            return r.CopyFrom(x);
+        }
+        const size_t n = y.m_count, m = x.m_count - n;
+        if (!q.Reserve(m + 1)) {
             return false;
         }
-        if (r.Compare(y) < 0) {
-            return true;
+        W* qw = q.m_words;
+        if (n == 1) {
+            const W d = y.m_words[0];
+            W rem = 0;
+            for (size_t i = x.m_count; i-- > 0;) {
+                D cur = (D(rem) << kBits) | x.m_words[i];
+                qw[i] = W(cur / d);
+                rem = W(cur % d);
+            }
+            q.SetCount(m + 1);
+            r.SetCount(0);
+            return r.Set(0, rem);
         }
-        size_t shift = r.BitLength() - y.BitLength();
-        CVLongValue m;
-        if (!m.ShiftLeft(y, shift) || !q.Reserve(shift / kBits + 1)) {
+        unsigned shift = 0;
+        for (W top = y.m_words[n - 1]; !(top >> (kBits - 1)); top <<= 1) {
+            ++shift;
+        }
+        CVLongValue vv, uu;
+        if (!vv.Reserve(n) || !uu.Reserve(x.m_count + 1) || !r.Reserve(n)) {
             return false;
         }
-        for (size_t i = 0; i <= shift / kBits; ++i) {
-            q.m_words[i] = 0;
+        W* v = vv.m_words;
+        W* u = uu.m_words;
+        auto shifted = [shift](W hi, W lo) {
+            return shift ? W((hi << shift) | (lo >> (kBits - shift))) : hi;
+        };
+        for (size_t i = n; i-- > 0;) {
+            v[i] = shifted(y.m_words[i], i ? y.m_words[i - 1] : W(0));
         }
-        for (size_t bit = shift + 1; bit-- > 0;) {
-            if (r.Compare(m) >= 0) {
-                r.Subtract(r, m);
-                q.m_words[bit / kBits] |= W(1) << (bit % kBits);
-                if (q.m_count < bit / kBits + 1) {
-                    q.m_count = bit / kBits + 1;
+        u[x.m_count] = shift ? W(x.m_words[x.m_count - 1] >> (kBits - shift)) : W(0);
+        for (size_t i = x.m_count; i-- > 0;) {
+            u[i] = shifted(x.m_words[i], i ? x.m_words[i - 1] : W(0));
+        }
+        const D base = D(1) << kBits;
+        for (size_t j = m + 1; j-- > 0;) {
+            D num = (D(u[j + n]) << kBits) | u[j + n - 1];
+            D qhat = num / v[n - 1];
+            D rhat = num % v[n - 1];
+            while (qhat >= base || qhat * v[n - 2] > ((rhat << kBits) | u[j + n - 2])) {
+                --qhat;
+                rhat += v[n - 1];
+                if (rhat >= base) {
+                    break;
                 }
             }
-            if (bit) {
-                m.ShiftRight(m, 1);
+            // u[j .. j+n] -= qhat * v
+            W carry = 0, borrow = 0;
+            for (size_t i = 0; i < n; ++i) {
+                D p = qhat * v[i] + carry;
+                carry = W(p >> kBits);
+                u[i + j] = SubtractWithBorrow(u[i + j], W(p), borrow);
+            }
+            u[j + n] = SubtractWithBorrow(u[j + n], carry, borrow);
+            qw[j] = W(qhat);
+            if (borrow) {
+                // The estimate was one too large: add the divisor back.
+                --qw[j];
+                W c = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    D t = D(u[i + j]) + v[i] + c;
+                    u[i + j] = W(t);
+                    c = W(t >> kBits);
+                }
+                u[j + n] += c;
             }
         }
-        q.Trim();
+        q.SetCount(m + 1);
+        W* rw = r.m_words;
+        for (size_t i = 0; i < n; ++i) {
+            rw[i] = shift ? W((u[i] >> shift) | (u[i + 1] << (kBits - shift))) : u[i];
+        }
+        r.SetCount(n);
         return true;
     }
+};
+
+// Montgomery arithmetic modulo an odd m of s words with R = 2^(word bits * s): products
+// reduced word by word, powers by a sliding window over the exponent.
+template <class W> class CMontgomery {
+    using D = typename WordTraits<W>::Double;
+    static constexpr unsigned kBits = WordTraits<W>::kBits;
+    static constexpr unsigned kWindow = 5;
+
+public:
+    // `m` odd with s words, kept by the caller.
+    CMontgomery(const W* m, size_t s) : m_m(m), m_s(s) {
+        // -m^-1 mod 2^bits by Newton's iteration; each step doubles the correct low bits.
+        W inv = m[0];
+        for (int i = 0; i < 7; ++i) {
+            inv *= W(2) - m[0] * inv;
+        }
+        m_minv = W(0) - inv;
+    }
+
+    // out = a * b / R mod m for a, b below m; out may be a or b. `t` holds s + 2 words.
+    void Multiply(W* out, const W* a, const W* b, W* t) const {
+        const size_t s = m_s;
+        for (size_t i = 0; i < s + 2; ++i) {
+            t[i] = 0;
+        }
+        for (size_t i = 0; i < s; ++i) {
+            W c = 0;
+            const W bi = b[i];
+            for (size_t j = 0; j < s; ++j) {
+                D p = D(a[j]) * bi + t[j] + c;
+                t[j] = W(p);
+                c = W(p >> kBits);
+            }
+            D top = D(t[s]) + c;
+            t[s] = W(top);
+            t[s + 1] = W(top >> kBits);
+            const W mq = t[0] * m_minv;
+            D p = D(mq) * m_m[0] + t[0];
+            c = W(p >> kBits);
+            for (size_t j = 1; j < s; ++j) {
+                p = D(mq) * m_m[j] + t[j] + c;
+                t[j - 1] = W(p);
+                c = W(p >> kBits);
+            }
+            top = D(t[s]) + c;
+            t[s - 1] = W(top);
+            t[s] = t[s + 1] + W(top >> kBits);
+        }
+        // The sum stays below 2m: one subtraction at most.
+        bool subtract = t[s] != 0;
+        if (!subtract) {
+            subtract = true;
+            for (size_t i = s; i-- > 0;) {
+                if (t[i] != m_m[i]) {
+                    subtract = t[i] > m_m[i];
+                    break;
+                }
+            }
+        }
+        if (subtract) {
+            W borrow = 0;
+            for (size_t i = 0; i < s; ++i) {
+                out[i] = SubtractWithBorrow(t[i], m_m[i], borrow);
+            }
+        } else {
+            for (size_t i = 0; i < s; ++i) {
+                out[i] = t[i];
+            }
+        }
+    }
+
+    // out = base^e * R mod m, for base in Montgomery form and one = R mod m. The exponent
+    // is read through `bit(i)` for i below `bits`. False when memory runs out.
+    template <class Bit>
+    bool Power(W* out, const W* base, const W* one, size_t bits, Bit bit) const {
+        const size_t s = m_s;
+        const size_t count = size_t(1) << (kWindow - 1);
+        W* work = new (std::nothrow) W[(count + 2) * s + s + 2];
+        if (!work) {
+            return false;
+        }
+        W* table = work;              // base^1, base^3, ..., base^(2^kWindow - 1)
+        W* square = work + count * s; // base^2
+        W* t = square + s;
+        for (size_t i = 0; i < s; ++i) {
+            table[i] = base[i];
+            out[i] = one[i];
+        }
+        Multiply(square, base, base, t);
+        for (size_t k = 1; k < count; ++k) {
+            Multiply(table + k * s, table + (k - 1) * s, square, t);
+        }
+        for (size_t i = bits; i > 0;) {
+            if (!bit(i - 1)) {
+                Multiply(out, out, out, t);
+                --i;
+                continue;
+            }
+            // The longest window of at most kWindow bits from i - 1 down that ends in a one.
+            size_t low = i > kWindow ? i - kWindow : 0;
+            while (!bit(low)) {
+                ++low;
+            }
+            size_t value = 0;
+            for (size_t k = i; k-- > low;) {
+                value = (value << 1) | (bit(k) ? 1 : 0);
+                Multiply(out, out, out, t);
+            }
+            Multiply(out, out, table + (value >> 1) * s, t);
+            i = low;
+        }
+        delete[] work;
+        return true;
+    }
+
+private:
+    const W* m_m;
+    size_t m_s;
+    W m_minv = 0;
 };
 
 // A signed number: a shared magnitude (null reads as zero) and a sign flag.
@@ -650,58 +827,46 @@ public:
             Compare(m, CVLong(1)) <= 0 || e.IsNegative()) {
             return false;
         }
-        size_t n = m.BitLength(); // R = 2^n is the first power of two not below m
-        CVLong R = ShiftLeft(CVLong(1), n);
-        CVLong r1, mInv;
-        if (!ModInverse(R - m, m, r1) || !ModInverse(m, R, mInv)) {
+        const size_t s = m.WordCount();
+        // R mod m and R^2 mod m for R = 2^(word bits * s).
+        CVLong t, one, r2;
+        if (!Mod(x, m, t) || !Mod(ShiftLeft(CVLong(1), kBits * s), m, one) ||
+            !Mod(ShiftLeft(CVLong(1), 2 * kBits * s), m, r2)) {
             return false;
         }
-        CVLong k = R - mInv;
-        CVLong start = R - m;
-        CVLong t;
-        if (!Mod(x, m, t) || !Mod(ShiftLeft(t, n), m, t) || !k.Valid() || !start.Valid()) {
+        W* words = new (std::nothrow) W[5 * s + 2]();
+        if (!words) {
             return false;
         }
-        // The products run on values of their own, so the loop allocates nothing once the
-        // scratch words have grown to size.
-        Value result, power, K, M, T, Q, A;
-        if (!result.CopyFrom(*start.m_value) || (t.m_value && !power.CopyFrom(*t.m_value)) ||
-            !K.CopyFrom(*k.m_value) || !M.CopyFrom(*m.m_value)) {
-            return false;
+        W *base = words, *unit = words + s, *square = words + 2 * s, *result = words + 3 * s,
+          *scratch = words + 4 * s;
+        for (size_t i = 0; i < s; ++i) {
+            base[i] = t.Word(i);
+            unit[i] = one.Word(i);
+            square[i] = r2.Word(i);
         }
-        auto montgomery = [&](Value& out, const Value& a, const Value& b) {
-            if (!T.MultiplyLow(a, b, 2 * n) || !Q.MultiplyLow(T, K, n) ||
-                !A.MultiplyLow(Q, M, 2 * n) || !A.Add(A, T) || !A.ShiftRight(A, n)) {
-                return false;
+        const W* mw = m.m_value->Words();
+        CMontgomery<W> mont(mw, s);
+        mont.Multiply(base, base, square, scratch); // into Montgomery form
+        bool ok =
+            mont.Power(result, base, unit, e.BitLength(), [&e](size_t i) { return e.Bit(i); });
+        if (ok) {
+            // Out of Montgomery form: multiply by 1.
+            for (size_t i = 0; i < s; ++i) {
+                square[i] = i == 0 ? W(1) : W(0);
             }
-            if (A.Compare(M) >= 0 && !A.Subtract(A, M)) {
-                return false;
+            mont.Multiply(result, result, square, scratch);
+            CVLong value;
+            for (size_t i = s; i-- > 0;) {
+                value.SetWord(i, result[i]);
             }
-            out.SwapWords(A);
-            return true;
-        };
-        size_t bits = e.BitLength();
-        for (size_t i = 0; i < bits; ++i) {
-            if (e.Bit(i) && !montgomery(result, result, power)) {
-                return false;
-            }
-            if (i + 1 == bits) {
-                break;
-            }
-            if (!montgomery(power, power, power)) {
-                return false;
+            ok = value.Valid();
+            if (ok) {
+                out = std::move(value);
             }
         }
-        CVLong value;
-        value.m_value = new (std::nothrow) Value;
-        if (!value.m_value) {
-            return false;
-        }
-        value.m_value->SwapWords(result);
-        if (!Mod(value * r1, m, out)) {
-            return false;
-        }
-        return out.Valid();
+        delete[] words;
+        return ok;
     }
 
     // c to the private exponent of (p, q, e) through the two primes, for p and q in

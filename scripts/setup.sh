@@ -7,7 +7,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
-  libxml2-dev libxslt1-dev libzip-dev zlib1g-dev libgmp-dev
+  libxml2-dev libxslt1-dev xsltproc libzip-dev zlib1g-dev libgmp-dev
   xvfb xauth
   pandoc poppler-utils fop libreoffice-writer-nogui
   libpoppler-qt6-dev libqpdf-dev qpdf libtiff-dev libgif-dev

@@ -1,15 +1,30 @@
 // The transform of a document of about 300 pages (5000 paragraphs with headings, bold runs,
 // numbered list items and tables; about 300 pages when FOP lays it out): package text, DOM
 // load and the XSLT transform, the work of one conversion before encipherment.
+// BM_AgainstXsltproc times that work on the 300-page package and on the package fb2porter
+// makes of a large generated book, against xsltproc running the same stylesheet over the
+// same package text as a whole process, and prints the ratio.
+#include "bench/fb2porter/BookMaker.h"
+#include "fb2porter/Converter.h"
 #include "foporter/OfficeFOFile.h"
+#include "foporter/PackageText.h"
 #include "foporter/Transform.h"
 #include "platform/text/Text.h"
+#include "services/zipextractor/ZipExtract.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -111,8 +126,117 @@ void BM_Transform300Pages(benchmark::State& state) {
     state.counters["fo_chars"] = double(foChars);
 }
 
+// fb2porter's package of a 400-chapter book with 1,200 pictures.
+fs::path MakeBookPackage() {
+    fs::path dir = fs::temp_directory_path() / ("foporter_book_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "book.fb2", std::ios::binary) << bench_book::MakeBook(1200, 400);
+    std::string tpl = ReadFile(FB2PORTER_TEMPLATE_ZIP);
+    std::u16string metadata;
+    FB2Converter::ConvertBook(
+        (dir / "book.fb2").string(), (dir / "package").string(),
+        u"<Options><FB2Options><GenerateContent val=\"1\"/></FB2Options></Options>",
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tpl.data()), tpl.size()),
+        zipextractor::ExtractArchive, metadata);
+    return dir;
+}
+
+double CpuSeconds(const struct rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ProcessCpuSeconds() {
+    struct timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall seconds of an xsltproc run; its processor seconds go to `cpu`.
+double RunXsltproc(const fs::path& packageText, const fs::path& out, double& cpu) {
+    std::string self = "xsltproc", o = "-o", outS = out.string(), xsl = FOPORTER_STYLESHEET_SOURCE,
+                in = packageText.string();
+    char* argv[] = {self.data(), o.data(), outS.data(), xsl.data(), in.data(), nullptr};
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    cpu = CpuSeconds(usage);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_AgainstXsltproc(benchmark::State& state) {
+    bool book = state.range(0) == 1;
+    std::unique_ptr<LongDocument> longDoc;
+    fs::path bookDir, folder;
+    if (book) {
+        bookDir = MakeBookPackage();
+        folder = bookDir / "package";
+    } else {
+        longDoc = std::make_unique<LongDocument>();
+        folder = longDoc->dir;
+    }
+    std::u16string folderText = text::Utf8ToUtf16(folder.string());
+    MSXML2::IXMLDOMDocument3Ptr stylesheet;
+    foporter::CreateDomDocument(stylesheet, 6);
+    if (!stylesheet->load(std::string(FOPORTER_STYLESHEET_SOURCE))) {
+        state.SkipWithError("stylesheet not loaded");
+        return;
+    }
+    // The package text xsltproc reads: what the converter parses.
+    std::vector<std::string> related;
+    foporter::CollectPackageParts(folderText, related);
+    std::string packageText;
+    foporter::WritePackageXml(packageText, u"book.fo", folderText, related);
+    fs::path textFile = folder.string() + ".package.xml";
+    std::ofstream(textFile, std::ios::binary) << packageText;
+    auto object = com::MakeObject<COfficeFOFile>();
+    double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
+    size_t foChars = 0;
+    for (auto _ : state) {
+        double c0 = ProcessCpuSeconds();
+        auto t0 = std::chrono::steady_clock::now();
+        std::u16string fo;
+        if (FAILED(foporter::BuildPackageDom(folderText, u"book.fo", object.Get())) ||
+            FAILED(foporter::TransformPackage(stylesheet.get(), object->PackageDom().get(), fo))) {
+            state.SkipWithError("conversion failed");
+            break;
+        }
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        oursCpu += ProcessCpuSeconds() - c0;
+        foChars = fo.size();
+        double cpu = 0;
+        double t = RunXsltproc(textFile, folder.string() + ".xsltproc.fo", cpu);
+        if (t < 0) {
+            state.SkipWithError("xsltproc failed (installed?)");
+            break;
+        }
+        theirs += t;
+        theirsCpu += cpu;
+    }
+    double n = double(state.iterations());
+    state.counters["fo_chars"] = double(foChars);
+    state.counters["ours_ms"] = ours / n * 1000;
+    state.counters["xsltproc_ms"] = theirs / n * 1000;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    // Processor time: steadier than the clock on a busy machine.
+    state.counters["cpu_ratio"] = theirsCpu > 0 ? oursCpu / theirsCpu : 0;
+    fs::remove(textFile);
+    fs::remove(folder.string() + ".xsltproc.fo");
+    if (book)
+        fs::remove_all(bookDir);
+}
+
 BENCHMARK(BM_PackageDom300Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Transform300Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: the 300-page package; 1: fb2porter's package of the large book.
+BENCHMARK(BM_AgainstXsltproc)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AgainstXsltproc)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -198,6 +198,90 @@ TEST(PackageDom, UnparseablePartFailsAndKeepsThePreviousDom) {
         S_OK);
 }
 
+// The DOM built straight from the parts accepts and refuses what loading the written package
+// text does: parts of other encodings, comments and instructions around the root, a document
+// type (refused), and nesting up to the text reader's bound and one level beyond it.
+TEST(PackageDom, PartsMovedInAcceptWhatThePackageTextAccepts) {
+    RegisterModules();
+    com::ComPtr<COfficeFOFile> object = com::MakeObject<COfficeFOFile>();
+    ASSERT_TRUE(object);
+    // Elements inside the root, for a part `depth` levels deep.
+    auto nested = [](int depth) {
+        std::string open, close;
+        for (int i = 1; i < depth; ++i) {
+            open += "<w:x>";
+            close += "</w:x>";
+        }
+        return open + close;
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+    } cases[] = {
+        {"plain", std::string("<?xml version=\"1.0\"?>\n<w:document ") + kW +
+                      "><w:body><w:p><w:r><w:t xml:space=\"preserve\"> a &amp; b </w:t></w:r>"
+                      "</w:p></w:body></w:document>\n"},
+        {"windows-1251", std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
+                                     "<!-- before --><?pi data?><w:document ") +
+                             kW +
+                             "><w:body><w:p><w:r><w:t>\xCF\xF0\xE8</w:t></w:r></w:p>"
+                             "</w:body></w:document><!-- after -->"},
+        {"doctype",
+         std::string("<?xml version=\"1.0\"?><!DOCTYPE w:document><w:document ") + kW + "/>"},
+        {"depth 257", std::string("<w:document ") + kW + ">" + nested(257) + "</w:document>"},
+        {"depth 258", std::string("<w:document ") + kW + ">" + nested(258) + "</w:document>"},
+        {"two roots", std::string("<w:document ") + kW + "/><w:document " + kW + "/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.path() / "word/document.xml", c.document);
+        std::u16string folder = text::Utf8ToUtf16(dir.path().string());
+        // The written package text, loaded: the reference.
+        std::string packageText;
+        HRESULT written = foporter::WritePackageXml(packageText, u"x.fo", folder, {});
+        MSXML2::IXMLDOMDocument3Ptr reference;
+        ASSERT_EQ(foporter::CreateDomDocument(reference, 6), S_OK);
+        bool loads = SUCCEEDED(written) && reference->loadXML(std::string_view(packageText));
+        HRESULT hr = foporter::BuildPackageDom(folder, u"x.fo", object.Get());
+        EXPECT_EQ(SUCCEEDED(hr), loads);
+        if (!loads) {
+            EXPECT_EQ(hr, E_FAIL);
+            continue;
+        }
+        // The same nodes, names, values and order (namespace declarations may sit elsewhere).
+        auto shape = [](MSXML2::IXMLDOMNode* top) {
+            std::string out;
+            std::vector<MSXML2::IXMLDOMNodePtr> work{top};
+            while (!work.empty()) {
+                MSXML2::IXMLDOMNodePtr n = work.back();
+                work.pop_back();
+                out += std::to_string(n->nodeType()) + text::Utf16ToUtf8(n->nodeName()) + "{" +
+                       text::Utf16ToUtf8(n->namespaceURI()) + "}";
+                if (n->nodeType() != MSXML2::NODE_ELEMENT) {
+                    out += "=" + text::Utf16ToUtf8(n->nodeValue());
+                } else {
+                    MSXML2::IXMLDOMNamedNodeMapPtr attrs = n->attributes();
+                    for (long i = 0; i < attrs->length(); ++i) {
+                        MSXML2::IXMLDOMNodePtr a = attrs->item(i);
+                        std::string qname = text::Utf16ToUtf8(a->nodeName());
+                        if (qname != "xmlns" && qname.rfind("xmlns:", 0) != 0)
+                            out += " " + qname + "=" + text::Utf16ToUtf8(a->nodeValue());
+                    }
+                }
+                out += ";";
+                std::vector<MSXML2::IXMLDOMNodePtr> children;
+                for (const MSXML2::IXMLDOMNodePtr& child : n->childNodes())
+                    children.push_back(child);
+                work.insert(work.end(), children.rbegin(), children.rend());
+            }
+            return out;
+        };
+        EXPECT_EQ(shape(object->PackageDom()->documentElement()),
+                  shape(reference->documentElement()));
+    }
+}
+
 TEST(PackageDom, DomVersions) {
     MSXML2::IXMLDOMDocument3Ptr dom;
     EXPECT_EQ(foporter::CreateDomDocument(dom, 6), S_OK);

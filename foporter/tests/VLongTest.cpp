@@ -180,6 +180,46 @@ TYPED_TEST(VLongWords, RandomValuesAgreeWithGmp) {
     }
 }
 
+// Words at the edges of the quotient estimate (zero, one, all ones, the top bit alone or
+// missing), which exercise its correction and the rare add-back step, against GMP; and powers
+// with exponents of every small length and moduli of one word.
+TYPED_TEST(VLongWords, EdgeWordsDivideAndPowerLikeGmp) {
+    using N = VLong::CVLong<TypeParam>;
+    using W = TypeParam;
+    const W top = W(1) << (sizeof(W) * 8 - 1);
+    const W edges[] = {0, 1, 2, W(~W(0)), W(~W(0) - 1), top, W(top - 1), W(top + 1)};
+    std::mt19937_64 rng(99);
+    auto number = [&](size_t words) {
+        N x;
+        for (size_t i = 0; i < words; ++i) {
+            x.SetWord(i, edges[rng() % 8]);
+        }
+        return x;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        N x = number(2 + rng() % 6), y = number(1 + rng() % 4);
+        if (y.IsZero()) {
+            continue;
+        }
+        N q, r;
+        ASSERT_TRUE(N::Divide(x, y, &q, &r));
+        Mpz wq, wr, gx = ToMpz(x), gy = ToMpz(y);
+        mpz_tdiv_qr(wq.v, wr.v, gx.v, gy.v);
+        ASSERT_EQ(q.ToHex(), wq.Hex()) << x.ToHex() << " / " << y.ToHex();
+        ASSERT_EQ(r.ToHex(), wr.Hex()) << x.ToHex() << " % " << y.ToHex();
+    }
+    for (const char* m :
+         {"3", "ffffffffffffffc5", "8000000000000001", "ffffffffffffffffffffffff"}) {
+        for (unsigned e = 0; e < 70; ++e) {
+            N x = number(2), p;
+            ASSERT_TRUE(N::ModPow(x, N(e) * N(e) * N(e + 1), Hex<W>(m), p));
+            Mpz want, gx = ToMpz(x), ge = ToMpz(N(e) * N(e) * N(e + 1)), gm(m);
+            mpz_powm(want.v, gx.v, ge.v, gm.v);
+            ASSERT_EQ(p.ToHex(), want.Hex()) << m << " " << e;
+        }
+    }
+}
+
 // The private-key step through two primes, with either prime first.
 TYPED_TEST(VLongWords, PrivateOperationForEitherPrimeOrder) {
     using N = VLong::CVLong<TypeParam>;

@@ -2,7 +2,9 @@
 #include "platform/text/Text.h"
 #include "platform/xml/XmlInternal.h"
 
+#include <libxml/encoding.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 #include <cstdio>
 #include <fstream>
@@ -174,8 +176,12 @@ bool IXMLDOMDocument::load(std::string_view path) {
     std::string p(path);
     std::ifstream in(p, std::ios::binary);
     std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in) {
+        // In blocks, not character by character: books run to tens of megabytes.
+        char block[1 << 16];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            bytes.append(block, static_cast<size_t>(in.gcount()));
+    }
     if (!in && !in.eof()) {
         ClearContent(state_->doc);
         IXMLDOMParseErrorPtr error(new IXMLDOMParseError);
@@ -196,15 +202,31 @@ bool IXMLDOMDocument::loadXML(std::string_view utf8) {
     return LoadBytes(*state_, utf8, true, {});
 }
 
-std::string IXMLDOMDocument::saveToString() const {
-    std::string encoding = "UTF-8";
-    for (xmlNodePtr c = state_->doc->children; c; c = c->next)
+namespace {
+
+// The encoding the document's own declaration names, UTF-8 when none.
+std::string SaveEncoding(xmlDocPtr doc) {
+    for (xmlNodePtr c = doc->children; c; c = c->next)
         if (c->type == XML_PI_NODE && xmlStrEqual(c->name, BAD_CAST "xml")) {
             std::string declared = DeclaredEncoding(c->content ? C(c->content) : "");
             if (!declared.empty())
-                encoding = declared;
+                return declared;
             break;
         }
+    return "UTF-8";
+}
+
+int WriteToFile(void* context, const char* buffer, int len) {
+    return std::fwrite(buffer, 1, static_cast<size_t>(len), static_cast<FILE*>(context)) ==
+                   static_cast<size_t>(len)
+               ? len
+               : -1;
+}
+
+} // namespace
+
+std::string IXMLDOMDocument::saveToString() const {
+    std::string encoding = SaveEncoding(state_->doc);
     std::string bytes = SerializeDocument(state_->doc, encoding.c_str());
     if (text::EqualsNoCase(encoding, "UTF-16") && bytes.substr(0, 2) != "\xFF\xFE")
         bytes.insert(0, "\xFF\xFE");
@@ -216,13 +238,38 @@ void IXMLDOMDocument::save(std::u16string_view path) const {
 }
 
 void IXMLDOMDocument::save(std::string_view path) const {
-    std::string bytes = saveToString();
     std::string p(path);
+    std::string encoding = SaveEncoding(state_->doc);
+    bool streamed = !text::EqualsNoCase(encoding, "UTF-16");
+    // UTF-16 may need a byte-order mark in front; other encodings stream straight into the
+    // file, so a large document is never held twice in memory. An unknown encoding fails
+    // before the file is touched.
+    std::string bytes;
+    if (!streamed)
+        bytes = saveToString();
+    else if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str()))
+        xmlCharEncCloseFunc(handler);
+    else
+        Fail(E_INVALIDARG, "unknown encoding: " + encoding);
     FILE* f = std::fopen(p.c_str(), "wb");
     if (!f)
         Fail(E_ACCESSDENIED, "cannot write " + p);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool ok = true, serialised = true;
+    if (streamed) {
+        xmlSaveCtxtPtr save = xmlSaveToIO(WriteToFile, nullptr, f, encoding.c_str(),
+                                          XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+        long rc = save ? xmlSaveDoc(save, state_->doc) : -1;
+        if (save && xmlSaveClose(save) < 0)
+            ok = false;
+        serialised = rc >= 0;
+    } else {
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
     ok = std::fclose(f) == 0 && ok;
+    if (!serialised) {
+        std::remove(p.c_str());
+        Fail(E_FAIL, "the document could not be serialised");
+    }
     if (!ok)
         Fail(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "cannot write " + p);
 }

@@ -166,6 +166,11 @@ public:
     // ---- not part of the original interface ----
     // The libxml2 node (xmlNodePtr, xmlAttrPtr or xmlDocPtr), for code that needs libxml2.
     void* libxmlNode() const { return node_; }
+    // text() as the UTF-8 the tree holds, without a wide copy (large Base64 bodies).
+    std::string textUtf8() const;
+    // Levels of elements nested in this node, itself included (0 when it holds none): what
+    // a parser's nesting bound would count for the subtree.
+    long elementDepth() const;
 
 protected:
     friend class DomAccess;

@@ -2,6 +2,8 @@
 #include "platform/xml/XmlEscape.h"
 #include "platform/xml/XmlInternal.h"
 
+#include <algorithm>
+
 #include <libxml/tree.h>
 
 namespace MSXML2 {
@@ -398,9 +400,42 @@ void IXMLDOMNode::put_nodeValue(std::string_view value) {
         Fail(E_FAIL, "this node has no value");
 }
 
-std::u16string IXMLDOMNode::text() const {
+long IXMLDOMNode::elementDepth() const {
     if (nsDecl_)
-        return nodeValue();
+        return 0;
+    xmlNodePtr top = N(this);
+    long depth = 0, deepest = 0;
+    xmlNodePtr cur = top;
+    // Depth-first without a stack: down to children, along siblings, back up through parents.
+    for (;;) {
+        if (cur->type == XML_ELEMENT_NODE)
+            deepest = std::max(deepest, depth + 1);
+        bool descend = (cur->type == XML_ELEMENT_NODE || cur == top) && cur->children &&
+                       cur->type != XML_ENTITY_REF_NODE && cur->type != XML_ATTRIBUTE_NODE;
+        if (descend) {
+            if (cur->type == XML_ELEMENT_NODE)
+                ++depth;
+            cur = cur->children;
+            continue;
+        }
+        while (cur != top && !cur->next) {
+            cur = cur->parent;
+            if (cur->type == XML_ELEMENT_NODE)
+                --depth;
+        }
+        if (cur == top)
+            return deepest;
+        cur = cur->next;
+    }
+}
+
+std::u16string IXMLDOMNode::text() const {
+    return ToUtf16(textUtf8());
+}
+
+std::string IXMLDOMNode::textUtf8() const {
+    if (nsDecl_)
+        return ToUtf8(nodeValue());
     xmlNodePtr n = N(this);
     switch (n->type) {
     case XML_ELEMENT_NODE:
@@ -412,14 +447,14 @@ std::u16string IXMLDOMNode::text() const {
                 acc += C(d->content);
         });
         bool keep = n->type == XML_DOCUMENT_NODE ? DocPreserves(n) : Preserves(n, n);
-        return ToUtf16(keep ? std::string_view(acc) : TrimWhiteSpace(acc));
+        return keep ? acc : std::string(TrimWhiteSpace(acc));
     }
     case XML_TEXT_NODE: {
         std::string_view c = n->content ? C(n->content) : "";
-        return ToUtf16(Preserves(n->parent, n) ? c : TrimWhiteSpace(c));
+        return std::string(Preserves(n->parent, n) ? c : TrimWhiteSpace(c));
     }
     default:
-        return nodeValue();
+        return ToUtf8(nodeValue());
     }
 }
 

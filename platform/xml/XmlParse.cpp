@@ -130,18 +130,26 @@ bool IsXslText(xmlNodePtr e) {
            xmlStrEqual(e->ns->href, kXslNs) && xmlStrEqual(e->name, BAD_CAST "text");
 }
 
-// Calls `f` on `root` and on every element below it; the walk does not enter anything but
-// elements. Children are listed after `f` has run, so `f` may change the node.
+// Calls `f` on `root` and on every element below it, each element before its children and
+// the children last first; the walk does not enter anything but elements. `f` may change
+// the node but not the shape of the tree. No allocation: this runs on every insertion.
 template <typename F> void ForEachElement(xmlNodePtr root, F f) {
-    std::vector<xmlNodePtr> work{root};
-    while (!work.empty()) {
-        xmlNodePtr n = work.back();
-        work.pop_back();
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
-        f(n);
-        for (xmlNodePtr c = n->children; c; c = c->next)
-            work.push_back(c);
+    if (root->type != XML_ELEMENT_NODE)
+        return;
+    f(root);
+    xmlNodePtr cur = root;
+    for (;;) {
+        if (cur->type == XML_ELEMENT_NODE && cur->last) {
+            cur = cur->last;
+        } else {
+            while (cur != root && !cur->prev)
+                cur = cur->parent;
+            if (cur == root)
+                return;
+            cur = cur->prev;
+        }
+        if (cur->type == XML_ELEMENT_NODE)
+            f(cur);
     }
 }
 
@@ -167,45 +175,77 @@ bool HasProxy(xmlNodePtr top) {
     return false;
 }
 
-// Points every reference to `from` in the subtree of `root` at `to`.
-void RedirectNs(xmlNodePtr root, xmlNsPtr from, xmlNsPtr to) {
-    ForEachElement(root, [from, to](xmlNodePtr n) {
-        if (n->ns == from)
-            n->ns = to;
-        for (xmlAttrPtr a = n->properties; a; a = a->next)
-            if (a->ns == from)
-                a->ns = to;
-    });
-}
-
 void DropRedundantDeclarations(xmlNodePtr e) {
     if (!e->parent || e->parent->type != XML_ELEMENT_NODE)
         return;
+    // Redundant declarations are unlinked first and their users redirected in one walk.
+    std::vector<std::pair<xmlNsPtr, xmlNsPtr>> dropped; // declaration, the outer one
     xmlNsPtr prev = nullptr;
     for (xmlNsPtr ns = e->nsDef; ns;) {
         xmlNsPtr next = ns->next;
         xmlNsPtr outer = ns->_private ? nullptr : xmlSearchNs(e->doc, e->parent, ns->prefix);
         if (outer && outer->href && ns->href && xmlStrEqual(outer->href, ns->href)) {
-            RedirectNs(e, ns, outer);
             (prev ? prev->next : e->nsDef) = next;
             ns->next = nullptr;
-            xmlFreeNs(ns);
+            dropped.emplace_back(ns, outer);
         } else {
             prev = ns;
         }
         ns = next;
     }
+    if (dropped.empty())
+        return;
+    auto redirect = [&dropped](xmlNsPtr ns) {
+        for (const auto& [from, to] : dropped)
+            if (ns == from)
+                return to;
+        return ns;
+    };
+    ForEachElement(e, [&redirect](xmlNodePtr n) {
+        if (n->ns)
+            n->ns = redirect(n->ns);
+        for (xmlAttrPtr a = n->properties; a; a = a->next)
+            if (a->ns)
+                a->ns = redirect(a->ns);
+    });
+    for (const auto& d : dropped)
+        xmlFreeNs(d.first);
 }
 
-void BindLiteral(xmlNodePtr node, xmlNodePtr scope) {
+// What a prefix search answers for every node of a subtree being bound, while nothing in the
+// subtree can answer differently (no declaration in it, no element of it bound beforehand).
+struct PrefixCache {
+    bool valid = true;
+    std::vector<std::pair<std::string, xmlNsPtr>> entries;
+};
+
+// With `declared` false no declaration is in scope of `scope`, so only the built-in "xml"
+// prefix can be bound and the search up the tree is skipped.
+void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true,
+                 PrefixCache* cache = nullptr) {
     const xmlChar* name = node->name;
     const xmlChar* colon = name ? xmlStrchr(name, ':') : nullptr;
     if (!colon || colon == name || !colon[1])
         return;
+    if (!declared && !(colon - name == 3 && xmlStrncmp(name, BAD_CAST "xml", 3) == 0))
+        return;
     std::string prefix(C(name), static_cast<size_t>(colon - name));
     if (prefix == "xmlns")
         return;
-    xmlNsPtr ns = xmlSearchNs(scope->doc, scope, X(prefix));
+    xmlNsPtr ns = nullptr;
+    bool cached = false;
+    if (cache && cache->valid)
+        for (const auto& [p, found] : cache->entries)
+            if (p == prefix) {
+                ns = found;
+                cached = true;
+                break;
+            }
+    if (!cached) {
+        ns = xmlSearchNs(scope->doc, scope, X(prefix));
+        if (cache && cache->valid)
+            cache->entries.emplace_back(prefix, ns);
+    }
     if (!ns)
         return;
     std::string local(C(colon + 1));
@@ -502,25 +542,71 @@ void KeepDefaultNamespace(xmlNodePtr top) {
 }
 } // namespace
 
+namespace {
+// True when an element or attribute of the subtree is bound to a namespace other than the
+// built-in xml one: only then can leaving the tree lose a declaration.
+bool BindsNamespaces(xmlNodePtr top) {
+    auto bound = [](xmlNsPtr ns) {
+        return ns && !(ns->prefix && xmlStrEqual(ns->prefix, BAD_CAST "xml"));
+    };
+    // The first bound node ends the walk.
+    for (xmlNodePtr cur = top;;) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            if (bound(cur->ns))
+                return true;
+            for (xmlAttrPtr a = cur->properties; a; a = a->next)
+                if (bound(a->ns))
+                    return true;
+            if (cur->children) {
+                cur = cur->children;
+                continue;
+            }
+        }
+        if (cur == top)
+            return false;
+        while (!cur->next) {
+            cur = cur->parent;
+            if (cur == top)
+                return false;
+        }
+        cur = cur->next;
+    }
+}
+} // namespace
+
 void Detach(xmlNodePtr child) {
     if (!child->parent)
         return;
     xmlUnlinkNode(child);
-    if (child->type == XML_ELEMENT_NODE) {
+    if (child->type == XML_ELEMENT_NODE && BindsNamespaces(child)) {
         KeepDefaultNamespace(child);
         xmlReconciliateNs(child->doc, child);
     }
 }
 
 void FixNamespaces(xmlNodePtr child) {
-    ForEachElement(child, [](xmlNodePtr n) {
-        if (n->nsDef)
+    // Whether any declaration or bound element stands above the node (what a prefix search
+    // from below could find); inside the subtree the walk learns it as it goes, ancestors
+    // coming before their descendants.
+    bool declared = false;
+    for (xmlNodePtr p = child->parent; p && !declared; p = p->parent)
+        declared = p->type == XML_ELEMENT_NODE && (p->nsDef || p->ns);
+    PrefixCache cache;
+    ForEachElement(child, [&declared, &cache](xmlNodePtr n) {
+        if (n->nsDef) {
+            declared = true;
+            cache.valid = false;
             DropRedundantDeclarations(n);
+        }
         if (!n->ns)
-            BindLiteral(n, n);
+            BindLiteral(n, n, declared, &cache);
+        else
+            cache.valid = false; // bound before: its descendants may find its declaration
         for (xmlAttrPtr a = n->properties; a; a = a->next)
             if (!a->ns)
-                BindLiteral(reinterpret_cast<xmlNodePtr>(a), n);
+                BindLiteral(reinterpret_cast<xmlNodePtr>(a), n, declared, &cache);
+        if (n->ns)
+            declared = true;
     });
 }
 

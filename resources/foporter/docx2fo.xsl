@@ -21,6 +21,8 @@
 
   <!-- Parts of the package text, by name. -->
   <xsl:key name="Part" match="/oox:package/oox:part" use="@oox:name"/>
+  <!-- Relationships of every part by Id; callers keep those of the part they mean. -->
+  <xsl:key name="relationship" match="/oox:package/oox:part/rel:Relationships/rel:Relationship" use="@Id"/>
   <!-- Styles, default styles by type, numbering definitions (across all parts). -->
   <xsl:key name="style" match="w:styles/w:style" use="@w:styleId"/>
   <xsl:key name="default-style" match="w:styles/w:style[@w:default = '1' or @w:default = 'true' or @w:default = 'on']" use="@w:type"/>
@@ -215,7 +217,7 @@
     <xsl:variable name="earlier" select="$sectPr/ancestor::w:p[1]/preceding-sibling::w:p/w:pPr/w:sectPr/*[local-name() = $ref-name and @w:type = $type] | $sectPr[parent::w:body]/preceding-sibling::w:p/w:pPr/w:sectPr/*[local-name() = $ref-name and @w:type = $type]"/>
     <xsl:variable name="ref" select="$own | $earlier[last()][not($own)]"/>
     <xsl:if test="$ref">
-      <xsl:variable name="target" select="key('Part', 'word/_rels/document.xml.rels')/rel:Relationships/rel:Relationship[@Id = $ref/@r:id]/@Target"/>
+      <xsl:variable name="target" select="key('relationship', $ref/@r:id)[../../@oox:name = 'word/_rels/document.xml.rels']/@Target"/>
       <xsl:variable name="part" select="key('Part', concat('word/', $target))"/>
       <xsl:if test="$part">
         <fo:static-content flow-name="{$master}-{$type}-{$kind}">
@@ -1120,7 +1122,7 @@
 
   <xsl:template match="w:hyperlink">
     <xsl:variable name="rels-name"><xsl:call-template name="part-rels"/></xsl:variable>
-    <xsl:variable name="target" select="key('Part', string($rels-name))/rel:Relationships/rel:Relationship[@Id = current()/@r:id]/@Target"/>
+    <xsl:variable name="target" select="key('relationship', @r:id)[../../@oox:name = string($rels-name)]/@Target"/>
     <xsl:variable name="anchor-id"><xsl:if test="@w:anchor"><xsl:call-template name="bookmark-id"><xsl:with-param name="name" select="@w:anchor"/></xsl:call-template></xsl:if></xsl:variable>
     <xsl:choose>
       <xsl:when test="@w:anchor and string($anchor-id) != ''">
@@ -1194,7 +1196,7 @@
     <xsl:variable name="graphic" select=".//a:graphic/a:graphicData/pic:pic"/>
     <xsl:variable name="embed" select="$graphic/pic:blipFill/a:blip/@r:embed"/>
     <xsl:variable name="rels-name"><xsl:call-template name="part-rels"/></xsl:variable>
-    <xsl:variable name="target" select="key('Part', string($rels-name))/rel:Relationships/rel:Relationship[@Id = $embed]/@Target"/>
+    <xsl:variable name="target" select="key('relationship', $embed)[../../@oox:name = string($rels-name)]/@Target"/>
     <xsl:if test="$embed and $target">
       <xsl:variable name="extent" select="(wp:inline | wp:anchor)/wp:extent"/>
       <xsl:variable name="file"><xsl:call-template name="after-last"><xsl:with-param name="s" select="$target"/><xsl:with-param name="c" select="'/'"/></xsl:call-template></xsl:variable>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace text;
 
 TEST(Utf, RoundTripsAcrossPlanes) {
@@ -27,6 +29,43 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     for (const auto& c : cases)
         EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+// Texts of ASCII runs of every length around the eight-byte steps of the fast path, mixed
+// with sequences of one to four bytes, malformed bytes and lone surrogates. No sequence holds
+// an ASCII byte, so converting the ASCII runs and the other runs apart gives the reference.
+TEST(Utf, AsciiRunsConvertLikeCharacterByCharacter) {
+    std::mt19937 rng(5);
+    const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",    "\xFF",
+                                  "\xC3",     "\xED\xA0\x80", "\x80\xC3\xA9\xE2\x82"};
+    for (int round = 0; round < 500; ++round) {
+        std::string in;
+        while (in.size() < 60) {
+            size_t run = rng() % 20;
+            for (size_t k = 0; k < run; ++k)
+                in += char('a' + rng() % 26);
+            in += pieces[rng() % 7];
+        }
+        in.resize(rng() % in.size());
+        std::u16string want;
+        for (size_t i = 0; i < in.size();) {
+            bool ascii = static_cast<unsigned char>(in[i]) < 0x80;
+            size_t j = i;
+            while (j < in.size() && (static_cast<unsigned char>(in[j]) < 0x80) == ascii)
+                ++j;
+            if (ascii)
+                want.append(in.begin() + long(i), in.begin() + long(j));
+            else
+                want += Utf8ToUtf16(std::string_view(in).substr(i, j - i));
+            i = j;
+        }
+        std::u16string got = Utf8ToUtf16(in);
+        ASSERT_EQ(got, want) << in;
+        EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(got)), got);
+        // Lone halves write U+FFFD, three bytes each.
+        std::u16string withLone = got + char16_t(0xDC00) + u"x" + char16_t(0xD800);
+        EXPECT_EQ(Utf16ToUtf8(withLone), Utf16ToUtf8(got) + "\xEF\xBF\xBDx\xEF\xBF\xBD");
+    }
 }
 
 TEST(CodePages, DecodeAndEncodeNamedCharsets) {

@@ -211,6 +211,24 @@ TEST(XmlDom, SingleByteAndUtf16DocumentsDecode) {
     std::remove(path.c_str());
     EXPECT_EQ(doc->saveToString(), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
                                    "<t>\xCF\xF0\xE8\xE2\xE5\xF2</t>\n");
+    // A file gets the bytes saveToString answers, streamed; a full disk is a write fault and
+    // an unknown declared encoding fails before any file is made.
+    IXMLDOMDocumentPtr plain = Parse("<a><b c='&amp;'>x</b></a>");
+    for (IXMLDOMDocument* d : {doc.get(), plain.get()}) {
+        d->save(path);
+        EXPECT_EQ(ReadFile(path), d->saveToString());
+        std::remove(path.c_str());
+    }
+    try {
+        doc->save(std::string("/dev/full"));
+        ADD_FAILURE() << "no error on a full disk";
+    } catch (const xml::XmlError& e) {
+        EXPECT_EQ(e.hr(), HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+    }
+    IXMLDOMDocumentPtr odd = CreateDOMDocument();
+    ASSERT_TRUE(odd->loadXML(u"<?xml version=\"1.0\" encoding=\"no-such-set\"?><t/>"));
+    EXPECT_THROW(odd->save(path), xml::XmlError);
+    EXPECT_FALSE(std::ifstream(path).good());
 }
 
 TEST(XmlDom, NodeMovedBetweenDocumentsAndSaved) {
@@ -528,4 +546,14 @@ TEST(XmlDom, RandomEditsKeepTreesSound) {
         for (auto& h : held)
             (void)h->xml();
     }
+}
+
+TEST(XmlDom, ElementDepthCountsNestedElements) {
+    IXMLDOMDocumentPtr doc = Parse("<?pi x?><a><b><c/>text</b><d><e><f/></e></d></a>");
+    EXPECT_EQ(doc->elementDepth(), 4);
+    EXPECT_EQ(doc->documentElement()->elementDepth(), 4);
+    EXPECT_EQ(doc->selectSingleNode("a/b")->elementDepth(), 2);
+    EXPECT_EQ(doc->selectSingleNode("a/b/c")->elementDepth(), 1);
+    EXPECT_EQ(doc->selectSingleNode("a/b")->lastChild()->elementDepth(), 0); // the text
+    EXPECT_EQ(CreateDOMDocument()->elementDepth(), 0);
 }
