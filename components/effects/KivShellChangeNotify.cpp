@@ -234,6 +234,8 @@ TKivShellChangeNotify::TKivShellChangeNotify(TComponent* AOwner) : TComponent(AO
 }
 
 TKivShellChangeNotify::~TKivShellChangeNotify() {
+    // A report the watcher has on its way runs while we wait for it: it must find nothing.
+    FThread->OnElementChanged = nullptr;
     delete FThread;
     FThread = nullptr;
     ClearDirElements();
