@@ -250,6 +250,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
             return static_cast<long>(module_->GetConvertProgress());
         };
         preview_->Bindings.RunAddFiles = [this] { module_->actAddFiles->Execute(); };
+        preview_->Bindings.GetWatermarkText = [this] { return module_->GetWatermarkText(); };
+        preview_->Bindings.GetPreviewWatermarkXml = [this](int w, int h, double scale) {
+            return module_->GetPreviewWatermarkXml(w, h, scale);
+        };
         TPreviewActions actions;
         actions.actPrevPage = module_->actPrevPage;
         actions.actNextPage = module_->actNextPage;

@@ -1,0 +1,218 @@
+// The parts of the program the main window reaches through its actions: printing through the
+// print thread, the preview's watermark, the help, page, mail and about actions, and the
+// start-up version check.
+#include "app/dialogs/FormAbout.h"
+#include "app/dialogs/MessageText.h"
+#include "app/extraction/HelpActions.h"
+#include "app/main/tests/MainWindowFixture.h"
+#include "app/preview/FramePreview.h"
+#include "app/preview/ImageView5.h"
+#include "app/print/PrintAction.h"
+#include "app/settings/FrameAdditional.h"
+#include "platform/lang/SiLang.h"
+#include "platform/skin/SkinControls.h"
+#include "platform/vcl/Menus.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace apptest_main;
+
+namespace {
+
+// Opens `paths` in the window and waits until every document is prepared.
+void OpenPrepared(TfrmMain* main, const std::vector<std::string>& paths) {
+    TStringList files;
+    for (const auto& p : paths)
+        files.Add(p);
+    main->OpenFiles(&files);
+    ASSERT_EQ(main->GetTabCount(), static_cast<int>(paths.size()));
+    for (int i = 0; i < main->GetTabCount(); ++i) {
+        TDocumentInfo* record = nullptr;
+        ASSERT_EQ(main->GetDocument(i, &record) & 1, 1);
+        ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    }
+}
+
+// Menu items of the main menu, depth first.
+void CollectItems(TMenuItem* item, std::vector<TMenuItem*>& out) {
+    for (int i = 0; i < item->Count(); ++i) {
+        out.push_back(item->Items(i));
+        CollectItems(item->Items(i), out);
+    }
+}
+
+} // namespace
+
+TEST_F(MainWindow, PrintsTheCurrentDocumentToAPdfFileThroughThePrintThread) {
+    Start({});
+    OpenPrepared(main, {MakePdf(dir / "printme.pdf")});
+    std::vector<std::string> messages;
+    TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
+        messages.push_back(d->edMsg->Text());
+        d->SetModalResult(mrOk);
+    };
+    // Without a printer the action says so and opens no dialog.
+    module->PrintAction->Bindings.PrinterCount = [] { return 0; };
+    int dialogs = 0;
+    TPrintRangeDialog::ExecuteHook = [&](TPrintRangeDialog&) { return ++dialogs, false; };
+    module->actPrint->Execute();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], module->Text("errPrint4"));
+    EXPECT_EQ(dialogs, 0);
+
+    // With one, the page dialog offers the document's pages and the job goes to a PDF file.
+    module->PrintAction->Bindings.PrinterCount = [] { return 1; };
+    const fs::path out = dir / "printed.pdf";
+    TPrintRangeDialog::ExecuteHook = [&](TPrintRangeDialog& d) {
+        ++dialogs;
+        EXPECT_EQ(d.MinPage, 1);
+        EXPECT_EQ(d.MaxPage, 1);
+        d.OutputFileName = out.string();
+        return true;
+    };
+    TDocumentInfo* record = nullptr;
+    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
+    bool sawPrinting = false;
+    module->actPrint->Execute();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            sawPrinting = sawPrinting || record->HasState(dsPrinting);
+            return sawPrinting && !record->HasState(dsPrinting);
+        },
+        60000));
+    TPrintRangeDialog::ExecuteHook = nullptr;
+    EXPECT_EQ(messages.size(), 1u);
+    std::ifstream in(out, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_GT(fs::file_size(out), 500u);
+}
+
+TEST_F(MainWindow, TheWatermarkOfTheOptionsShowsInThePreviewPixels) {
+    Start({});
+    OpenPrepared(main, {MakePdf(dir / "marked.pdf")});
+    TFrameDocumentPreview* preview = main->Preview();
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(PumpUntil([&] { return preview->GetDocument() != nullptr; }, 20000));
+    TImageView5* view = preview->ImageView;
+    ASSERT_TRUE(PumpUntil([&] { return view->PaintCount > 0; }, 20000)) << "the page shows";
+    // Grey and dark pixels of the page view (its page is white with one line of text).
+    const auto dark = [&] {
+        const DWORD until = GetTickCount() + 300;
+        PumpUntil([&] { return GetTickCount() > until; }, 1000);
+        const QImage shot = view->Peer()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += qGray(shot.pixel(x, y)) < 235;
+        return n;
+    };
+    const int plain = dark();
+    EXPECT_TRUE(module->GetWatermarkText().empty());
+
+    TFrameWatermark* wm = main->FrameAdditional->FrameWatermark;
+    wm->EditText->SetText("CONFIDENTIAL");
+    wm->chWatemarkEnabled->SetChecked(true);
+    ASSERT_TRUE(PumpUntil([&] { return view->WatermarkText() == u"CONFIDENTIAL"; }, 5000));
+    EXPECT_FALSE(view->WatermarkXml().empty());
+    EXPECT_GT(dark(), plain + 2000) << "the watermark text is drawn over the page";
+
+    // A target without watermark options takes it off the page.
+    module->actToDOC->Execute();
+    ASSERT_TRUE(PumpUntil([&] { return view->WatermarkText().empty(); }, 5000));
+}
+
+TEST_F(MainWindow, HelpPagesMailAndAboutGoThroughTheHelpActions) {
+    Start({});
+    std::vector<std::string> opened;
+    appdlg::ShellOpenFunc previous = appdlg::SetShellOpen([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    TsiLangDispatcher* d = TsiLangDispatcher::Global();
+    const int language = d->ActiveLanguage();
+    d->SetActiveLanguage(3); // German
+    module->actSupport->Execute();
+    module->actHomePage->Execute();
+    d->SetActiveLanguage(language);
+    module->actEmail->Execute();
+    int abouts = 0;
+    TFormAbout::ShowHook = [&](TFormAbout* about) {
+        ++abouts;
+        EXPECT_EQ(appext::TAppHelpActions::AboutBox(), about);
+        about->SetModalResult(mrOk);
+    };
+    module->actAbout->Execute();
+    TFormAbout::ShowHook = nullptr;
+    appdlg::SetShellOpen(previous);
+
+    ASSERT_EQ(opened.size(), 3u);
+    const appext::SiteSettings site;
+    EXPECT_EQ(opened[0], appext::LocalizeUrl(site.SupportPage, site.SiteDomain, "de"));
+    EXPECT_NE(opened[0], site.SupportPage);
+    EXPECT_EQ(opened[1], site.HomePage) << "an address ending at the domain stays as it is";
+    EXPECT_EQ(
+        opened[2].rfind("mailto:" + site.SupportEmail + "?Subject=question%20Dravemont%20", 0), 0u)
+        << opened[2];
+    EXPECT_NE(opened[2].find("&body="), std::string::npos);
+    EXPECT_GT(opened[2].size(), opened[2].find("&body=") + 20) << "the body carries the note";
+    EXPECT_EQ(abouts, 1);
+    EXPECT_EQ(appext::TAppHelpActions::AboutBox(), nullptr);
+}
+
+TEST_F(MainWindow, TheStartUpTasksAnnounceANewerVersion) {
+    // A version endpoint of our own that answers a higher version than any build.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, [s] {
+            s->readAll();
+            s->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\n"
+                     "99.0.0.1");
+            s->disconnectFromHost();
+        });
+    });
+    KivRegistry machine(HKEY_LOCAL_MACHINE, appshell::kAppKey);
+    const std::string kept = machine.ReadString("VersionURL", "");
+    machine.WriteString("VersionURL",
+                        "http://127.0.0.1:" + std::to_string(server.serverPort()) + "/v.txt");
+    std::vector<std::string> messages;
+    TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
+        messages.push_back(d->edMsg->Text());
+        d->SetModalResult(mrOk);
+    };
+    Start({});
+    const bool shown = PumpUntil([&] { return !messages.empty(); }, 20000);
+    machine.WriteString("VersionURL", kept);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(messages[0], module->Text("newVersion") + " - 99.0.0.1");
+}
+
+TEST_F(MainWindow, EveryMenuItemRunsSomethingOrIsDisabled) {
+    Start({});
+    std::vector<TMenuItem*> items;
+    CollectItems(main->MainMenu->Items(), items);
+    ASSERT_GT(items.size(), 15u);
+    for (TMenuItem* item : items) {
+        if (item->Count() > 0)
+            continue; // a submenu opens its items
+        TAction* action = nullptr;
+        for (int i = 0; i < module->ActionList->ActionCount(); ++i) {
+            auto* a = dynamic_cast<TAction*>(module->ActionList->Actions(i));
+            if (a && a->Caption() == item->Caption())
+                action = a;
+        }
+        const bool runs = item->OnClick || (action && action->OnExecute);
+        EXPECT_TRUE(runs || !item->Enabled()) << item->Name();
+    }
+    // The actions the program has no use for are disabled, not silent.
+    for (TAction* a : {module->actToXLS, module->actToXLSX, module->actPrintPage})
+        EXPECT_FALSE(a->Enabled()) << a->Name();
+    IUnknown* frame = module->CreateVideoFrame(142, 182);
+    ASSERT_NE(frame, nullptr);
+    frame->Release();
+}
