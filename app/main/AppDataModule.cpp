@@ -4,6 +4,7 @@
 #include "app/dialogs/FormAbout.h"
 #include "app/dialogs/VersionCheck.h"
 #include "app/documents/FormatCodes.h"
+#include "app/extraction/FrameExtract.h"
 #include "app/extraction/HelpActions.h"
 #include "app/main/MainForm.h"
 #include "app/main/ProgramFlags.h"
@@ -363,7 +364,7 @@ bool TAppDataModule::ApplicationClosing() const {
 }
 
 std::string TAppDataModule::ExtractDestinationFolder() const {
-    return {};
+    return main_ ? main_->FrameExtractImages->GetDestinationFolder() : std::string();
 }
 
 std::string TAppDataModule::OutputFolder() const {

@@ -4,6 +4,7 @@
 #include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/MessageDlg.h"
+#include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
 #include "app/main/ProgramFlags.h"
 #include "app/settings/FrameAdditional.h"
@@ -170,6 +171,18 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FrameRename->SetName("FrameRename");
     FrameRename->SetParent(PanelRename);
     FrameRename->SetAlign(alClient);
+
+    PanelExtractImages = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
+    PanelExtractImages->SetCaption("Extract Images");
+    PanelExtractImages->SetBounds(0, 590, 300, 120);
+    PanelExtractImages->SetAlign(alTop);
+    FrameExtractImages = new TFrameExtract(this);
+    FrameExtractImages->SetName("FrameExtractImages");
+    FrameExtractImages->SetParent(PanelExtractImages);
+    FrameExtractImages->SetAlign(alClient);
+    FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
+        FrameExtractImages_btnExtract_Click(s);
+    };
 
     PanelControls = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
     PanelControls->SetHeight(36);

@@ -16,6 +16,7 @@
 
 class TAppDataModule;
 class TFrameAdditional;
+class TFrameExtract;
 class TFrameDocumentPreview;
 class TFrameRename;
 class TMainMenu;
@@ -75,6 +76,7 @@ public:
     bool StartConversion(_tagConvertionParams& request);
     bool CanConvertDocument(const TDocumentInfo* record) const;
     void StopConvert_Click(TObject* Sender);
+    void FrameExtractImages_btnExtract_Click(TObject* Sender);
     void ConvertFinished();
     void ResetConvertControls();
     int RunTotal() const { return runTotal_; }
@@ -122,6 +124,8 @@ public:
     TFrameAdditional* FrameAdditional;
     TspSkinExPanel* PanelRename;
     TFrameRename* FrameRename;
+    TspSkinExPanel* PanelExtractImages;
+    TFrameExtract* FrameExtractImages;
     TspSkinPanel* PanelControls;
     TspSkinSpeedButton *btnAddFiles, *btnPrint, *btnCloseFile, *btnCloseAll, *btnAbout;
     TspSkinPanel* PanelConvert;

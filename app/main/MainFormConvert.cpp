@@ -2,6 +2,7 @@
 #include "app/main/MainForm.h"
 
 #include "app/dialogs/MessageDlg.h"
+#include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
 #include "app/settings/FrameAdditional.h"
 #include "app/settings/FrameRename.h"
@@ -16,6 +17,12 @@ namespace {
 
 uint16_t OkButton() {
     return static_cast<uint16_t>(MsgBtn(mbOK));
+}
+
+// Sources whose pictures the service can take out.
+TFormatSet ExtractionSources() {
+    return MakeFormatSet(
+        {fcDOCX, fcDOC, fcODT, fcRTF, fcHTML, fcEPUB, fcFB2, fcMOBI, fcPresentation, fcPDF});
 }
 
 } // namespace
@@ -136,11 +143,55 @@ bool TfrmMain::CanConvertDocument(const TDocumentInfo* record) const {
     return code >= 0 && code <= kMaxFormatCode && FormatSetContains(accepted_, code);
 }
 
+void TfrmMain::FrameExtractImages_btnExtract_Click(TObject*) {
+    if (!module_)
+        return;
+    if (module_->HasAppState(kStateExtraction)) {
+        ShowMessageDlg(Text("errStartExtract2"), kMsgInformation, OkButton());
+        return;
+    }
+    if (module_->HasAppState(kStateRunInProgress)) {
+        ShowMessageDlg(Text("errStartExtract1"), kMsgInformation, OkButton());
+        return;
+    }
+    const TFormatSet sources = ExtractionSources();
+    const int count = documents_.CountWithImages(&sources);
+    if (GetTabCount() == 0) {
+        module_->Events->ArmAddFiles();
+        return;
+    }
+    if (count == 0) {
+        tagTKivMsgDlgParams options;
+        options.ExtraButtons->Add(Text("btnHelp"));
+        if (ShowMessageDlgEx(Text("warnExtractNoFiles"), kMsgInformation, MsgBtn(mbOK), &options) ==
+            mrMsgExtra)
+            module_->ShowDefaultHelp();
+        return;
+    }
+    const std::u16string task = FrameExtractImages->BuildTaskXml(&documents_);
+    if (task.empty() || converter_.Start(task) != S_OK)
+        return; // a refused start leaves everything as it was
+    module_->SetAppState(kStateExtraction);
+    documents_.MarkByFormats(&sources);
+    TDocumentInfo* record = nullptr;
+    if ((GetDocument(tabFiles->TabIndex(), &record) & 1) &&
+        FormatSetContains(sources, record->SourceFormat()))
+        module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, record->Id,
+                                        MakeDocStateParam(dskQueued, kPhaseStart));
+    for (TspSkinButton* b : {FrameExtractImages->btnExtract, btnConvert}) {
+        b->SetCaption(Text("btnStopExtract"));
+        b->OnClick = [this](TObject* s) { StopConvert_Click(s); };
+    }
+}
+
 void TfrmMain::StopConvert_Click(TObject*) {
     btnConvert->OnClick = nullptr;
+    FrameExtractImages->btnExtract->OnClick = nullptr;
     module_->ClearAppState(kStateRunInProgress);
     module_->ClearAppState(kStateRunNoDocumentYet);
     module_->SetAppState(kStateStopped);
+    if (module_->HasAppState(kStateExtraction))
+        FrameExtractImages->btnExtract->SetEnabled(false);
     btnConvert->SetEnabled(false);
     converter_.Stop();
 }
@@ -148,6 +199,8 @@ void TfrmMain::StopConvert_Click(TObject*) {
 void TfrmMain::ConvertFinished() {
     if (!module_)
         return;
+    if (module_->HasAppState(kStateExtraction))
+        FrameExtractImages->btnExtract->SetEnabled(false);
     btnConvert->SetEnabled(false);
     module_->ClearAppState(kStateRunInProgress);
     module_->ClearAppState(kStateRunNoDocumentYet);
@@ -158,6 +211,10 @@ void TfrmMain::ConvertFinished() {
 void TfrmMain::ResetConvertControls() {
     documents_.ClearConvertState();
     documents_.ClearRunMarks();
+    TspSkinButton* extract = FrameExtractImages->btnExtract;
+    extract->SetEnabled(true);
+    extract->SetCaption(Text("btnExtractImage"));
+    extract->OnClick = [this](TObject* s) { FrameExtractImages_btnExtract_Click(s); };
     btnConvert->SetEnabled(true);
     btnConvert->SetCaption(Text("btnStartConvert"));
     btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
