@@ -417,6 +417,13 @@ void TspSkinTabControl::SetTabHeight(int h) {
     Invalidate();
 }
 
+void TspSkinTabControl::SetTabWidth(int w) {
+    if (w == tabWidth_ || w < 0)
+        return;
+    tabWidth_ = w;
+    Invalidate();
+}
+
 TRect TspSkinTabControl::ClientRect() const {
     return TRect(0, std::min(tabHeight_, Height()), Width(), Height());
 }
@@ -429,11 +436,14 @@ void TspSkinTabControl::Layout() const {
     const QFontMetrics fm(f);
     int x = 2;
     for (int i = 0; i < tabs_->Count(); ++i) {
-        int w = fm.horizontalAdvance(QString::fromStdString(tabs_->Strings(i))) + 24;
-        if (Images)
-            w += Images->Width() + 4;
-        if (ShowCloseButtons)
-            w += 16;
+        int w = tabWidth_;
+        if (w == 0) {
+            w = fm.horizontalAdvance(QString::fromStdString(tabs_->Strings(i))) + 24;
+            if (Images)
+                w += Images->Width() + 4;
+            if (ShowCloseButtons)
+                w += 16;
+        }
         rects_.push_back(TRect(x, 0, x + w, tabHeight_));
         x += w;
     }

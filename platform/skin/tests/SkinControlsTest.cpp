@@ -217,6 +217,12 @@ TEST(SkinControlsTest, TabsAndComboChangeByCodeAndInput) {
     tabs.Perform(WM_LBUTTONDOWN, MK_LBUTTON, ((second.top + 5) << 16) | (second.left + 5));
     EXPECT_EQ(tabs.TabIndex(), 1);
     EXPECT_EQ(changes, 1);
+    // A fixed width gives every tab that width, whatever its caption.
+    tabs.SetTabWidth(72);
+    EXPECT_EQ(tabs.TabRect(0).Width(), 72);
+    EXPECT_EQ(tabs.TabRect(2).left, tabs.TabRect(0).left + 144);
+    tabs.SetTabWidth(0);
+    EXPECT_NE(tabs.TabRect(0).Width(), tabs.TabRect(1).Width());
     tabs.OnTabClose = [](TObject*, int i, bool& can) { can = i != 0; };
     tabs.CloseTab(0);
     EXPECT_EQ(tabs.Tabs()->Count(), 3);
