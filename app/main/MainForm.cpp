@@ -6,6 +6,7 @@
 #include "app/dialogs/MessageDlg.h"
 #include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
+#include "app/main/MainImages.h"
 #include "app/main/ProgramFlags.h"
 #include "app/settings/FrameAdditional.h"
 #ifdef FOLIOPORT_HAVE_PREVIEW
@@ -19,7 +20,9 @@
 #include "platform/lang/SiLang.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/skin/SkinForms.h"
+#include "platform/skin/SkinPng.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Threads.h"
 
@@ -288,9 +291,31 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FramePreview = preview;
 #endif
 
-    PopupMenuFiles = new TPopupMenu(this);
+    TabImages = new TspPngImageList(this);
+    TabImages->SetName("TabImages");
+    mainimages::FillTabImages(TabImages);
+    ilControls16 = new TImageList(this);
+    ilControls16->SetName("ilControls16");
+    mainimages::FillMenuImages(ilControls16);
+    tabFiles->Images = TabImages;
+    tabFiles->OnDrawSkinTab = [this](TObject*, int i, const TRect& r, TCanvas* c, int state) {
+        tabFiles_DrawSkinTab(i, r, c, state);
+    };
+    tabFiles->OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) {
+        tabFiles_MouseMove(shift, x, y);
+    };
+    SkinHint = new TspSkinHint(this);
+    SkinHint->SetName("SkinHint");
+
+    PopupMenuFiles = new TspSkinPopupMenu(this);
     PopupMenuFiles->SetName("PopupMenuFiles");
+    PopupMenuFiles->Alignment = spaRight;
+    PopupMenuFiles->Images = TabImages;
+    PopupMenuFiles->OnPopup = [this](TObject* s) { PopupMenuFiles_OnPopup(s); };
+    PopupMenuFiles->OnMenuClose = [this](TObject* s) { PopupMenuFiles_OnMenuClose(s); };
     btnMenuFiles->OnClick = [this](TObject* s) { btnMenuFiles_Click(s); };
+    MainSkinForm->OnMaximize = [this](TObject* s) { MainSkinForm_Maximize(s); };
+    MainSkinForm->OnRestore = [this](TObject* s) { MainSkinForm_Restore(s); };
     BuildMainMenu();
 
     OpenDialog = new TOpenDialog(this);
@@ -306,7 +331,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnCloseFile->SetVisible(false);
     btnCloseAll->SetVisible(false);
     btnAbout->SetVisible(false);
-    btnMenuFiles->SetLeft(838);
 
     CreateServices();
     BuildFormatSets();
@@ -324,8 +348,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
 }
 
 void TfrmMain::BuildMainMenu() {
-    MainMenu = new TMainMenu(this);
+    MainMenu = new TspSkinMainMenu(this);
     MainMenu->SetName("MainMenu");
+    MainMenu->Images = ilControls16;
     auto add = [this](TMenuItem* parent, const char* name, const char* caption, TAction* action) {
         auto* item = new TMenuItem(this);
         item->SetName(name);
@@ -365,34 +390,50 @@ void TfrmMain::BuildMainMenu() {
     add(help, "mnuSupport", "Dravemont Support Page", m->actSupport);
     add(help, "mnuEmail", "E-mail us...", m->actEmail);
     add(help, "mnuAbout", "About", m->actAbout);
+    // Pictures of the items (kept by their actions, which the items follow).
+    const std::pair<TAction*, int> images[] = {
+        {m->actAddFiles, 0}, {m->actNextPage, 2}, {m->actPrevPage, 1}, {m->actZoomIn, 4},
+        {m->actZoomOut, 5},  {m->actHelp, 7},     {m->actAbout, 6},    {m->actPrint, 9}};
+    for (const auto& [action, index] : images)
+        action->ImageIndex = index;
+    std::vector<TMenuItem*> stack{MainMenu->Items()};
+    while (!stack.empty()) {
+        TMenuItem* item = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < item->Count(); ++i) {
+            TMenuItem* child = item->Items(i);
+            if (auto* action = dynamic_cast<TAction*>(child->Action()))
+                child->ImageIndex = action->ImageIndex;
+            stack.push_back(child);
+        }
+    }
     SetMenu(MainMenu);
-}
-
-void TfrmMain::btnMenuFiles_Click(TObject*) {
-    // The files menu lists the tabs in their order, the selected one checked.
-    while (PopupMenuFiles->Items()->Count() > 0)
-        delete PopupMenuFiles->Items()->Items(0);
-    for (int i = 0; i < GetTabCount(); ++i) {
-        auto* item = new TMenuItem(PopupMenuFiles);
-        item->SetCaption(TAppCaptionFitting::ShortenCaption(
-            i < documents_.Count() ? documents_.Get(i)->GetDisplayName()
-                                   : tabFiles->Tabs()->Strings(i),
-            100));
-        item->SetChecked(i == tabFiles->TabIndex());
-        item->OnClick = [this, i](TObject*) { SelectFile(i); };
-        PopupMenuFiles->Items()->Add(item);
-    }
-    if (PopupMenuFiles->Items()->Count() > 0) {
-        const TPoint p = btnMenuFiles->ClientToScreen(TPoint{0, btnMenuFiles->Height() + 1});
-        PopupMenuFiles->Popup(p.x, p.y);
-    }
-    if (tabFiles->Visible())
-        tabFiles->SetFocus();
 }
 
 void TfrmMain::ChangeSkinClick(TObject*) {
     if (SkinData && SkinData->GlobalSkinData)
         SkinData->ChangeSkin(appshell::NextSkinIndex(SkinData->GlobalSkinData->SkinIndex()));
+}
+
+void TfrmMain::ExitSizeMove() {
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    if (resized_)
+        preview_->RefitPage();
+#endif
+    resized_ = false;
+}
+
+void TfrmMain::MainSkinForm_Maximize(TObject*) {
+    Invalidate();
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->RefitPage();
+#endif
+}
+
+void TfrmMain::MainSkinForm_Restore(TObject*) {
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->RefitPage();
+#endif
 }
 
 void TfrmMain::ppiWelcomePage_Click(TObject*) {
@@ -563,6 +604,8 @@ void TfrmMain::Form_Show(TObject*) {
 #ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->ClearPage(1);
 #endif
+    savedTabProc_ = tabFiles->WindowProc;
+    tabFiles->WindowProc = [this](TMessage& m) { TabStripWindowProc(m); };
     LabelAppStatus->SetCaption(Text("capNoteStatus2"));
 }
 
@@ -572,6 +615,10 @@ void TfrmMain::Form_Close(TObject*, TCloseAction&) {
     if (module_)
         module_->actAppClose->SetEnabled(false);
     closed_ = true;
+    if (savedTabProc_) {
+        tabFiles->WindowProc = savedTabProc_;
+        savedTabProc_ = nullptr;
+    }
     // The documents are cancelled first, so their preparation threads end before the
     // services go; each thread ends through the UI thread, hence the pumping.
     bool canClose = true;
@@ -623,62 +670,6 @@ void TfrmMain::Form_Resize(TObject*) {
 
 void TfrmMain::PanelTabControl_Resize(TObject*) {
     LayoutTabStrip();
-}
-
-void TfrmMain::LayoutTabStrip() {
-    const int width = PanelTabControl->Width();
-    const int count = GetTabCount();
-    btnMenuFiles->SetLeft(width - btnMenuFiles->Width() - 2);
-    if (count > 0) {
-        tabFiles->SetVisible(true);
-        const int perTab = (width - btnAddTab->Width() - btnMenuFiles->Width() - 14) / count;
-        if (perTab < 69) {
-            btnAddTab->SetLeft(btnMenuFiles->Left() - btnAddTab->Width());
-            tabFiles->SetLeft(btnFilePrev->Left() + btnFilePrev->Width());
-            tabFiles->SetWidth(width - 3 * btnFileNext->Width() - btnMenuFiles->Width() - 20);
-            btnFilePrev->SetVisible(true);
-            btnFileNext->SetVisible(true);
-        } else {
-            const TRect last = tabFiles->TabRect(count - 1);
-            int left = tabFiles->Left() + last.Right + 10;
-            if (left + btnAddTab->Width() > btnMenuFiles->Left() - 32)
-                left = btnMenuFiles->Left() - btnAddTab->Width();
-            btnAddTab->SetLeft(left);
-            btnFilePrev->SetVisible(false);
-            btnFileNext->SetVisible(false);
-            tabFiles->SetLeft(10);
-            tabFiles->SetWidth(std::max(0, btnMenuFiles->Left() - btnAddTab->Width() - 20));
-        }
-    } else {
-        btnFilePrev->SetVisible(false);
-        btnFileNext->SetVisible(false);
-        tabFiles->SetVisible(false);
-        btnAddTab->SetLeft(0);
-    }
-    btnFileNext->SetLeft(btnAddTab->Left() - btnFileNext->Width() - 2);
-    btnFilePrev->SetLeft(2);
-    Invalidate();
-}
-
-void TfrmMain::RefreshTabCaptions() {
-    TStrings* tabs = tabFiles->Tabs();
-    for (int i = 0; i < tabs->Count() && i < documents_.Count(); ++i) {
-        const TDocumentInfo* record = documents_.Get(i);
-        if (!record)
-            continue;
-        std::string caption = record->GetDisplayName();
-        if (record->HasState(dsPreparing) && !record->HasState(dsError)) {
-            const std::string percent = std::to_string(record->Progress() / 10000) + " %";
-            caption = TAppCaptionFitting::ShortenCaption(caption, 40) + " " + percent;
-        }
-        if (tabs->Strings(i) != caption)
-            tabs->SetString(i, caption);
-    }
-    tabFiles->Invalidate();
-}
-
-void TfrmMain::UpdateTabWidth() {
-    // The skinned tab strip sizes its tabs from their captions; nothing to fix here.
 }
 
 void TfrmMain::SelectOutputFormat(int16_t code, int) {
@@ -769,14 +760,23 @@ void TfrmMain::btnOutputPath_Click(TObject*) {
 }
 
 void TfrmMain::siLang_ChangeLanguage(TObject*) {
-    btnConvert->SetCaption(Text(module_ && (module_->HasAppState(kStateRunInProgress) ||
-                                            module_->HasAppState(kStateExtraction))
-                                    ? "btnStopConvert"
-                                    : "btnStartConvert"));
+    // The captions that depend on the run in progress, then the texts made from keys.
+    const bool extracting = module_ && module_->HasAppState(kStateExtraction);
+    const bool converting = module_ && module_->HasAppState(kStateRunInProgress);
+    btnConvert->SetCaption(Text(extracting   ? "btnStopExtract"
+                                : converting ? "btnStopConvert"
+                                             : "btnStartConvert"));
+    FrameExtractImages->btnExtract->SetCaption(
+        Text(extracting ? "btnStopExtract" : "btnExtractImage"));
+    if (target_ != 0)
+        LabelFormat->SetCaption(FrameAdditional->GetFormatDescription(target_));
     if (GetTabCount() > 0)
         UpdateStatusLine();
     else
         LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+    if (MainMenu)
+        SetMenu(MainMenu);
+    LayoutTabStrip();
 }
 
 void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {
@@ -861,12 +861,10 @@ void TfrmMain::Dispatch(void* Message) {
     case WM_MOUSEWHEEL:
         preview_->MouseWheel(*m);
         return;
-    case WM_EXITSIZEMOVE:
-        if (resized_)
-            preview_->RefitPage();
-        resized_ = false;
-        break;
 #endif
+    case WM_EXITSIZEMOVE:
+        ExitSizeMove();
+        break;
     default:
         TForm::Dispatch(Message);
     }

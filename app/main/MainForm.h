@@ -23,7 +23,14 @@ class TMainMenu;
 class TOpenDialog;
 class TPopupMenu;
 class TsiLang;
+class TspDataSkinMenuItem;
 class TspDynamicSkinForm;
+class TspPngImageList;
+class TspSkinHint;
+class TspSkinPopupMenu;
+class TImageList;
+class TCanvas;
+class TMenuItem;
 class TspSkinButton;
 class TspSkinComboBox;
 class TspSkinEdit;
@@ -101,7 +108,20 @@ public:
     void tabFiles_TabClose(int index, bool& canClose);
     void tabFiles_AfterClose(TObject* Sender);
     void PanelTabControl_Resize(TObject* Sender);
+    void tabFiles_DrawSkinTab(int index, const TRect& rect, TCanvas* canvas, int state);
+    void tabFiles_MouseMove(TShiftState Shift, int X, int Y);
+    void TabStripWindowProc(TMessage& Message);
+    // The hint of a tab: the document's name and folder, or why it cannot be converted.
+    std::string TabHint(int index);
+    int HoveredTab() const { return hoveredTab_; }
     void btnMenuFiles_Click(TObject* Sender);
+    void UpdateFilesMenuCheck();
+    void DrawFilesMenuItem(TMenuItem* item, TCanvas* canvas, const TRect& rect);
+    void PopupMenuFiles_OnPopup(TObject* Sender);
+    void PopupMenuFiles_OnMenuClose(TObject* Sender);
+    void MainSkinForm_Maximize(TObject* Sender);
+    void MainSkinForm_Restore(TObject* Sender);
+    void ExitSizeMove();
     void ChangeSkinClick(TObject* Sender);
     void ppiWelcomePage_Click(TObject* Sender);
     void siLang_ChangeLanguage(TObject* Sender);
@@ -142,7 +162,11 @@ public:
     TWinControl* FramePreview;
     TOpenDialog* OpenDialog;
     TMainMenu* MainMenu;
-    TPopupMenu* PopupMenuFiles;
+    TspSkinPopupMenu* PopupMenuFiles;
+    TspSkinHint* SkinHint;
+    // Document icons of the tabs and the files menu; pictures of the menu items.
+    TspPngImageList* TabImages;
+    TImageList* ilControls16;
     TsiLang* siLang;
 
 private:
@@ -159,6 +183,8 @@ private:
     // Tab captions follow their records: a document being prepared shows its progress.
     void RefreshTabCaptions();
     void BuildFormatSets();
+    int MenuButtonMargin() const;
+    TspDataSkinMenuItem* MenuItemSkinRecord() const;
 
     TAppDataModule* module_;
     TFrameDocumentPreview* preview_ = nullptr;
@@ -182,6 +208,12 @@ private:
     bool closeQueried_ = false;
     int preparations_ = 0; // preparation threads started and not yet ended
     std::string tempFolder_;
+    TWndMethod savedTabProc_;
+    // The skin's menu-item entry while the files menu is open, and its values before.
+    TspDataSkinMenuItem* menuItemRecord_ = nullptr;
+    TRect savedItemRect_;
+    bool savedFixedItemRect_ = false;
+    int ownerDrawnItem_ = -1;
 };
 
 extern TfrmMain* frmMain;

@@ -14,7 +14,9 @@
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,7 @@ void TfrmMain::tabFiles_Change(TObject* Sender) {
     } else if (module_) {
         module_->PostDeferredEvent({WM_TABCHANGED, tabFiles->TabIndex(), 0, 0}, 500);
     }
+    UpdateFilesMenuCheck();
 }
 
 void TfrmMain::SelectFile(int which) {
@@ -257,6 +260,7 @@ void TfrmMain::tabFiles_AfterClose(TObject*) {
 }
 
 void TfrmMain::ShowAfterClose(int select) {
+    UpdateTabWidth();
     LayoutTabStrip();
     if (GetTabCount() > 0) {
         tabFiles->SetTabIndex(select); // nothing happens when it is already the selected tab
@@ -283,12 +287,55 @@ void TfrmMain::CloseDocument(int which) {
 #ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->ReleaseDocument();
 #endif
-    // From the last to the first: a refusal keeps that document and its tab, so tab i and
-    // record i stay the same document.
-    for (int i = GetTabCount() - 1; i >= 0; --i) {
-        if (!CloseAt(i))
+    bool ask = true;
+    std::vector<TDocumentInfo*> taken;
+    // First pass, from the last to the first: ask what must be asked and take the tabs off.
+    for (int i = std::min(GetTabCount(), documents_.Count()) - 1; i >= 0; --i) {
+        TDocumentInfo* record = documents_.Get(i);
+        if (!record || record->SourceFormat() == fcSkipped)
             continue;
+        if (ask) {
+            if (record->HasState(dsPrinting)) {
+                const int answer = ShowMessageDlg(
+                    KIVUTILS::FormatString(Text("wrnFileClose1"), record->GetDisplayName()),
+                    kMsgConfirmation, Buttons({mbYes, mbNo, mbYesToAll}));
+                if (answer == mrYesToAll)
+                    ask = false;
+                else if (answer != mrYes)
+                    continue; // stays open
+            } else if (module_ && module_->HasAppState(kStateRunInProgress)) {
+                ask = false;
+                if (ShowMessageDlg(Text("wrnFileClose2"), kMsgConfirmation,
+                                   Buttons({mbYes, mbNo})) != mrYes)
+                    break; // the whole operation ends; what was taken off still goes below
+                converter_.Stop();
+            }
+        }
+        record->SetStateBits(dsCancelled);
+        if (cache_ && record->SourceFormat() != 0) {
+            AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(
+                cache_.GetFile(static_cast<LONG>(record->Id)).Get());
+            if (file && record->HasState(dsPreparing))
+                file.StopParse();
+        }
+        record->ReplaceState(dsCancelled);
+        taken.push_back(record);
         tabFiles->Tabs()->Delete(i);
+    }
+    // Second pass: the cancelled documents leave the list and the cache before any tab is
+    // shown again, so tab i and record i stay the same document.
+    for (int i = documents_.Count() - 1; i >= 0; --i) {
+        TDocumentInfo* record = documents_.Get(i);
+        if (std::find(taken.begin(), taken.end(), record) == taken.end())
+            continue;
+        if (cache_ && record->SourceFormat() != 0 && record->SourceFormat() != fcSkipped) {
+            AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(
+                cache_.GetFile(static_cast<LONG>(record->Id)).Get());
+            if (file)
+                file.CloseFile();
+            cache_.RemoveFile(static_cast<LONG>(record->Id));
+        }
+        documents_.Delete(i);
     }
     ShowAfterClose(GetTabCount() - 1);
     Repaint();
