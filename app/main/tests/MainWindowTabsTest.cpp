@@ -216,8 +216,9 @@ TEST_F(Tabs, ALanguageChangeRecaptionsTheWindowItsMenusAndActions) {
     EXPECT_EQ(main->LabelAppStatus->Caption(),
               KIVUTILS::FormatString(main->Text("capNoteStatus1"), "1", "1"));
     // The menu bar shows the new captions.
-    if (QMenuBar* bar = main->MainMenu->MenuBar())
-        EXPECT_EQ(bar->actions().at(0)->text().remove('&').toStdString(), "Datei");
+    QMenuBar* bar = main->MainMenu->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().at(0)->text().remove('&').toStdString(), "Datei");
     d->SetActiveLanguage(language);
     EXPECT_EQ(main->btnConvert->Caption(), "Convert Now!");
     EXPECT_EQ(file->Caption(), "File");
