@@ -8,6 +8,7 @@
 #include "app/main/AppDataModule.h"
 #include "app/main/MainImages.h"
 #include "app/main/ProgramFlags.h"
+#include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
 #ifdef FOLIOPORT_HAVE_PREVIEW
 #include "app/preview/FramePreview.h"
@@ -174,10 +175,12 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FrameRename->SetName("FrameRename");
     FrameRename->SetParent(PanelRename);
     FrameRename->SetAlign(alClient);
+    PanelRename->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelRename->OnChangeRollState = [this](TObject* s) { PanelRename_ChangeRollState(s); };
 
     PanelExtractImages = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
     PanelExtractImages->SetCaption("Extract Images");
-    PanelExtractImages->SetBounds(0, 590, 300, 120);
+    PanelExtractImages->SetBounds(0, 590, 300, 150);
     PanelExtractImages->SetAlign(alTop);
     FrameExtractImages = new TFrameExtract(this);
     FrameExtractImages->SetName("FrameExtractImages");
@@ -186,6 +189,17 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
         FrameExtractImages_btnExtract_Click(s);
     };
+    PanelExtractImages->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelExtractImages->OnChangeRollState = [this](TObject* s) {
+        PanelExtractImages_ChangeRollState(s);
+    };
+    FrameAdditional->PanelSettings->OnDblClick = [this](TObject* s) {
+        FrameAdditional_PanelSettings_DblClick(s);
+    };
+    FrameAdditional->PanelSettings->OnClickRollButton = [this](TObject* s) {
+        FrameAdditional_PanelSettings_ClickRollButton(s);
+    };
+    PanelConvertOptions->OnResize = [this](TObject* s) { PanelConvertOptions_Resize(s); };
 
     PanelControls = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
     PanelControls->SetHeight(36);
@@ -589,6 +603,7 @@ void TfrmMain::Form_Show(TObject*) {
     if (!tempFolder_.empty())
         return; // shown again after a hide
     FrameAdditional->SetDefaults();
+    SetupExpanders();
 #ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->InitImageView();
 #endif
@@ -615,6 +630,7 @@ void TfrmMain::Form_Close(TObject*, TCloseAction&) {
     if (module_)
         module_->actAppClose->SetEnabled(false);
     closed_ = true;
+    FreeExpanders();
     if (savedTabProc_) {
         tabFiles->WindowProc = savedTabProc_;
         savedTabProc_ = nullptr;
@@ -737,11 +753,24 @@ void TfrmMain::cmbPresetFormat_Change(TObject*) {
         target_ = code;
         LabelFormat->SetCaption(FrameAdditional->GetFormatDescription(code));
     }
-    FrameAdditional->SetTarget(target_);
-    PanelFormatsAdditional->SetVisible(optionsShown_);
-    formatSetByButton_ = false;
-    UpdateStatusLine();
-    tabFiles->Invalidate();
+    // The options area opens in steps that suit the size of the target's options.
+    int step = 80;
+    switch (target_) {
+    case fcTXT:
+        step = 10;
+        break;
+    case fcJPEG:
+    case fcTIFF:
+        step = 30;
+        break;
+    case fcGIF:
+    case fcPNG:
+        step = 20;
+        break;
+    default:
+        break;
+    }
+    FitPanelsToTarget(step);
 }
 
 void TfrmMain::UpdateStatusLine() {

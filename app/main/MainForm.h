@@ -15,6 +15,7 @@
 #include <string>
 
 class TAppDataModule;
+class CControlExpander;
 class TFrameAdditional;
 class TFrameExtract;
 class TFrameDocumentPreview;
@@ -122,6 +123,19 @@ public:
     void MainSkinForm_Maximize(TObject* Sender);
     void MainSkinForm_Restore(TObject* Sender);
     void ExitSizeMove();
+    // The left column.
+    void PanelConvertOptions_Resize(TObject* Sender);
+    void PanelRename_ChangeRollState(TObject* Sender);
+    void PanelExtractImages_ChangeRollState(TObject* Sender);
+    void PanelExtractImages_DblClick(TObject* Sender);
+    void FrameAdditional_PanelSettings_DblClick(TObject* Sender);
+    void FrameAdditional_PanelSettings_ClickRollButton(TObject* Sender);
+    // Makes room in the column for `panel` (unrolled or expanded) by rolling up or collapsing
+    // its neighbours.
+    void ExpandVisiblePanels(TControl* panel);
+    CControlExpander* FormatExpander() const { return formatExpander_.get(); }
+    CControlExpander* OptionsExpander() const { return optionsExpander_.get(); }
+    bool OptionsRolledUp() const { return optionsRolledUp_; }
     void ChangeSkinClick(TObject* Sender);
     void ppiWelcomePage_Click(TObject* Sender);
     void siLang_ChangeLanguage(TObject* Sender);
@@ -184,6 +198,13 @@ private:
     void RefreshTabCaptions();
     void BuildFormatSets();
     int MenuButtonMargin() const;
+    void SetupExpanders();
+    void FreeExpanders();
+    void FitPanelsToTarget(int optionsStep);
+    void CollapseOptionsArea();
+    int OptionsCaptionStrip() const;
+    bool ColumnHasRoom() const;
+    bool CursorInCaptionStrip(TWinControl* panel) const;
     TspDataSkinMenuItem* MenuItemSkinRecord() const;
 
     TAppDataModule* module_;
@@ -214,6 +235,8 @@ private:
     TRect savedItemRect_;
     bool savedFixedItemRect_ = false;
     int ownerDrawnItem_ = -1;
+    std::unique_ptr<CControlExpander> formatExpander_, optionsExpander_;
+    bool optionsRolledUp_ = true;
 };
 
 extern TfrmMain* frmMain;

@@ -6,6 +6,7 @@
 #include "app/main/AppDataModule.h"
 #include "app/main/ProgramFlags.h"
 #include "app/preparation/DocumentPrepare.h"
+#include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
 #ifdef FOLIOPORT_HAVE_PREVIEW
 #include "app/preview/FramePreview.h"
@@ -346,6 +347,7 @@ void TfrmMain::Form_CloseQuery(TObject*, bool&) {
         return;
     closeQueried_ = true;
     ApplicationClosing = true;
+    ExpanderRunFlag = false; // ends any expand or collapse in progress
     Application->ProcessMessages();
     for (int i = documents_.Count() - 1; i >= 0; --i) {
         TDocumentInfo* record = documents_.Get(i);

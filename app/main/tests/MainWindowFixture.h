@@ -10,6 +10,7 @@
 #include "app/main/ProgramFlags.h"
 #include "app/main/Startup.h"
 #include "app/preparation/DocumentPrepare.h"
+#include "app/settings/ControlExpander.h"
 #include "app/shell/AppKeys.h"
 #include "app/shell/LanguageData.h"
 #include "app/shell/SkinData.h"
@@ -97,6 +98,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ApplicationClosing = false;
+        ExpanderRunFlag = true;
         ModulesPresent = false;
         dir = ProgramEnvironment::root /
               ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -200,6 +200,31 @@ TEST(SkinControlsTest, ButtonsAndBoxesAnswerClicks) {
     EXPECT_EQ(toggles, 1);
 }
 
+TEST(SkinControlsTest, RollButtonRollsThePanelOrLeavesItToItsHandler) {
+    TspSkinExPanel panel(nullptr);
+    panel.SetBounds(0, 0, 200, 100);
+    const auto clickRollButton = [&] {
+        const LPARAM at = (10 << 16) | (panel.Width() - 10);
+        panel.Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        panel.Perform(WM_LBUTTONUP, 0, at);
+    };
+    clickRollButton();
+    EXPECT_TRUE(panel.RollState());
+    EXPECT_EQ(panel.Height(), panel.CaptionHeight());
+    clickRollButton();
+    EXPECT_FALSE(panel.RollState());
+    EXPECT_EQ(panel.Height(), 100);
+    // A bound handler rolls the panel itself, once.
+    int clicks = 0;
+    panel.OnClickRollButton = [&](TObject*) {
+        ++clicks;
+        panel.SetRollState(!panel.RollState());
+    };
+    clickRollButton();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(panel.RollState());
+}
+
 TEST(SkinControlsTest, TabsAndComboChangeByCodeAndInput) {
     TspSkinTabControl tabs(nullptr);
     tabs.Tabs()->Add("First");
