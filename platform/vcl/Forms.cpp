@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/PeerWidget.h"
 
 #ifdef FOLIOPORT_HAVE_COM
@@ -31,6 +32,18 @@ public:
     void Wake() {
         if (!pending.exchange(true))
             QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+    }
+
+    // A pop-up or modal window takes the mouse from whatever control held it, as the window
+    // system does (WM_CANCELMODE): its button release never comes back to that control.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && (w->windowType() == Qt::Popup || w->isModal()))
+                if (TControl* held = GetCaptureControl())
+                    held->Perform(WM_CANCELMODE);
+        }
+        return false;
     }
 
 protected:
@@ -139,6 +152,7 @@ void TApplication::InstallHooks() {
         return;
     vcl::msgq::MarkMainThread();
     g_waker = new Waker;
+    QCoreApplication::instance()->installEventFilter(g_waker);
     vcl::msgq::SetMainWakeHandler([] { g_waker->Wake(); });
     vcl::msgq::SetMainMessageHook([this](MSG& msg) {
         bool handled = false;
@@ -238,6 +252,18 @@ void TApplication::HandleException(TObject* Sender) {
 
 void TApplication::ShowException(Exception* E) {
     std::fprintf(stderr, "%s: %s\n", E->ClassName().c_str(), E->Message.c_str());
+}
+
+bool TApplication::IsShortCut(WORD shortCut, TForm* from) {
+    if (modalLevel_ > 0 || !shortCut)
+        return false;
+    if (mainForm_ && mainForm_ != from && mainForm_->Enabled() &&
+        vcl::DispatchShortCut(mainForm_, shortCut))
+        return true;
+    for (int i = 0; i < Screen->DataModuleCount(); ++i)
+        if (vcl::DispatchShortCut(Screen->DataModules(i), shortCut))
+            return true;
+    return false;
 }
 
 void TApplication::SetTitle(const std::string& t) {
@@ -567,8 +593,10 @@ TModalResult TForm::ShowModal() {
     }
     std::erase(g_modalLoops, &loop);
     modalLoop_ = nullptr;
-    Peer()->setWindowModality(Qt::NonModal);
+    // Hidden first: a window made non-modal while shown stays on the toolkit's modal list and
+    // blocks every other window for good.
     SetVisible(false);
+    Peer()->setWindowModality(Qt::NonModal);
     modal_ = false;
     Application->ModalFinished();
     return modalResult_;
@@ -718,8 +746,13 @@ TFrame::TFrame(TComponent* AOwner) : TCustomControl(AOwner) {
     SetBounds(0, 0, 320, 240);
 }
 
-TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
+    if (Screen)
+        Screen->dataModules_.push_back(this);
+}
 TDataModule::~TDataModule() {
+    if (Screen)
+        std::erase(Screen->dataModules_, this);
     if (OnDestroy)
         OnDestroy(this);
 }

@@ -12,6 +12,9 @@
 
 #include "platform/vcl/Controls.h"
 
+// Marks every peer widget, whatever its Qt class.
+inline constexpr const char* kPeerProperty = "folioportPeer";
+
 // Entry points the peers call; defined in Controls.cpp.
 struct PeerBridge {
     // Answers true when the event was consumed by the message path.
@@ -30,6 +33,7 @@ public:
     explicit PeerWidget(TWinControl* control, bool custom, Args&&... args)
         : W(std::forward<Args>(args)...), control_(control), custom_(custom) {
         this->setMouseTracking(true);
+        this->setProperty(kPeerProperty, true);
         if (custom)
             this->setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
