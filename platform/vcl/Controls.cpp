@@ -1374,6 +1374,8 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
                           : w->isMaximized() ? SIZE_MAXIMIZED
                                              : SIZE_RESTORED;
             c->Perform(WM_SIZE, kind, PackPoint(c->width_, c->height_));
+            if (w->isWindow())
+                SizeMoved(c);
         }
         return false;
     }
@@ -1388,6 +1390,7 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
                           c->width_,   c->height_, SWP_NOSIZE};
             c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
             c->Perform(WM_MOVE, 0, PackPoint(p.x(), p.y()));
+            SizeMoved(c);
         }
         return false;
     }
@@ -1462,6 +1465,24 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     }
     case QEvent::ContextMenu:
         return custom;
+    case QEvent::WindowStateChange: {
+        // Minimised, maximised or restored by the window manager.
+        if (!w->isWindow() || !e->spontaneous())
+            return false;
+        const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+        const Qt::WindowStates now = w->windowState();
+        WPARAM cmd = 0;
+        if ((now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized))
+            cmd = SC_MINIMIZE;
+        else if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized))
+            cmd = SC_MAXIMIZE;
+        else if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+                 (old & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            cmd = SC_RESTORE;
+        if (cmd)
+            c->Perform(WM_SYSCOMMAND, cmd, 0);
+        return false;
+    }
     case QEvent::Close:
         if (c->PeerCloseRequested()) {
             e->ignore();

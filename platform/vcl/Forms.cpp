@@ -5,11 +5,13 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/PeerWidget.h"
@@ -60,6 +62,27 @@ protected:
 };
 
 Waker* g_waker = nullptr;
+
+// The window the user is moving or sizing, and the quiet time that ends it.
+HWND g_sizeMoveWnd = nullptr;
+QTimer* g_sizeMoveTimer = nullptr;
+constexpr int kSizeMoveQuietMs = 200;
+
+void EndSizeMove() {
+    HWND h = std::exchange(g_sizeMoveWnd, nullptr);
+    if (TWinControl* c = FindControl(h))
+        c->Perform(WM_EXITSIZEMOVE);
+}
+
+// Every top-level form hears when the application gains or loses the user.
+void BroadcastActivateApp(bool active) {
+    for (TForm* f : std::vector(Application->Forms()))
+        if (!f->Parent() && f->Peer())
+            f->Perform(WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+    TNotifyEvent& event = active ? Application->OnActivate : Application->OnDeactivate;
+    if (event)
+        event(Application);
+}
 std::vector<QEventLoop*> g_modalLoops;
 
 int g_argc = 1;
@@ -67,6 +90,29 @@ char g_arg0[] = "folioport";
 char* g_argv[] = {g_arg0, nullptr};
 
 } // namespace
+
+void PeerBridge::SizeMoved(TWinControl* c) {
+    if (!g_sizeMoveTimer) {
+        g_sizeMoveTimer = new QTimer;
+        g_sizeMoveTimer->setSingleShot(true);
+        g_sizeMoveTimer->setInterval(kSizeMoveQuietMs);
+        QObject::connect(g_sizeMoveTimer, &QTimer::timeout, [] {
+            try {
+                EndSizeMove();
+            } catch (...) {
+                PeerBridge::HandleException();
+            }
+        });
+    }
+    HWND h = c->Handle();
+    if (g_sizeMoveWnd != h) {
+        if (g_sizeMoveWnd)
+            EndSizeMove();
+        g_sizeMoveWnd = h;
+        c->Perform(WM_ENTERSIZEMOVE);
+    }
+    g_sizeMoveTimer->start();
+}
 
 void PeerBridge::HandleException() {
     if (Application)
@@ -153,6 +199,20 @@ void TApplication::InstallHooks() {
     vcl::msgq::MarkMainThread();
     g_waker = new Waker;
     QCoreApplication::instance()->installEventFilter(g_waker);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, g_waker,
+                         [last = gui->applicationState()](Qt::ApplicationState s) mutable {
+                             const bool was = last == Qt::ApplicationActive;
+                             const bool now = s == Qt::ApplicationActive;
+                             last = s;
+                             if (was == now)
+                                 return;
+                             try {
+                                 BroadcastActivateApp(now);
+                             } catch (...) {
+                                 PeerBridge::HandleException();
+                             }
+                         });
     vcl::msgq::SetMainWakeHandler([] { g_waker->Wake(); });
     vcl::msgq::SetMainMessageHook([this](MSG& msg) {
         bool handled = false;
@@ -658,8 +718,9 @@ void TForm::Release() {
     });
 }
 
+// The window manager's close button is the system menu's Close.
 bool TForm::PeerCloseRequested() {
-    Close();
+    Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
     return true;
 }
 

@@ -23,6 +23,9 @@ struct PeerBridge {
     static void PaintChildren(TWinControl* c, QWidget* w);
     // Hands the exception in flight to Application->HandleException.
     static void HandleException();
+    // The window system moved or resized a top-level window: WM_ENTERSIZEMOVE now,
+    // WM_EXITSIZEMOVE once it has kept still for a moment (Forms.cpp).
+    static void SizeMoved(TWinControl* c);
 };
 
 // `Custom` peers are painted entirely by the control; standard ones by Qt, with the graphic

@@ -274,4 +274,82 @@ TEST(ApplicationHook, SeesDroppedFilesBeforeTheWindow) {
     EXPECT_TRUE(probe.delivered.empty());
 }
 
+// Messages a form gets from the window system rather than from input.
+struct SystemMessages {
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    explicit SystemMessages(TForm* form) {
+        form->WindowProc = [this, old = form->WindowProc](TMessage& m) {
+            if (m.Msg == WM_ENTERSIZEMOVE || m.Msg == WM_EXITSIZEMOVE || m.Msg == WM_SYSCOMMAND ||
+                m.Msg == WM_ACTIVATEAPP)
+                seen.emplace_back(
+                    m.Msg, m.Msg == WM_ENTERSIZEMOVE || m.Msg == WM_EXITSIZEMOVE ? 0 : m.WParam);
+            old(m);
+        };
+    }
+};
+
+TEST(WindowSystem, SizingEndsWithExitSizeMoveOnceTheWindowKeepsStill) {
+    MainWindow main;
+    SystemMessages probe(main.form);
+    // A user's drag: several sizes in a row make one sizing.
+    for (int w : {220, 240, 260})
+        main.form->Peer()->resize(w, 140);
+    Application->ProcessMessages();
+    using Seen = std::vector<std::pair<UINT, WPARAM>>;
+    EXPECT_EQ(probe.seen, (Seen{{WM_ENTERSIZEMOVE, 0}}));
+    ASSERT_TRUE(PumpUntil([&] { return probe.seen.size() == 2; }));
+    EXPECT_EQ(probe.seen, (Seen{{WM_ENTERSIZEMOVE, 0}, {WM_EXITSIZEMOVE, 0}}));
+    EXPECT_EQ(main.form->Width(), 260);
+    // Our own SetBounds is no user sizing.
+    probe.seen.clear();
+    main.form->SetBounds(60, 60, 300, 150);
+    Application->ProcessMessages();
+    EXPECT_TRUE(probe.seen.empty());
+}
+
+TEST(WindowSystem, CloseRequestBecomesSystemCommandAndActivationReachesForms) {
+    MainWindow main;
+    auto* other = new TForm(Application);
+    other->SetBounds(300, 50, 100, 100);
+    other->Show();
+    SystemMessages probe(other);
+    bool closed = false;
+    other->OnClose = [&](TObject*, TCloseAction& a) {
+        closed = true;
+        a = caHide;
+    };
+    other->Peer()->windowHandle()->close();
+    Application->ProcessMessages();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(other->Visible());
+    ASSERT_FALSE(probe.seen.empty());
+    EXPECT_EQ(probe.seen.front(), std::make_pair(static_cast<UINT>(WM_SYSCOMMAND), SC_CLOSE));
+
+    // The application losing and regaining the user, as the toolkit announces it.
+    SystemMessages mainProbe(main.form);
+    std::vector<std::string> events;
+    Application->OnActivate = [&](TObject*) { events.push_back("activate"); };
+    Application->OnDeactivate = [&](TObject*) { events.push_back("deactivate"); };
+    auto announce = [](Qt::ApplicationState state) {
+        QMetaObject::invokeMethod(qApp, "applicationStateChanged", Qt::DirectConnection,
+                                  Q_ARG(Qt::ApplicationState, state));
+    };
+    const Qt::ApplicationState start = QGuiApplication::applicationState();
+    if (start != Qt::ApplicationActive)
+        announce(Qt::ApplicationActive);
+    events.clear();
+    mainProbe.seen.clear();
+    announce(Qt::ApplicationInactive);
+    announce(Qt::ApplicationHidden); // still away: no second notice
+    announce(Qt::ApplicationActive);
+    EXPECT_EQ(events, (std::vector<std::string>{"deactivate", "activate"}));
+    using Seen = std::vector<std::pair<UINT, WPARAM>>;
+    EXPECT_EQ(mainProbe.seen, (Seen{{WM_ACTIVATEAPP, FALSE}, {WM_ACTIVATEAPP, TRUE}}));
+    if (start != Qt::ApplicationActive)
+        announce(start);
+    Application->OnActivate = nullptr;
+    Application->OnDeactivate = nullptr;
+    delete other;
+}
+
 } // namespace
