@@ -784,7 +784,7 @@ void TfrmMain::btnOutputPath_Click(TObject*) {
     std::string path = txtOutputPath->Text();
     if (KIVUTILS::SelectDirectory(Text("capSelectDirectory"), &path,
                                   {sdpNoCDROM, sdpNoRAMDisk, sdpNoRemote, sdpNoLink, sdpNoReadOnly},
-                                  this))
+                                  Handle()))
         txtOutputPath->SetText(path);
 }
 

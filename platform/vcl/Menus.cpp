@@ -166,6 +166,8 @@ void TMenuItem::SetShortCut(TShortCut sc) {
     Changed();
 }
 void TMenuItem::SetAction(TObject* a) {
+    if (a == action_)
+        return;
     if (auto* old = dynamic_cast<TAction*>(action_))
         old->RemoveClient(this);
     action_ = a;
