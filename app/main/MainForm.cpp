@@ -397,9 +397,9 @@ void TfrmMain::BuildMainMenu() {
     add(view, "mnuZoomOut", "Zoom Out", m->actZoomOut);
     TMenuItem* help = add(MainMenu->Items(), "mnuHelp", "Help", nullptr);
     add(help, "mnuHelpTopics", "Help", m->actHelp);
-    add(help, "ppiWelcomePage", "Welcome Page", nullptr)->OnClick = [this](TObject* s) {
-        ppiWelcomePage_Click(s);
-    };
+    TMenuItem* welcome = add(help, "ppiWelcomePage", "Welcome Page", nullptr);
+    welcome->OnClick = [this](TObject* s) { ppiWelcomePage_Click(s); };
+    welcome->SetEnabled(false); // nothing shows the welcome page
     add(help, "mnuHomePage", "Dravemont Home Page", m->actHomePage);
     add(help, "mnuSupport", "Dravemont Support Page", m->actSupport);
     add(help, "mnuEmail", "E-mail us...", m->actEmail);

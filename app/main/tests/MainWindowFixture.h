@@ -17,6 +17,7 @@
 #include "components/KivRegistry.h"
 #include "platform/com/Activation.h"
 #include "platform/skin/SkinControls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Threads.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,18 @@ public:
     TLanguageData* language = nullptr;
     TSkinData* skin = nullptr;
 };
+
+// The main menu's item of that name, or null.
+inline TMenuItem* FindMenuItem(TMenuItem* parent, const std::string& name) {
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* item = parent->Items(i);
+        if (item->Name() == name)
+            return item;
+        if (TMenuItem* found = FindMenuItem(item, name))
+            return found;
+    }
+    return nullptr;
+}
 
 inline std::string MakePdf(const fs::path& path) {
     QPdfWriter writer(QString::fromStdString(path.string()));

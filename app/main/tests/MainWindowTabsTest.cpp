@@ -169,7 +169,7 @@ TEST_F(Tabs, CloseAllAsksForPrintingDocumentsAndARunningConversion) {
     // Yes to All on the first question closes every printing document without more.
     asked.clear();
     Answer([](const std::string&) { return mrYesToAll; });
-    module->actDeleteAll->Execute();
+    FindMenuItem(main->MainMenu->Items(), "mnuCloseAll")->Click();
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], KIVUTILS::FormatString(main->Text("wrnFileClose1"), "doc2.pdf"));
     EXPECT_EQ(main->GetTabCount(), 0);

@@ -56,7 +56,7 @@ TEST_F(MainWindow, PrintsTheCurrentDocumentToAPdfFileThroughThePrintThread) {
     module->PrintAction->Bindings.PrinterCount = [] { return 0; };
     int dialogs = 0;
     TPrintRangeDialog::ExecuteHook = [&](TPrintRangeDialog&) { return ++dialogs, false; };
-    module->actPrint->Execute();
+    main->btnPrint->Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], module->Text("errPrint4"));
     EXPECT_EQ(dialogs, 0);
@@ -74,7 +74,7 @@ TEST_F(MainWindow, PrintsTheCurrentDocumentToAPdfFileThroughThePrintThread) {
     TDocumentInfo* record = nullptr;
     ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
     bool sawPrinting = false;
-    module->actPrint->Execute();
+    FindMenuItem(main->MainMenu->Items(), "mnuPrint")->Click();
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -134,18 +134,19 @@ TEST_F(MainWindow, HelpPagesMailAndAboutGoThroughTheHelpActions) {
     });
     TsiLangDispatcher* d = TsiLangDispatcher::Global();
     const int language = d->ActiveLanguage();
+    TMenuItem* menu = main->MainMenu->Items();
     d->SetActiveLanguage(3); // German
-    module->actSupport->Execute();
-    module->actHomePage->Execute();
+    FindMenuItem(menu, "mnuSupport")->Click();
+    FindMenuItem(menu, "mnuHomePage")->Click();
     d->SetActiveLanguage(language);
-    module->actEmail->Execute();
+    FindMenuItem(menu, "mnuEmail")->Click();
     int abouts = 0;
     TFormAbout::ShowHook = [&](TFormAbout* about) {
         ++abouts;
         EXPECT_EQ(appext::TAppHelpActions::AboutBox(), about);
         about->SetModalResult(mrOk);
     };
-    module->actAbout->Execute();
+    FindMenuItem(menu, "mnuAbout")->Click();
     TFormAbout::ShowHook = nullptr;
     appdlg::SetShellOpen(previous);
 
@@ -209,9 +210,11 @@ TEST_F(MainWindow, EveryMenuItemRunsSomethingOrIsDisabled) {
         const bool runs = item->OnClick || (action && action->OnExecute);
         EXPECT_TRUE(runs || !item->Enabled()) << item->Name();
     }
-    // The actions the program has no use for are disabled, not silent.
+    // The actions the program has no use for are disabled, not silent; so is the welcome
+    // page, which nothing shows.
     for (TAction* a : {module->actToXLS, module->actToXLSX, module->actPrintPage})
         EXPECT_FALSE(a->Enabled()) << a->Name();
+    EXPECT_FALSE(FindMenuItem(main->MainMenu->Items(), "ppiWelcomePage")->Enabled());
     IUnknown* frame = module->CreateVideoFrame(142, 182);
     ASSERT_NE(frame, nullptr);
     frame->Release();
