@@ -894,6 +894,12 @@ void TfrmMain::Dispatch(void* Message) {
     case WM_EXITSIZEMOVE:
         ExitSizeMove();
         break;
+    case WM_SIZE:
+        // The skinned form raises its maximise and restore events from the size kind.
+        if (MainSkinForm)
+            MainSkinForm->WindowSized(m->WParam);
+        TForm::Dispatch(Message);
+        break;
     default:
         TForm::Dispatch(Message);
     }

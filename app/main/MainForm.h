@@ -142,7 +142,7 @@ public:
     void Application_Message(MSG& Msg, bool& Handled);
     void Dispatch(void* Message) override;
 
-    TspDynamicSkinForm* MainSkinForm;
+    TspDynamicSkinForm* MainSkinForm = nullptr;
     TspSkinPanel* PanelConvertOptions;
     TspSkinPanel* PanelFormatsCaption;
     TspSkinStdLabel* LabelOutputFormats;

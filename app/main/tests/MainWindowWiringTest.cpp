@@ -15,6 +15,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 using namespace apptest_main;
 
@@ -218,4 +219,24 @@ TEST_F(MainWindow, EveryMenuItemRunsSomethingOrIsDisabled) {
     IUnknown* frame = module->CreateVideoFrame(142, 182);
     ASSERT_NE(frame, nullptr);
     frame->Release();
+}
+
+TEST_F(MainWindow, CtrlTSwitchesThePreviewBetweenPageAndThumbnails) {
+    Start({});
+    OpenPrepared(main, {MakePdf(dir / "pages.pdf")});
+    TFrameDocumentPreview* preview = main->Preview();
+    ASSERT_TRUE(PumpUntil([&] { return preview->GetDocument() != nullptr; }, 20000));
+    ASSERT_TRUE(preview->Thumbnails());
+    main->Peer()->activateWindow();
+    preview->ImageView->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return preview->ImageView->Focused(); }, 2000));
+    EXPECT_TRUE(preview->PageMode());
+    // The key goes the program's way: the application's hook, then the preview.
+    QTest::keyClick(preview->ImageView->Peer(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_FALSE(preview->PageMode());
+    ASSERT_TRUE(PumpUntil([&] { return preview->Thumbnails()->Count() == 1; }, 20000));
+    TWinControl* grid = preview->Thumbnails()->FocusControl();
+    ASSERT_TRUE(PumpUntil([&] { return grid->Focused(); }, 2000));
+    QTest::keyClick(grid->Peer(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(preview->PageMode());
 }

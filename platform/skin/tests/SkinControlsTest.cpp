@@ -225,6 +225,18 @@ TEST(SkinControlsTest, RollButtonRollsThePanelOrLeavesItToItsHandler) {
     EXPECT_TRUE(panel.RollState());
 }
 
+TEST(SkinControlsTest, FormSkinnerRaisesItsWindowStateEvents) {
+    TspDynamicSkinForm skinner(nullptr);
+    std::string events;
+    skinner.OnMaximize = [&](TObject*) { events += "M"; };
+    skinner.OnMinimize = [&](TObject*) { events += "m"; };
+    skinner.OnRestore = [&](TObject*) { events += "R"; };
+    for (WPARAM kind : {SIZE_RESTORED, SIZE_MAXIMIZED, SIZE_MAXIMIZED, SIZE_RESTORED, SIZE_RESTORED,
+                        SIZE_MINIMIZED, SIZE_RESTORED})
+        skinner.WindowSized(kind);
+    EXPECT_EQ(events, "MRmR") << "only changes of state count";
+}
+
 TEST(SkinControlsTest, TabsAndComboChangeByCodeAndInput) {
     TspSkinTabControl tabs(nullptr);
     tabs.Tabs()->Add("First");
