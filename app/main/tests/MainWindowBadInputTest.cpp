@@ -45,15 +45,10 @@ TEST_F(Edges, HundredsOfFilesOpenTheFirstTenWithOneWarning) {
 TEST_F(Edges, ClosingWhileConvertingPrintingAndExtractingEndsCleanly) {
     Start({});
     Count();
-    TStringList files;
+    std::vector<std::string> paths;
     for (int i = 0; i < 4; ++i)
-        files.Add(MakePdf(dir / ("busy" + std::to_string(i) + ".pdf")));
-    main->OpenFiles(&files);
-    for (int i = 0; i < main->GetTabCount(); ++i) {
-        TDocumentInfo* record = nullptr;
-        main->GetDocument(i, &record);
-        ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
-    }
+        paths.push_back(MakePdf(dir / ("busy" + std::to_string(i) + ".pdf")));
+    OpenPrepared(paths);
     module->PrintAction->Bindings.PrinterCount = [] { return 1; };
     TPrintRangeDialog::ExecuteHook = [&](TPrintRangeDialog& d) {
         d.OutputFileName = (dir / "printing.pdf").string();

@@ -101,19 +101,6 @@ int PicturesIn(const fs::path& folder) {
 
 class ExtractRun : public MainWindow {
 protected:
-    void OpenPrepared(const std::vector<std::string>& paths) {
-        TStringList files;
-        for (const auto& p : paths)
-            files.Add(p);
-        main->OpenFiles(&files);
-        ASSERT_EQ(main->GetTabCount(), static_cast<int>(paths.size()));
-        for (int i = 0; i < main->GetTabCount(); ++i) {
-            TDocumentInfo* record = nullptr;
-            ASSERT_EQ(main->GetDocument(i, &record) & 1, 1);
-            ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 90000))
-                << record->FileName;
-        }
-    }
     // The extraction frame's destination: a folder of this case, selected.
     fs::path ChooseDestination() {
         const fs::path dest = dir / "pictures";

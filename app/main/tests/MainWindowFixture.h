@@ -19,6 +19,7 @@
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Threads.h"
+#include "platform/vcl/tests/VclTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace apptest_main {
-
-template <typename F> bool PumpUntil(F done, int ms) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > static_cast<DWORD>(ms))
-            return false;
-        Application->ProcessMessages();
-        Sleep(2);
-    }
-    return true;
-}
 
 // The start-up of the program, once: private store and data folders, language and skin,
 // the modules registered as the program registers them.
@@ -144,6 +134,23 @@ protected:
         EXPECT_EQ(fs::path(main->txtOutputPath->Text()),
                   ProgramEnvironment::root / "home" / "Dravemont" / "Paperwick");
         main->txtOutputPath->SetText((dir / "out").string());
+    }
+
+    // Opens the files in the window and waits until each document is prepared.
+    std::vector<TDocumentInfo*> OpenPrepared(const std::vector<std::string>& paths) {
+        TStringList files;
+        for (const auto& p : paths)
+            files.Add(p);
+        main->OpenFiles(&files);
+        std::vector<TDocumentInfo*> records;
+        for (int i = 0; i < main->GetTabCount(); ++i) {
+            TDocumentInfo* record = nullptr;
+            main->GetDocument(i, &record);
+            records.push_back(record);
+            EXPECT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 90000))
+                << record->FileName;
+        }
+        return records;
     }
 
     fs::path dir;

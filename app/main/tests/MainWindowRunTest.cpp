@@ -20,20 +20,6 @@ struct Shown {
 
 class Run : public MainWindow {
 protected:
-    std::vector<TDocumentInfo*> OpenPrepared(const std::vector<std::string>& paths) {
-        TStringList files;
-        for (const auto& p : paths)
-            files.Add(p);
-        main->OpenFiles(&files);
-        std::vector<TDocumentInfo*> records;
-        for (int i = 0; i < main->GetTabCount(); ++i) {
-            TDocumentInfo* record = nullptr;
-            main->GetDocument(i, &record);
-            records.push_back(record);
-            EXPECT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
-        }
-        return records;
-    }
     std::string MakeTiff(const std::string& name) {
         QImage page(40, 60, QImage::Format_RGB32);
         page.fill(Qt::white);

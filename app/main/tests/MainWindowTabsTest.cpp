@@ -45,10 +45,6 @@ protected:
     std::vector<std::string> asked;
 };
 
-QImage Grab(TWinControl* c) {
-    return c->Peer()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 } // namespace
 
 TEST_F(Tabs, TabWidthsFollowThePanelAndTheCaption) {
@@ -104,7 +100,7 @@ TEST_F(Tabs, TabsShowTheirDocumentStateAndHints) {
     // or the error disc is.
     const auto iconPixel = [&](int tab) {
         main->tabFiles->Repaint();
-        const QImage shot = Grab(main->tabFiles);
+        const QImage shot = Grab(main->tabFiles->Peer());
         const TRect r = main->tabFiles->TabRect(tab);
         const int top = r.top + r.Height() / 2 - main->TabImages->Height() / 2;
         return QColor(shot.pixel(r.left + 6 + 12, top + 4 + (tab == main->SelectedTab() ? -1 : 1)));

@@ -21,20 +21,6 @@ using namespace apptest_main;
 
 namespace {
 
-// Opens `paths` in the window and waits until every document is prepared.
-void OpenPrepared(TfrmMain* main, const std::vector<std::string>& paths) {
-    TStringList files;
-    for (const auto& p : paths)
-        files.Add(p);
-    main->OpenFiles(&files);
-    ASSERT_EQ(main->GetTabCount(), static_cast<int>(paths.size()));
-    for (int i = 0; i < main->GetTabCount(); ++i) {
-        TDocumentInfo* record = nullptr;
-        ASSERT_EQ(main->GetDocument(i, &record) & 1, 1);
-        ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
-    }
-}
-
 // Menu items of the main menu, depth first.
 void CollectItems(TMenuItem* item, std::vector<TMenuItem*>& out) {
     for (int i = 0; i < item->Count(); ++i) {
@@ -47,7 +33,7 @@ void CollectItems(TMenuItem* item, std::vector<TMenuItem*>& out) {
 
 TEST_F(MainWindow, PrintsTheCurrentDocumentToAPdfFileThroughThePrintThread) {
     Start({});
-    OpenPrepared(main, {MakePdf(dir / "printme.pdf")});
+    OpenPrepared({MakePdf(dir / "printme.pdf")});
     std::vector<std::string> messages;
     TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
         messages.push_back(d->edMsg->Text());
@@ -94,7 +80,7 @@ TEST_F(MainWindow, PrintsTheCurrentDocumentToAPdfFileThroughThePrintThread) {
 
 TEST_F(MainWindow, TheWatermarkOfTheOptionsShowsInThePreviewPixels) {
     Start({});
-    OpenPrepared(main, {MakePdf(dir / "marked.pdf")});
+    OpenPrepared({MakePdf(dir / "marked.pdf")});
     TFrameDocumentPreview* preview = main->Preview();
     ASSERT_TRUE(preview);
     ASSERT_TRUE(PumpUntil([&] { return preview->GetDocument() != nullptr; }, 20000));
@@ -223,7 +209,7 @@ TEST_F(MainWindow, EveryMenuItemRunsSomethingOrIsDisabled) {
 
 TEST_F(MainWindow, CtrlTSwitchesThePreviewBetweenPageAndThumbnails) {
     Start({});
-    OpenPrepared(main, {MakePdf(dir / "pages.pdf")});
+    OpenPrepared({MakePdf(dir / "pages.pdf")});
     TFrameDocumentPreview* preview = main->Preview();
     ASSERT_TRUE(PumpUntil([&] { return preview->GetDocument() != nullptr; }, 20000));
     ASSERT_TRUE(preview->Thumbnails());
