@@ -447,6 +447,19 @@ void TspSkinTabControl::Layout() const {
         rects_.push_back(TRect(x, 0, x + w, tabHeight_));
         x += w;
     }
+    // Tabs wider than the strip scroll so that the selected one shows whole.
+    if (tabIndex_ >= 0 && tabIndex_ < static_cast<int>(rects_.size())) {
+        const TRect& sel = rects_[tabIndex_];
+        if (sel.right - scroll_ > Width())
+            scroll_ = sel.right - Width();
+        if (sel.left - scroll_ < 2)
+            scroll_ = sel.left - 2;
+    }
+    scroll_ = std::max(0, std::min(scroll_, x - Width()));
+    for (TRect& r : rects_) {
+        r.left -= scroll_;
+        r.right -= scroll_;
+    }
 }
 
 TRect TspSkinTabControl::TabRect(int i) const {

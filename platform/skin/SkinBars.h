@@ -135,6 +135,7 @@ private:
     int tabIndex_ = -1;
     int tabHeight_ = 26;
     int tabWidth_ = 0;
+    mutable int scroll_ = 0; // pixels the tabs are moved left by
     int hot_ = -1;
     mutable std::vector<TRect> rects_;
 };

@@ -258,6 +258,15 @@ TEST(SkinControlsTest, TabsAndComboChangeByCodeAndInput) {
     tabs.SetTabWidth(72);
     EXPECT_EQ(tabs.TabRect(0).Width(), 72);
     EXPECT_EQ(tabs.TabRect(2).left, tabs.TabRect(0).left + 144);
+    // A strip narrower than its tabs scrolls the selected tab into view.
+    tabs.SetBounds(0, 0, 100, 60);
+    tabs.SetTabIndex(2);
+    EXPECT_LE(tabs.TabRect(2).right, 100);
+    EXPECT_GE(tabs.TabRect(2).left, 0);
+    EXPECT_EQ(tabs.IndexOfTabAt(tabs.TabRect(2).left + 5, 5), 2);
+    tabs.SetTabIndex(0);
+    EXPECT_GE(tabs.TabRect(0).left, 0);
+    tabs.SetBounds(0, 0, 300, 120);
     tabs.SetTabWidth(0);
     EXPECT_NE(tabs.TabRect(0).Width(), tabs.TabRect(1).Width());
     tabs.OnTabClose = [](TObject*, int i, bool& can) { can = i != 0; };
