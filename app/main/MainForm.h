@@ -237,6 +237,7 @@ private:
     int ownerDrawnItem_ = -1;
     std::unique_ptr<CControlExpander> formatExpander_, optionsExpander_;
     bool optionsRolledUp_ = true;
+    bool closingAll_ = false;
 };
 
 extern TfrmMain* frmMain;

@@ -139,6 +139,10 @@ void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captio
 }
 
 void TfrmMain::tabFiles_Change(TObject* Sender) {
+    // While Close All runs, tabs and records are not yet paired again: a tab change that
+    // arrives meanwhile (a deferred one, run by a question's dialog) waits for its end.
+    if (closingAll_)
+        return;
     if (Sender == module_) {
         TDocumentInfo* record = nullptr;
         if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
@@ -290,6 +294,7 @@ void TfrmMain::CloseDocument(int which) {
 #endif
     bool ask = true;
     std::vector<TDocumentInfo*> taken;
+    closingAll_ = true;
     // First pass, from the last to the first: ask what must be asked and take the tabs off.
     for (int i = std::min(GetTabCount(), documents_.Count()) - 1; i >= 0; --i) {
         TDocumentInfo* record = documents_.Get(i);
@@ -338,6 +343,7 @@ void TfrmMain::CloseDocument(int which) {
         }
         documents_.Delete(i);
     }
+    closingAll_ = false;
     ShowAfterClose(GetTabCount() - 1);
     Repaint();
 }
