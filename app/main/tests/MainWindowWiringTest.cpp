@@ -43,7 +43,8 @@ TEST_F(MainWindow, PrintsTheCurrentDocumentToAPdfFileThroughThePrintThread) {
     module->PrintAction->Bindings.PrinterCount = [] { return 0; };
     int dialogs = 0;
     TPrintRangeDialog::ExecuteHook = [&](TPrintRangeDialog&) { return ++dialogs, false; };
-    main->btnPrint->Click();
+    // Ctrl+P goes the program's key route to the action module's shortcut.
+    QTest::keyClick(main->tabFiles->Peer(), Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], module->Text("errPrint4"));
     EXPECT_EQ(dialogs, 0);
