@@ -189,6 +189,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
         FrameExtractImages_btnExtract_Click(s);
     };
+    // The Extract button's caption follows the run, so the window sets it, not the frame.
+    FrameExtractImages->siLang->ExcludeComponent("btnExtract");
     PanelExtractImages->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
     PanelExtractImages->OnChangeRollState = [this](TObject* s) {
         PanelExtractImages_ChangeRollState(s);

@@ -215,6 +215,13 @@ TEST_F(Tabs, ALanguageChangeRecaptionsTheWindowItsMenusAndActions) {
     QMenuBar* bar = main->MainMenu->MenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->actions().at(0)->text().remove('&').toStdString(), "Datei");
+    // During an extraction both buttons keep reading Stop in the new language.
+    module->SetAppState(kStateExtraction);
+    d->SetActiveLanguage(1);
+    d->SetActiveLanguage(3);
+    EXPECT_EQ(main->FrameExtractImages->btnExtract->Caption(), main->Text("btnStopExtract"));
+    EXPECT_EQ(main->btnConvert->Caption(), main->Text("btnStopExtract"));
+    module->ClearAppState(kStateExtraction);
     d->SetActiveLanguage(language);
     EXPECT_EQ(main->btnConvert->Caption(), "Convert Now!");
     EXPECT_EQ(file->Caption(), "File");
