@@ -206,18 +206,23 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     PanelControls = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
     PanelControls->SetHeight(36);
     PanelControls->SetAlign(alBottom);
-    auto speed = [this](const char* name, TAction* action, int index) {
+    auto speed = [this](const char* name, TAction* action, int index, bool shown = true) {
         auto* b = Make<TspSkinSpeedButton>(this, PanelControls, name);
         b->SetBounds(6 + index * 96, 4, 92, 28);
-        if (action)
+        if (action && shown) {
             LinkControlToAction(b, action);
+        } else if (action) {
+            // A linked button would take the action's visibility on every change of it.
+            b->SetCaption(action->Caption());
+            b->OnClick = [action](TObject*) { action->Execute(); };
+        }
         return b;
     };
     btnAddFiles = speed("btnAddFiles", module_ ? module_->actAddFiles : nullptr, 0);
     btnPrint = speed("btnPrint", module_ ? module_->actPrint : nullptr, 1);
-    btnCloseFile = speed("btnCloseFile", module_ ? module_->actDeleteFiles : nullptr, 2);
-    btnCloseAll = speed("btnCloseAll", module_ ? module_->actDeleteAll : nullptr, 3);
-    btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4);
+    btnCloseFile = speed("btnCloseFile", module_ ? module_->actDeleteFiles : nullptr, 2, false);
+    btnCloseAll = speed("btnCloseAll", module_ ? module_->actDeleteAll : nullptr, 3, false);
+    btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4, false);
 
     // The bottom strip: output folder, Convert and the status line.
     PanelConvert = Make<TspSkinPanel>(this, this, "PanelConvert");
@@ -614,13 +619,12 @@ void TfrmMain::Form_Show(TObject*) {
     const std::string def = DefaultOutputFolder();
     txtOutputPath->SetText(module_ ? module_->UserSettings()->ReadString("OutputPath", def) : def);
     MakeTempFolder();
-    btnAddTab->SetCaption("+");
-    btnFileNext->SetCaption(">");
-    btnFilePrev->SetCaption("<");
+    SetStripGlyphs();
     LayoutTabStrip();
 #ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->ClearPage(1);
 #endif
+    UpdateDocumentActions();
     savedTabProc_ = tabFiles->WindowProc;
     tabFiles->WindowProc = [this](TMessage& m) { TabStripWindowProc(m); };
     LabelAppStatus->SetCaption(Text("capNoteStatus2"));
@@ -807,7 +811,15 @@ void TfrmMain::siLang_ChangeLanguage(TObject*) {
         LabelAppStatus->SetCaption(Text("capNoteStatus2"));
     if (MainMenu)
         SetMenu(MainMenu);
+    // The strip's small buttons keep their glyphs whatever their actions are called.
+    SetStripGlyphs();
     LayoutTabStrip();
+}
+
+void TfrmMain::SetStripGlyphs() {
+    btnAddTab->SetCaption("+");
+    btnFileNext->SetCaption(">");
+    btnFilePrev->SetCaption("<");
 }
 
 void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {

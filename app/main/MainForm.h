@@ -69,6 +69,8 @@ public:
     void ShowAddFilesDialog();
     void OpenFiles(TStrings* paths);
     void CloseDocument(int which);
+    // Close, Close All, Print and the file steps are enabled while documents are open.
+    void UpdateDocumentActions();
     void SelectFile(int which);
     // Bit 1: record found; bit 2: office-file object found (the caller releases it).
     int GetDocument(int index, TDocumentInfo** record, IUnknown** officeFile = nullptr);
@@ -198,6 +200,7 @@ private:
     void RefreshTabCaptions();
     void BuildFormatSets();
     int MenuButtonMargin() const;
+    void SetStripGlyphs();
     void SetupExpanders();
     void FreeExpanders();
     void FitPanelsToTarget(int optionsStep);

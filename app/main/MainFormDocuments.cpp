@@ -103,6 +103,15 @@ void TfrmMain::OpenFiles(TStrings* paths) {
         tabFiles_Change(module_);
     }
     UpdateStatusLine();
+    UpdateDocumentActions();
+}
+
+void TfrmMain::UpdateDocumentActions() {
+    if (!module_)
+        return;
+    // Actions on open documents offer nothing while none is open.
+    for (TAction* a : {module_->actDeleteFiles, module_->actDeleteAll, module_->actPrint})
+        a->SetEnabled(GetTabCount() > 0);
 }
 
 void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captions,
@@ -267,6 +276,7 @@ void TfrmMain::tabFiles_AfterClose(TObject*) {
 void TfrmMain::ShowAfterClose(int select) {
     UpdateTabWidth();
     LayoutTabStrip();
+    UpdateDocumentActions();
     if (GetTabCount() > 0) {
         tabFiles->SetTabIndex(select); // nothing happens when it is already the selected tab
         tabFiles_Change(module_);

@@ -209,6 +209,11 @@ TEST_F(Tabs, ALanguageChangeRecaptionsTheWindowItsMenusAndActions) {
     EXPECT_EQ(file->Caption(), "Datei");
     EXPECT_EQ(module->actAddFiles->Caption(), "Datei(en) hinzufügen...");
     EXPECT_EQ(main->FrameExtractImages->btnExtract->Caption(), "Bilder extrahieren!");
+    // Hidden buttons stay hidden and the strip's buttons keep their glyphs.
+    EXPECT_FALSE(main->btnCloseFile->Visible());
+    EXPECT_FALSE(main->btnAbout->Visible());
+    EXPECT_EQ(main->btnAddTab->Caption(), "+");
+    EXPECT_EQ(main->btnAddFiles->Caption(), "Datei(en) hinzufügen...");
     EXPECT_EQ(main->LabelAppStatus->Caption(),
               KIVUTILS::FormatString(main->Text("capNoteStatus1"), "1", "1"));
     // The menu bar shows the new captions.

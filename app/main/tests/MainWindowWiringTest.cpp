@@ -203,6 +203,18 @@ TEST_F(MainWindow, EveryMenuItemRunsSomethingOrIsDisabled) {
     for (TAction* a : {module->actToXLS, module->actToXLSX, module->actPrintPage})
         EXPECT_FALSE(a->Enabled()) << a->Name();
     EXPECT_FALSE(FindMenuItem(main->MainMenu->Items(), "ppiWelcomePage")->Enabled());
+    // The document actions wait for documents.
+    TMenuItem* close = FindMenuItem(main->MainMenu->Items(), "mnuClose");
+    EXPECT_FALSE(close->Enabled());
+    EXPECT_FALSE(main->btnPrint->Enabled());
+    TStringList files;
+    files.Add(MakePdf(dir / "one.pdf"));
+    main->OpenFiles(&files);
+    EXPECT_TRUE(close->Enabled());
+    EXPECT_TRUE(main->btnPrint->Enabled());
+    close->Click();
+    EXPECT_EQ(main->GetTabCount(), 0);
+    EXPECT_FALSE(close->Enabled());
     IUnknown* frame = module->CreateVideoFrame(142, 182);
     ASSERT_NE(frame, nullptr);
     frame->Release();
