@@ -189,12 +189,7 @@ TEST_F(MainWindow, EveryMenuItemRunsSomethingOrIsDisabled) {
     for (TMenuItem* item : items) {
         if (item->Count() > 0)
             continue; // a submenu opens its items
-        TAction* action = nullptr;
-        for (int i = 0; i < module->ActionList->ActionCount(); ++i) {
-            auto* a = dynamic_cast<TAction*>(module->ActionList->Actions(i));
-            if (a && a->Caption() == item->Caption())
-                action = a;
-        }
+        auto* action = dynamic_cast<TAction*>(item->Action());
         const bool runs = item->OnClick || (action && action->OnExecute);
         EXPECT_TRUE(runs || !item->Enabled()) << item->Name();
     }
