@@ -166,7 +166,10 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     Events->SetName("Events");
     Events->Bindings.MainWindowHandle = [this] { return main_ ? main_->Handle() : nullptr; };
     Events->Bindings.PreviewHandle = [this] { return main_ ? main_->PreviewHandle() : nullptr; };
-    Events->Bindings.MainWindowVisible = [this] { return main_ && main_->Visible(); };
+    // Visible and done with its first show: the show pumps messages while its panels open.
+    Events->Bindings.MainWindowVisible = [this] {
+        return main_ && main_->Visible() && main_->FirstShowDone();
+    };
     Events->Bindings.OpenFiles = [this](TStrings* files) {
         if (main_)
             main_->OpenFiles(files);

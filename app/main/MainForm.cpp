@@ -628,6 +628,7 @@ void TfrmMain::Form_Show(TObject*) {
     savedTabProc_ = tabFiles->WindowProc;
     tabFiles->WindowProc = [this](TMessage& m) { TabStripWindowProc(m); };
     LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+    firstShowDone_ = true;
 }
 
 void TfrmMain::Form_Close(TObject*, TCloseAction&) {

@@ -77,6 +77,8 @@ public:
     int GetTabCount() const;
     int SelectedTab() const;
     std::string OutputFolder() const;
+    // The first show has run to its end (the start-up tasks wait for it).
+    bool FirstShowDone() const { return firstShowDone_; }
     CDocumentList* Documents() { return &documents_; }
 
     // Conversion runs.
@@ -241,6 +243,7 @@ private:
     std::unique_ptr<CControlExpander> formatExpander_, optionsExpander_;
     bool optionsRolledUp_ = true;
     bool closingAll_ = false;
+    bool firstShowDone_ = false;
 };
 
 extern TfrmMain* frmMain;

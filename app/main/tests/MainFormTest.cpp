@@ -2,6 +2,8 @@
 // store: a PDF given as argument gets its tab, a conversion writes the output file and ends
 // with the end-of-run message; and the converter library's working copy.
 #include "app/main/tests/MainWindowFixture.h"
+#include "app/preview/FramePreview.h"
+#include "app/preview/ImageView5.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Menus.h"
 
@@ -50,6 +52,8 @@ TEST_F(MainWindow, OpensThePdfOfTheCommandLineAndConvertsIt) {
     ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
     EXPECT_EQ(record->SourceFormat(), fcPDF);
     ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    // The preview shows it (the queued file opens once the window's first show is over).
+    EXPECT_TRUE(PumpUntil([&] { return main->Preview()->ImageView->PaintCount > 0; }, 20000));
     // Prepared: the tab shows the plain name again.
     EXPECT_TRUE(PumpUntil([&] { return main->tabFiles->Tabs()->Strings(0) == "sample.pdf"; }, 5000))
         << main->tabFiles->Tabs()->Strings(0);
