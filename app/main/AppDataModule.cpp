@@ -1,7 +1,9 @@
 #include "app/main/AppDataModule.h"
 
 #include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/FormAbout.h"
+#include "app/dialogs/MessageDlg.h"
 #include "app/documents/FormatCodes.h"
 #include "app/main/MainForm.h"
 #include "app/main/ProgramFlags.h"
@@ -11,6 +13,7 @@
 #include "app/shell/AppKeys.h"
 #include "app/shell/HelpViewer.h"
 #include "components/KivRegistry.h"
+#include "components/KivStrings.h"
 #include "platform/lang/SiLang.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Menus.h"
@@ -30,7 +33,7 @@ constexpr const char* kSupportMail = "support@dravemont.example";
 constexpr const char* kStoredTexts[][2] = {
     {"errPrint1", "Document not found."},
     {"errPrint2", "Can not print document %1. Document is parsing."},
-    {"sConvertFinish", "Convertion complete succesfully!"},
+    {"sConvertFinish", "Conversion completed successfully!"},
 };
 
 } // namespace
@@ -179,6 +182,13 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
         ShowConvertFinished(r);
     };
     Events->Bindings.RunAddFiles = [this] { actAddFiles->Execute(); };
+    Events->Bindings.ShowIntakeErrors = [](const std::vector<std::string>& errors) {
+        std::string details;
+        for (const std::string& e : errors)
+            details += (details.empty() ? "" : "\n") + e;
+        ShowMessageDlg(KIVUTILS::FormatString(appdlg::CommonText("errListFile"), details),
+                       kMsgError, MsgBtn(mbOK));
+    };
     Events->Bindings.RunAction = [this](const std::string& name) { RunAction(name); };
     Events->ParseCommandLine(arguments);
 
@@ -316,6 +326,10 @@ void TAppDataModule::ResetConvertControls() {
 
 std::string TAppDataModule::MainWindowText(const std::string& key) const {
     return main_ ? main_->Text(key) : std::string();
+}
+
+std::vector<std::pair<std::string, long>> TAppDataModule::FailedDocuments() const {
+    return main_ ? main_->RunFailures() : std::vector<std::pair<std::string, long>>{};
 }
 
 void TAppDataModule::siLang_ChangeLanguage(TObject*) {

@@ -58,21 +58,31 @@ class Session:
     # ---- processes
 
     def start(self):
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
-        self.procs.append(xvfb)
-        os.close(w)
-        display = os.read(r, 16).decode().strip()
-        os.close(r)
-        if not display:
+        # A display number of our own, far from the ones xvfb-run -a and other tests take
+        # from 0 upwards at the same time.
+        for n in [200 + (os.getpid() + i) % 300 for i in range(20)]:
+            if os.path.exists("/tmp/.X%d-lock" % n):
+                continue
+            xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            self.env["DISPLAY"] = ":%d" % n
+            end = time.monotonic() + 15
+            while xvfb.poll() is None and time.monotonic() < end:
+                if self.run(["xdpyinfo"], check=False) is not None:
+                    break
+                time.sleep(0.1)
+            if xvfb.poll() is None and self.run(["xdpyinfo"], check=False) is not None:
+                self.procs.append(xvfb)
+                break
+            xvfb.kill()
+            xvfb.wait()
+        else:
             raise Failure("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + display
         self.procs.append(subprocess.Popen(["openbox"], env=self.env,
                                            stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
-        self.wait(lambda: self.run(["xdotool", "getactivewindow"], check=False) is not None or
-                  self.wm_ready(), "the window manager", 10)
+        self.wait(self.wm_ready, "the window manager", 20)
         self.stderr_path = os.path.join(WORK, "program.stderr")
         self.program = subprocess.Popen([PROGRAM], env=self.env, cwd=WORK,
                                         stdout=open(os.path.join(WORK, "program.stdout"), "w"),
