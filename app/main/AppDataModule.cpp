@@ -1,7 +1,9 @@
 #include "app/main/AppDataModule.h"
 
 #include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/FormAbout.h"
+#include "app/dialogs/MessageDlg.h"
 #include "app/dialogs/VersionCheck.h"
 #include "app/documents/FormatCodes.h"
 #include "app/extraction/FrameExtract.h"
@@ -18,6 +20,7 @@
 #include "app/shell/AppKeys.h"
 #include "app/shell/HelpViewer.h"
 #include "components/KivRegistry.h"
+#include "components/KivStrings.h"
 #include "platform/lang/SiLang.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Menus.h"
@@ -32,7 +35,7 @@ namespace {
 constexpr const char* kStoredTexts[][2] = {
     {"errPrint1", "Document not found."},
     {"errPrint2", "Can not print document %1. Document is parsing."},
-    {"sConvertFinish", "Convertion complete succesfully!"},
+    {"sConvertFinish", "Conversion completed successfully!"},
 };
 
 } // namespace
@@ -184,6 +187,13 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
         ShowConvertFinished(r);
     };
     Events->Bindings.RunAddFiles = [this] { actAddFiles->Execute(); };
+    Events->Bindings.ShowIntakeErrors = [](const std::vector<std::string>& errors) {
+        std::string details;
+        for (const std::string& e : errors)
+            details += (details.empty() ? "" : "\n") + e;
+        ShowMessageDlg(KIVUTILS::FormatString(appdlg::CommonText("errListFile"), details),
+                       kMsgError, MsgBtn(mbOK));
+    };
     Events->Bindings.RunAction = [this](const std::string& name) { RunAction(name); };
     Events->Bindings.CheckVersion = [this] { CheckVersion(); };
     Events->ParseCommandLine(arguments);
@@ -381,6 +391,10 @@ void TAppDataModule::ResetConvertControls() {
 
 std::string TAppDataModule::MainWindowText(const std::string& key) const {
     return main_ ? main_->Text(key) : std::string();
+}
+
+std::vector<std::pair<std::string, long>> TAppDataModule::FailedDocuments() const {
+    return main_ ? main_->RunFailures() : std::vector<std::pair<std::string, long>>{};
 }
 
 void TAppDataModule::siLang_ChangeLanguage(TObject*) {

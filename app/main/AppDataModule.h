@@ -86,6 +86,7 @@ public:
     void ResetConvertControls() override;
     std::string ModuleText(const std::string& key) const override { return Text(key); }
     std::string MainWindowText(const std::string& key) const override;
+    std::vector<std::pair<std::string, long>> FailedDocuments() const override;
 
     void siLang_ChangeLanguage(TObject* Sender);
 

@@ -1,5 +1,6 @@
 // The main window as a frame: its controls, services, layout, target formats and messages.
 #include "app/main/MainForm.h"
+#include "app/main/TempFolders.h"
 
 #include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/DialogEnv.h"
@@ -45,12 +46,12 @@ constexpr const char* kStoredTexts[][2] = {
     {"capSelectDirectory", "Select Directory"},
     {"wrnFileClose1", "Document %1 is printing. Close document?"},
     {"wrnFileClose2",
-     "Convertion process is running. Stop conveting and close processing documents?"},
-    {"wrnFileClose3", "Convertion process is running. Stop conveting and close document?"},
+     "A conversion is running. Stop converting and close the documents being converted?"},
+    {"wrnFileClose3", "A conversion is running. Stop converting and close the document?"},
     {"errFileConvert1", "Error. Can't create destination folder."},
     {"cDocument", "Document"},
     {"cPath", "Path"},
-    {"capNoteStatus1", "Note: %1 file(s) opened, %2 file(s) available for convetion"},
+    {"capNoteStatus1", "Note: %1 file(s) opened, %2 file(s) available for conversion"},
     {"capNoteStatus2", "Note: 0 files opened"},
     {"sAllSupported", "All supported"},
     {"cPresentation", "Presentation"},
@@ -547,9 +548,11 @@ void TfrmMain::CreateServices() {
             if (module_)
                 module_->ClearAppState(kStateRunNoDocumentYet);
         };
-        runEvents_->OnDocumentFailed = [this](TDocumentInfo*) {
+        runEvents_->OnDocumentFailed = [this](TDocumentInfo* record) {
             ++runFailed_;
-            tabFiles->Invalidate();
+            runFailures_.emplace_back(record->GetDisplayName(),
+                                      static_cast<long>(record->Progress()));
+            RefreshTabCaptions();
         };
     }
     ModulesPresent = ok && module_ != nullptr;
@@ -596,10 +599,10 @@ void TfrmMain::MakeTempFolder() {
     fs::path base = fs::temp_directory_path(ec);
     if (ec)
         base = "/tmp";
-    // A private, unpredictable folder: a fixed name in a shared folder could be planted.
-    std::string tmpl = (base / "FolioportTemp-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()))
-        tempFolder_ = tmpl;
+    // Folders of runs that were killed are cleaned first; ours is private and unpredictable,
+    // as a fixed name in a shared folder could be planted.
+    apptemp::RemoveAbandonedTempFolders(base);
+    tempFolder_ = apptemp::MakeTempFolder(base);
     if (converter_ && !tempFolder_.empty()) {
         converter_.SetTempDirectory(tempFolder_);
         converter_.SetOfficeFilesCache(cache_);
@@ -674,6 +677,7 @@ void TfrmMain::Form_Close(TObject*, TCloseAction&) {
     }
     if (!tempFolder_.empty()) {
         std::error_code ec;
+        apptemp::ReleaseTempFolder(tempFolder_);
         fs::remove_all(tempFolder_, ec);
     }
     if (module_ && !tempFolder_.empty())

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TAppDataModule;
 class CControlExpander;
@@ -93,6 +95,8 @@ public:
     void ResetConvertControls();
     int RunTotal() const { return runTotal_; }
     int RunFailed() const { return runFailed_; }
+    // The documents of the current or last run that failed: display name and service code.
+    const std::vector<std::pair<std::string, long>>& RunFailures() const { return runFailures_; }
 
     std::string Text(const std::string& key) const;
     const AppServices::KivOfficeUniversalConverter& Converter() const { return converter_; }
@@ -192,7 +196,8 @@ private:
                                     const char* action);
     TspSkinButton* FormatButton(int16_t code) const;
     void CreateServices();
-    void OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound);
+    void OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound,
+                 std::vector<std::string>& unopened);
     bool CloseAt(int index);
     // After tabs were closed: lays the strip out and shows tab `select`, or the empty state.
     void ShowAfterClose(int select);
@@ -218,6 +223,7 @@ private:
     bool resized_ = false;
     int runTotal_ = 0;
     int runFailed_ = 0;
+    std::vector<std::pair<std::string, long>> runFailures_;
     CDocumentList documents_;
     int16_t target_ = 0;
     TFormatSet documentSet_{}, textSet_{}, ebookSet_{}, pdfSet_{}, imageSet_{};

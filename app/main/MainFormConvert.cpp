@@ -1,6 +1,7 @@
 // The main window's conversion runs: the checks, the start, Stop, the service's completion.
 #include "app/main/MainForm.h"
 
+#include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/MessageDlg.h"
 #include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
@@ -12,6 +13,9 @@
 #include "platform/skin/SkinControls.h"
 
 #include <filesystem>
+#include <unistd.h>
+
+#include "components/KivStrings.h"
 
 namespace {
 
@@ -110,6 +114,7 @@ bool TfrmMain::ValidateConversion(_tagConvertionParams& request) {
         return false;
     runTotal_ = convertible;
     runFailed_ = 0;
+    runFailures_.clear();
     return true;
 }
 
@@ -128,8 +133,17 @@ bool TfrmMain::StartConversion(_tagConvertionParams& request) {
             return false;
         }
     }
-    if (converter_.Start(task) != S_OK)
+    // Refused before the run: a folder we may not write to would fail every document.
+    if (::access(request.OutputFolder.c_str(), W_OK | X_OK) != 0) {
+        ShowMessageDlg(
+            KIVUTILS::FormatString(appdlg::CommonText("errOutputFolder"), request.OutputFolder),
+            kMsgError, OkButton());
         return false;
+    }
+    if (converter_.Start(task) != S_OK) {
+        ShowMessageDlg(Text("errStartConvert2"), kMsgError, OkButton());
+        return false;
+    }
     module_->SetAppState(kStateRunInProgress);
     module_->SetAppState(kStateRunNoDocumentYet);
     documents_.MarkForRun(&request);

@@ -1,6 +1,8 @@
 // The main window's documents: opening, switching and closing them.
 #include "app/main/MainForm.h"
 
+#include "app/dialogs/FailureTexts.h"
+
 #include "app/dialogs/MessageDlg.h"
 #include "app/dialogs/SecurityForm.h"
 #include "app/main/AppDataModule.h"
@@ -76,10 +78,10 @@ void TfrmMain::OpenFiles(TStrings* paths) {
         ShowMessageDlg(Text("warnFilesLimit"), kMsgWarning, Buttons({mbOK}));
         Repaint();
     }
-    std::vector<std::string> captions;
+    std::vector<std::string> captions, unopened;
     int lastFound = -1;
     for (int i = 0; i < paths->Count(); ++i)
-        OpenOne(paths->Strings(i), captions, lastFound);
+        OpenOne(paths->Strings(i), captions, lastFound, unopened);
     if (!captions.empty()) {
         if (GetTabCount() == 0) {
             tabFiles->SetVisible(true);
@@ -103,6 +105,13 @@ void TfrmMain::OpenFiles(TStrings* paths) {
         tabFiles_Change(module_);
     }
     UpdateStatusLine();
+    // Documents the office-file service could not open are named, not dropped in silence.
+    if (!unopened.empty()) {
+        std::string text = appdlg::CommonText("errOpenFailed");
+        for (const std::string& path : unopened)
+            text += "\n" + path;
+        ShowMessageDlg(text, kMsgError, Buttons({mbOK}));
+    }
     UpdateDocumentActions();
 }
 
@@ -114,8 +123,8 @@ void TfrmMain::UpdateDocumentActions() {
         a->SetEnabled(GetTabCount() > 0);
 }
 
-void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captions,
-                       int& lastFound) {
+void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound,
+                       std::vector<std::string>& unopened) {
     LONG code = 0;
     if (checker_.GetFileFormat(path, &code) != S_OK || code < 0 || code > kMaxFormatCode ||
         !FormatSetContains(readable_, code)) {
@@ -129,8 +138,12 @@ void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captio
     if (file.Create() != S_OK || !file)
         return;
     file.SetTempDirectory(converter_.TempDirectory());
-    if (!TfrmCheckSecurity::CheckDocument(file.Get(), path))
+    long opened = S_OK;
+    if (!TfrmCheckSecurity::CheckDocument(file.Get(), path, &opened)) {
+        if (opened != E_ABORT) // a cancelled password prompt is the user's own choice
+            unopened.push_back(path);
         return;
+    }
     TDocumentInfo* record = documents_.Add(path);
     if (!record)
         return;
@@ -354,6 +367,7 @@ void TfrmMain::CloseDocument(int which) {
         documents_.Delete(i);
     }
     closingAll_ = false;
+    RefreshTabCaptions();
     ShowAfterClose(GetTabCount() - 1);
     Repaint();
 }

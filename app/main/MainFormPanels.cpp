@@ -30,8 +30,13 @@ void TfrmMain::SetupExpanders() {
     formatExpander_ = std::make_unique<CControlExpander>();
     formatExpander_->Attach(PanelFormats, true);
     formatExpander_->SetStep(kImmediate);
-    formatExpander_->OnAfterExpand = [](TCustomPanel*, bool) {};
-    formatExpander_->OnAfterCollapse = [](TCustomPanel*, bool) {};
+    // The file-type row is folded away with the panel, so it takes no focus or click there.
+    formatExpander_->OnAfterExpand = [this](TCustomPanel*, bool) {
+        PanelFileType->SetVisible(true);
+    };
+    formatExpander_->OnAfterCollapse = [this](TCustomPanel*, bool) {
+        PanelFileType->SetVisible(false);
+    };
     formatExpander_->OnBeforeExpand = [](TCustomPanel*) {};
     formatExpander_->OnBeforeCollapse = [](TCustomPanel*) {};
     formatExpander_->Collapse();

@@ -108,6 +108,24 @@ void TfrmMain::LayoutTabStrip() {
 }
 
 void TfrmMain::RefreshTabCaptions() {
+    // The preparation progress is drawn on the tab; the caption is the document's name, with
+    // a mark on a document the last run could not convert until it is looked at.
+    TStrings* tabs = tabFiles->Tabs();
+    if (closingAll_) {
+        // Tabs and records are paired again at the end of Close All.
+        tabFiles->Invalidate();
+        return;
+    }
+    for (int i = 0; i < tabs->Count() && i < documents_.Count(); ++i) {
+        const TDocumentInfo* record = documents_.Get(i);
+        if (!record)
+            continue;
+        std::string caption = record->GetDisplayName();
+        if (record->HasState(dsConvertError))
+            caption = "\u26A0 " + caption;
+        if (tabs->Strings(i) != caption)
+            tabs->SetString(i, caption);
+    }
     tabFiles->Invalidate();
 }
 

@@ -1,5 +1,7 @@
 #include "app/preview/FramePreview.h"
 
+#include "app/dialogs/FailureTexts.h"
+
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/FrameStartPage2.h"
 #include "app/preparation/ApplicationFlags.h"
@@ -62,9 +64,10 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
         {"sPleaseWait", "Please wait..."},
         {"sDocState1", "<b>Document is opening</b>\\nPlease wait..."},
         {"sDocState2", "<b>Document is printing</b>\\nPlease wait..."},
-        {"sDocState3", "<b>Prepare for conveting</b>\\nPlease wait..."},
-        {"sDocState4", "<b>Document is conveting. Please wait...</b>\\nSummary process: %1 "
-                       "%\\nCurrent document: %2 %"}};
+        {"sDocState3", "<b>Preparing for conversion</b>\\nPlease wait..."},
+        {"sDocState4",
+         "<b>The document is being converted. Please wait...</b>\\nSummary process: %1 "
+         "%\\nCurrent document: %2 %"}};
     for (const auto& [key, text] : stored)
         siLang->AddString(key, text);
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
@@ -550,8 +553,9 @@ void TFrameDocumentPreview::SetViewState(int state) {
             break;
         std::string text = Text("sDocState6");
         if (record_ && record_->HasState(dsConvertError)) {
-            text = "Error " + std::to_string(static_cast<LONG>(record_->Progress())) + "\n" +
-                   Text("sHideDescription");
+            // What went wrong, in words, instead of the service's error number.
+            text = Text("sHideDescription") + "\n" +
+                   appdlg::ConversionFailureReason(static_cast<LONG>(record_->Progress()));
         } else {
             ImageView->SetAdditionalParam("SetImageNULL", 0);
             const DWORD code = record_ ? static_cast<DWORD>(record_->Progress()) : 0;

@@ -25,11 +25,12 @@ std::u16string Blanks(size_t n) {
 
 TFrameSecurity::TFrameSecurity(TComponent* AOwner) : TFrame(AOwner) {
     siLang = AppFrames::SetUpFrame(this, "FrameSecurity", "TFrameSecurity", 300, 112);
-    siLang->AddString("errNoOwnerPass", "Owner password can not be empty!");
-    siLang->AddString("warnPassLenght", "Password can not be more 32 symbols! Continue?");
+    siLang->AddString("errNoOwnerPass", "The owner password cannot be empty!");
+    siLang->AddString("warnPassLenght",
+                      "The password cannot be longer than 32 characters! Continue?");
 
     chSecurityEnabled = Make<TspSkinCheckBox>(this, "chSecurityEnabled", 8, 4, 200, 20);
-    chSecurityEnabled->SetCaption("Permisions");
+    chSecurityEnabled->SetCaption("Permissions");
     lblOwner = Make<TspSkinStdLabel>(this, "lblOwner", 8, 32, 50, 16);
     lblOwner->SetCaption("Owner");
     txtOwnerPass = PasswordEdit(this, "txtOwnerPass", 60, 30, "<Enter Password>");

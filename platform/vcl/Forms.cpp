@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/vcl/ControlMap.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/PeerWidget.h"
 
@@ -237,6 +238,7 @@ void TApplication::InstallHooks() {
 
 void TApplication::Run() {
     Initialize();
+    vcl::StartControlMap();
     if (mainForm_)
         mainForm_->Show();
     while (!terminated_) {

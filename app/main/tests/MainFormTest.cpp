@@ -1,11 +1,16 @@
 // The main window with the real services, registered at start-up into a private registry
 // store: a PDF given as argument gets its tab, a conversion writes the output file and ends
 // with the end-of-run message; and the converter library's working copy.
+#include "app/dialogs/FailureTexts.h"
+#include "app/dialogs/MessageText.h"
 #include "app/main/tests/MainWindowFixture.h"
 #include "app/preview/FramePreview.h"
 #include "app/preview/ImageView5.h"
+#include "components/KivStrings.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Menus.h"
+
+#include <iterator>
 
 using namespace apptest_main;
 
@@ -196,4 +201,51 @@ TEST_F(MainWindow, TheFilesMenuListsTheTabsAndSelectsOne) {
     EXPECT_EQ(captions, (std::vector<std::string>{"first.pdf", "second.pdf"}));
     EXPECT_EQ(checks, (std::vector<bool>{false, true}));
     EXPECT_EQ(main->tabFiles->TabIndex(), 0);
+}
+
+TEST_F(MainWindow, AnOutputFolderThatCannotBeWrittenIsNamedBeforeAnyRun) {
+    Start({});
+    TStringList files;
+    files.Add(MakePdf(dir / "doc.pdf"));
+    main->OpenFiles(&files);
+    TDocumentInfo* record = nullptr;
+    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    // A folder even the superuser may not write to.
+    main->txtOutputPath->SetText("/proc/self");
+    std::vector<std::string> texts;
+    TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
+        texts.push_back(d->edMsg->Caption());
+        d->SetModalResult(mrOk);
+    };
+    main->btnConvert->Click();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0],
+              KIVUTILS::FormatString(appdlg::CommonText("errOutputFolder"), "/proc/self/"));
+    EXPECT_FALSE(module->HasAppState(kStateRunInProgress));
+    EXPECT_EQ(main->btnConvert->Caption(), main->Text("btnStartConvert"));
+}
+
+TEST_F(MainWindow, ADocumentThatCannotBeOpenedIsNamedAndTheOthersOpen) {
+    const std::string good = MakePdf(dir / "good.pdf");
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const fs::path cut = dir / "cut.pdf";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    Start({});
+    std::vector<std::string> texts;
+    TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
+        texts.push_back(d->edMsg->Caption());
+        d->SetModalResult(mrOk);
+    };
+    TStringList files;
+    files.Add(cut.string());
+    files.Add(good);
+    main->OpenFiles(&files);
+    EXPECT_EQ(main->GetTabCount(), 1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], appdlg::CommonText("errOpenFailed") + "\n" + cut.string());
 }

@@ -124,7 +124,8 @@ TEST_F(Run, FailedDocumentsReachTheEndOfRunMessage) {
     ASSERT_TRUE(EndMessageShown(1));
     EXPECT_EQ(main->RunTotal(), 2);
     EXPECT_EQ(main->RunFailed(), 1);
-    EXPECT_EQ(shown[0].text, module->Text("sConvertFailed2"));
+    EXPECT_EQ(shown[0].text.rfind(module->Text("sConvertFailed2"), 0), 0u) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("gone.pdf"), std::string::npos) << "the failed document is named";
     EXPECT_TRUE(records[1]->HasState(dsConvertError));
     EXPECT_TRUE(fs::exists(dir / "out" / "kept.txt"));
 }
