@@ -1,5 +1,8 @@
 #include "app/preview/FramePreview.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include "app/dialogs/FailureTexts.h"
 
 #include "app/dialogs/DialogEnv.h"
@@ -51,6 +54,43 @@ template <class T> T* Make(TComponent* owner, TWinControl* parent, const char* n
 
 } // namespace
 
+namespace {
+
+// The pictures of the page buttons: 0 page view, 1 thumbnails, 3 previous, 4 next page.
+QImage ControlGlyph(int index) {
+    QImage img(24, 24, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x40, 0x48, 0x58);
+    p.setPen(QPen(ink, 1.5));
+    switch (index) {
+    case 0:
+        p.drawRect(QRectF(6.5, 3.5, 11, 17));
+        break;
+    case 1:
+        for (int y : {4, 13})
+            for (int x : {4, 13})
+                p.drawRect(QRectF(x + 0.5, y + 0.5, 7, 7));
+        break;
+    case 3:
+    case 4: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const bool left = index == 3;
+        const QPointF tip(left ? 7 : 17, 12), back1(left ? 16 : 8, 5), back2(left ? 16 : 8, 19);
+        const QPointF points[] = {tip, back1, back2};
+        p.drawPolygon(points, 3);
+        break;
+    }
+    default:
+        break;
+    }
+    return img;
+}
+
+} // namespace
+
 TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner) {
     SetName("FrameDocumentPreview");
     SetBounds(0, 0, 640, 480);
@@ -76,6 +116,8 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     ilControls24->SetName("ilControls24");
     ilControls24->SetWidth(24);
     ilControls24->SetHeight(24);
+    for (int i = 0; i < 5; ++i)
+        ilControls24->AddImage(ControlGlyph(i));
 
     Shape = Make<TShape>(this, this, "Shape");
     Shape->SetAlign(alTop);
@@ -541,6 +583,11 @@ void TFrameDocumentPreview::SetViewState(int state) {
     case 1:
         HideOverlay();
         ImageView->SetVisible(false);
+        // In the middle of the view; without anchors it stays there as the view resizes.
+        if (TWinControl* view = PanelNoFiles->Parent())
+            PanelNoFiles->SetBounds((view->ClientWidth() - PanelNoFiles->Width()) / 2,
+                                    (view->ClientHeight() - PanelNoFiles->Height()) / 2,
+                                    PanelNoFiles->Width(), PanelNoFiles->Height());
         PanelNoFiles->SetVisible(true);
         PanelNoFiles->BringToFront();
         break;

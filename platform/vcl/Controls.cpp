@@ -962,17 +962,28 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 continue;
             TAnchors a = c->Anchors();
             int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+            // Anchored to neither side: the centre keeps its share of the parent's size.
+            auto share = [](int pos, int size, int oldParent, int newParent) {
+                if (oldParent <= 0)
+                    return pos;
+                const long centre2 = 2L * pos + size;
+                return static_cast<int>((centre2 * newParent / oldParent - size) / 2);
+            };
             if (a.Contains(akRight)) {
                 if (a.Contains(akLeft))
                     w += dw;
                 else
                     l += dw;
+            } else if (!a.Contains(akLeft)) {
+                l = share(l, w, cw - dw, cw);
             }
             if (a.Contains(akBottom)) {
                 if (a.Contains(akTop))
                     h += dh;
                 else
                     t += dh;
+            } else if (!a.Contains(akTop)) {
+                t = share(t, h, ch - dh, ch);
             }
             c->SetBounds(l, t, w, h);
         }

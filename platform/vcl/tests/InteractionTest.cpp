@@ -352,4 +352,34 @@ TEST(WindowSystem, CloseRequestBecomesSystemCommandAndActivationReachesForms) {
     delete other;
 }
 
+TEST(Anchors, AControlAnchoredToNeitherSideKeepsItsCentreInTheMiddle) {
+    auto* form = new TForm(Application);
+    form->SetBounds(0, 0, 400, 300);
+    auto* view = new TPanel(form);
+    view->SetParent(form);
+    view->SetAlign(alClient);
+    auto* centred = new TPanel(form);
+    centred->SetParent(view);
+    centred->SetBounds(150, 100, 100, 100);
+    centred->SetAnchors(TAnchors{});
+    auto* topOnly = new TPanel(form);
+    topOnly->SetParent(view);
+    topOnly->SetBounds(0, 10, 100, 20);
+    topOnly->SetAnchors(TAnchors{akTop});
+    form->Show();
+    Application->ProcessMessages();
+    form->SetBounds(0, 0, 800, 500);
+    Application->ProcessMessages();
+    const int w = view->ClientWidth(), h = view->ClientHeight();
+    EXPECT_NEAR(centred->Left() + 50, w / 2, 1);
+    EXPECT_NEAR(centred->Top() + 50, h / 2, 1);
+    EXPECT_EQ(centred->Width(), 100);
+    // Anchored to the top only: its centre keeps its share across (50 of 400 -> 100 of 800),
+    // its distance from the top stays.
+    EXPECT_NEAR(topOnly->Left() + 50, 100 * w / 800, 1);
+    EXPECT_EQ(topOnly->Top(), 10);
+    form->Hide();
+    delete form;
+}
+
 } // namespace
