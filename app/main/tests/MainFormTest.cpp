@@ -152,12 +152,8 @@ TEST_F(MainWindow, ClosingTheLastTabLeavesNoDocument) {
 
 TEST_F(MainWindow, AnOutputFolderThatCannotBeMadeStopsTheRunWithOneError) {
     Start({});
-    TStringList files;
-    files.Add(MakePdf(dir / "doc.pdf"));
-    main->OpenFiles(&files);
-    TDocumentInfo* record = nullptr;
-    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
-    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    TDocumentInfo* record = OpenPrepared({MakePdf(dir / "doc.pdf")}).at(0);
+    ASSERT_TRUE(record->IsConvertible());
     std::ofstream(dir / "plain-file") << "x";
     main->txtOutputPath->SetText((dir / "plain-file" / "out").string());
     std::vector<uint8_t> kinds;
@@ -205,12 +201,8 @@ TEST_F(MainWindow, TheFilesMenuListsTheTabsAndSelectsOne) {
 
 TEST_F(MainWindow, AnOutputFolderThatCannotBeWrittenIsNamedBeforeAnyRun) {
     Start({});
-    TStringList files;
-    files.Add(MakePdf(dir / "doc.pdf"));
-    main->OpenFiles(&files);
-    TDocumentInfo* record = nullptr;
-    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
-    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    TDocumentInfo* record = OpenPrepared({MakePdf(dir / "doc.pdf")}).at(0);
+    ASSERT_TRUE(record->IsConvertible());
     // A folder even the superuser may not write to.
     main->txtOutputPath->SetText("/proc/self");
     std::vector<std::string> texts;
