@@ -1,5 +1,8 @@
 // The real folder dialog: a folder picker that refuses the folders the options exclude.
 #include "components/KivShell.h"
+#ifdef FOLIOPORT_HAVE_VCL
+#include "platform/vcl/Controls.h"
+#endif
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -11,11 +14,25 @@
 
 namespace KIVUTILS {
 
+namespace {
+// The owner is a window handle, as the shell's folder dialog takes one: the dialog belongs
+// to the top-level window of that control (none when the handle names no control).
+QWidget* OwnerWindow(void* owner) {
+#ifdef FOLIOPORT_HAVE_VCL
+    if (TWinControl* c = FindControl(static_cast<HWND>(owner)))
+        return c->Peer() ? c->Peer()->window() : nullptr;
+#else
+    (void)owner;
+#endif
+    return nullptr;
+}
+} // namespace
+
 bool RealFolderDialog(const std::string& caption, std::string& path, KivSelDirSet options,
                       void* owner) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
-    QFileDialog dialog(static_cast<QWidget*>(owner), QString::fromStdString(caption),
+    QFileDialog dialog(OwnerWindow(owner), QString::fromStdString(caption),
                        QString::fromStdString(path));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

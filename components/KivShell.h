@@ -125,7 +125,8 @@ struct FolderFacts {
 FolderFacts ProbeFolder(const std::string& path);
 bool FolderAllowed(const FolderFacts& facts, KivSelDirSet options);
 // Shows the folder dialog; replaceable so that tests answer it. Answers true and the chosen
-// folder on a confirmed choice.
+// folder on a confirmed choice. `owner` is the window handle (HWND) the dialog belongs to, or
+// null.
 using FolderDialog = std::function<bool(const std::string& caption, std::string& path,
                                         KivSelDirSet options, void* owner)>;
 void SetFolderDialog(FolderDialog dialog); // null restores the real dialog

@@ -1,10 +1,24 @@
 #include "app/dialogs/RunEndMessage.h"
 
 #include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/MessageDlg.h"
 #include "platform/vcl/Classes.h"
 
 namespace TRunEndMessage {
+
+std::string WithFailedDocuments(const std::string& text,
+                                const std::vector<std::pair<std::string, long>>& failed) {
+    if (failed.empty())
+        return text;
+    constexpr size_t kListed = 10;
+    std::string out = text + "\n\n" + appdlg::CommonText("sFailedDocuments");
+    for (size_t i = 0; i < failed.size() && i < kListed; ++i)
+        out += "\n" + failed[i].first + ": " + appdlg::ConversionFailureReason(failed[i].second);
+    if (failed.size() > kListed)
+        out += "\n(+" + std::to_string(failed.size() - kListed) + ")";
+    return out;
+}
 
 void ShowConvertFinished(IRunEndHost& host, int total, int failed) {
     if (host.ApplicationClosing())
@@ -31,7 +45,9 @@ void ShowConvertFinished(IRunEndHost& host, int total, int failed) {
     host.ResetConvertControls();
 
     tagTKivMsgDlgParams options;
-    const std::string text = host.ModuleText(key);
+    std::string text = host.ModuleText(key);
+    if (failed != 0 && key != "sExtractFinish")
+        text = WithFailedDocuments(text, host.FailedDocuments());
     if (hasFolder) {
         const int answer = ShowMessageDlgEx(text, kMsgInformation,
                                             MsgBtn(kMsgBtnOpenFolder) | MsgBtn(mbCancel), &options);

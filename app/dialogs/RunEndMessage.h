@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Application state bits of the action module that the message reads and clears.
 inline constexpr int kStateExtractionRun = 2;
@@ -28,6 +30,8 @@ public:
     virtual std::string ModuleText(const std::string& key) const = 0;
     // The main window's text for a key ("btnHelp").
     virtual std::string MainWindowText(const std::string& key) const = 0;
+    // The documents of the run that failed: display name and the service's code.
+    virtual std::vector<std::pair<std::string, long>> FailedDocuments() const { return {}; }
 };
 
 namespace TRunEndMessage {
@@ -36,7 +40,10 @@ namespace TRunEndMessage {
 inline constexpr char kHelpUnderConstruction[] = "Help is under construction!";
 
 // Shows the message for a run of `total` documents of which `failed` failed (the kept event
-// record of kind 1151).
+// record of kind 1151); the failed documents are named with the reason of each.
 void ShowConvertFinished(IRunEndHost& host, int total, int failed);
+// The run's text followed by the list of failed documents (at most ten, then how many more).
+std::string WithFailedDocuments(const std::string& text,
+                                const std::vector<std::pair<std::string, long>>& failed);
 
 } // namespace TRunEndMessage

@@ -188,8 +188,8 @@ void TfrmCheckSecurity::SetMode(int mode) {
         LabelDescription->SetCaption(warnWrongPass_);
         break;
     default:
-        LabelDescription->SetCaption(
-            siLang->GetTextOrDefault("warnPermissions", "Document has permitions!"));
+        LabelDescription->SetCaption(siLang->GetTextOrDefault(
+            "warnPermissions", "The document has restricted permissions!"));
         break;
     }
     const bool askPassword = mode != 3;
@@ -201,7 +201,11 @@ void TfrmCheckSecurity::SetMode(int mode) {
         SetActiveControl(btnOK);
 }
 
-bool TfrmCheckSecurity::CheckDocument(IUnknown* officeFile, const std::string& path) {
+bool TfrmCheckSecurity::CheckDocument(IUnknown* officeFile, const std::string& path,
+                                      long* openResult) {
+    long ignored = 0;
+    long& outcome = openResult ? *openResult : ignored;
+    outcome = E_FAIL;
     if (!officeFile)
         return false;
     com::ComPtr<IKivOfficeFile> file;
@@ -211,6 +215,7 @@ bool TfrmCheckSecurity::CheckDocument(IUnknown* officeFile, const std::string& p
     const std::u16string widePath = text::Utf8ToUtf16(path);
     BstrHolder bpath(widePath);
     HRESULT hr = file->OpenFile(bpath.value, nullptr);
+    outcome = hr;
     if (hr == S_OK)
         return true;
     if (hr != KIV_E_PASSWORD)
@@ -224,6 +229,7 @@ bool TfrmCheckSecurity::CheckDocument(IUnknown* officeFile, const std::string& p
     bool result = false;
     for (;;) {
         if (dlg->ShowModal() != mrOk) {
+            outcome = E_ABORT;
             result = false;
             break;
         }
@@ -238,6 +244,7 @@ bool TfrmCheckSecurity::CheckDocument(IUnknown* officeFile, const std::string& p
             file->set_Password(password.value);
         }
         hr = file->OpenFile(bpath.value, nullptr);
+        outcome = hr;
         if (hr != KIV_E_PASSWORD) {
             result = hr == S_OK;
             break;

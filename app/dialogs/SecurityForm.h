@@ -25,7 +25,10 @@ public:
     ~TfrmCheckSecurity() override;
 
     // True when the file at `path` is open in the office-file object and may be used.
-    static bool CheckDocument(IUnknown* officeFile, const std::string& path);
+    // `openResult`, when given, receives the last open's result (E_ABORT when the user
+    // cancelled the password prompt).
+    static bool CheckDocument(IUnknown* officeFile, const std::string& path,
+                              long* openResult = nullptr);
 
     // 1 first question, 2 wrong password, 3 permissions notice.
     void SetMode(int mode);

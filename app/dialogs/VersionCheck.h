@@ -11,7 +11,8 @@ namespace TVersionCheck {
 // The endpoint's address: the per-machine setting "VersionURL" under the program's key, else
 // the built-in address.
 std::string VersionEndpoint();
-inline constexpr char kDefaultVersionEndpoint[] = "https://www.dravemont.com/paperwick/version.txt";
+inline constexpr char kDefaultVersionEndpoint[] =
+    "https://www.dravemont.example/paperwick/version.txt";
 
 // Answers what the endpoint gave as a version text, or "": only http and https, no redirects
 // followed, at most 49 bytes, only digits, points, commas and blanks. A fetch that fails, runs

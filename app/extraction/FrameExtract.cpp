@@ -247,8 +247,7 @@ void TFrameExtract::cmbExtractDestFolder_Change(TObject*) {
     const DestinationPath::tagFolderInfo* last = FolderAt(lastFolderIndex_);
     std::string path = last ? last->Path : std::string("/");
     changing_ = true;
-    const bool chosen =
-        KIVUTILS::SelectDirectory(selectCaption_, &path, KivSelDirSet{}, Peer()); // parent widget
+    const bool chosen = KIVUTILS::SelectDirectory(selectCaption_, &path, KivSelDirSet{}, Handle());
     changing_ = false;
     int index = -1;
     if (chosen)

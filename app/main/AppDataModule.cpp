@@ -1,16 +1,26 @@
 #include "app/main/AppDataModule.h"
 
 #include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/FormAbout.h"
+#include "app/dialogs/MessageDlg.h"
+#include "app/dialogs/VersionCheck.h"
 #include "app/documents/FormatCodes.h"
+#include "app/extraction/FrameExtract.h"
+#include "app/extraction/HelpActions.h"
 #include "app/main/MainForm.h"
 #include "app/main/ProgramFlags.h"
+#include "app/print/PrintAction.h"
+#include "app/settings/FrameAdditional.h"
+#include "components/KivShell.h"
+#include "components/MediaUtils.h"
 #ifdef FOLIOPORT_HAVE_PREVIEW
 #include "app/preview/FramePreview.h"
 #endif
 #include "app/shell/AppKeys.h"
 #include "app/shell/HelpViewer.h"
 #include "components/KivRegistry.h"
+#include "components/KivStrings.h"
 #include "platform/lang/SiLang.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Menus.h"
@@ -21,16 +31,11 @@ TAppDataModule* AppDataModule = nullptr;
 
 namespace {
 
-// Addresses of the maker's site; settings of the build.
-constexpr const char* kHomePage = "https://www.dravemont.example/";
-constexpr const char* kSupportPage = "https://www.dravemont.example/support/";
-constexpr const char* kSupportMail = "support@dravemont.example";
-
 // Stored English texts of the module.
 constexpr const char* kStoredTexts[][2] = {
     {"errPrint1", "Document not found."},
     {"errPrint2", "Can not print document %1. Document is parsing."},
-    {"sConvertFinish", "Convertion complete succesfully!"},
+    {"sConvertFinish", "Conversion completed successfully!"},
 };
 
 } // namespace
@@ -97,13 +102,14 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
                              preview([](auto* p) { p->GoToPage(-255); }));
     actNextPage = MakeAction("actNextPage", "DocActions", "Next Page", scCtrl | VK_RIGHT,
                              preview([](auto* p) { p->GoToPage(-254); }));
-    actPrint = MakeAction("actPrint", "DocActions", "Print", scCtrl | 'P', [](TObject*) {});
+    PrintAction = new TPrintAction(this, &Notifier, siLang);
+    PrintAction->SetName("PrintAction");
+    actPrint = MakeAction("actPrint", "DocActions", "Print", scCtrl | 'P',
+                          [this](TObject* s) { PrintAction->actPrint_Execute(s); });
     format("actToImage", "To Image", fcImage, false, &actToImage);
     actPrintPage = MakeAction("actPrintPage", "DocActions", "Print Page", 0, nullptr);
-    actAbout = MakeAction("actAbout", "", "About", 0, [this](TObject*) {
-        TFormAbout about(this);
-        about.ShowModal();
-    });
+    actAbout = MakeAction("actAbout", "", "About", 0,
+                          [this](TObject*) { HelpActions->actAbout_Execute(); });
     actZoomIn = MakeAction("actZoomIn", "DocActions", "Zoom In", scCtrl | VK_ADD,
                            preview([](auto* p) { p->SetZoom(-244); }));
     actZoomOut = MakeAction("actZoomOut", "DocActions", "Zoom Out", scCtrl | VK_SUBTRACT,
@@ -112,7 +118,7 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
                                preview([](auto* p) { p->SetZoom(-247); }));
     actZoomToWidth = MakeAction("actZoomToWidth", "DocActions", "Fit To Width", scCtrl | '1',
                                 preview([](auto* p) { p->SetZoom(-246); }));
-    actHelp = MakeAction("actHelp", "", "Help", VK_F1, [this](TObject*) { ShowHelp(""); });
+    actHelp = MakeAction("actHelp", "", "Help", VK_F1, [this](TObject*) { ShowDefaultHelp(); });
     actChangeLanguage = MakeAction(
         "actChangeLanguage", "", "actChangeLanguage", scCtrl | scShift | VK_F12, [](TObject*) {
             TsiLangDispatcher* d = TsiLangDispatcher::Global();
@@ -122,12 +128,11 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
             d->SetActiveLanguage(next);
         });
     actHomePage = MakeAction("actHomePage", "", "Dravemont Home Page", 0,
-                             [](TObject*) { appdlg::ShellOpen(kHomePage); });
+                             [this](TObject*) { HelpActions->actHomePageExecute(); });
     actSupport = MakeAction("actSupport", "", "Dravemont Support Page", 0,
-                            [](TObject*) { appdlg::ShellOpen(kSupportPage); });
-    actEmail = MakeAction("actEmail", "", "E-mail us...", 0, [](TObject*) {
-        appdlg::ShellOpen(std::string("mailto:") + kSupportMail);
-    });
+                            [this](TObject*) { HelpActions->actSupportExecute(); });
+    actEmail = MakeAction("actEmail", "", "E-mail us...", 0,
+                          [this](TObject*) { HelpActions->actEmailExecute(); });
     actAppClose = MakeAction("actAppClose", "", "Exit", 0, [this](TObject*) {
         actAppClose->SetEnabled(false);
         if (TForm* f = Application->MainForm())
@@ -164,7 +169,10 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     Events->SetName("Events");
     Events->Bindings.MainWindowHandle = [this] { return main_ ? main_->Handle() : nullptr; };
     Events->Bindings.PreviewHandle = [this] { return main_ ? main_->PreviewHandle() : nullptr; };
-    Events->Bindings.MainWindowVisible = [this] { return main_ && main_->Visible(); };
+    // Visible and done with its first show: the show pumps messages while its panels open.
+    Events->Bindings.MainWindowVisible = [this] {
+        return main_ && main_->Visible() && main_->FirstShowDone();
+    };
     Events->Bindings.OpenFiles = [this](TStrings* files) {
         if (main_)
             main_->OpenFiles(files);
@@ -179,12 +187,21 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
         ShowConvertFinished(r);
     };
     Events->Bindings.RunAddFiles = [this] { actAddFiles->Execute(); };
+    Events->Bindings.ShowIntakeErrors = [](const std::vector<std::string>& errors) {
+        std::string details;
+        for (const std::string& e : errors)
+            details += (details.empty() ? "" : "\n") + e;
+        ShowMessageDlg(KIVUTILS::FormatString(appdlg::CommonText("errListFile"), details),
+                       kMsgError, MsgBtn(mbOK));
+    };
     Events->Bindings.RunAction = [this](const std::string& name) { RunAction(name); };
+    Events->Bindings.CheckVersion = [this] { CheckVersion(); };
     Events->ParseCommandLine(arguments);
 
     user_ = std::make_unique<KivRegistry>(HKEY_CURRENT_USER, appshell::kAppKey);
     machine_ = std::make_unique<KivRegistry>(HKEY_LOCAL_MACHINE, appshell::kAppKey);
     help_ = std::make_unique<CHelpViewer>();
+    HelpActions = std::make_unique<appext::TAppHelpActions>(help_.get(), this);
     const std::string defaultHelp =
         (std::filesystem::path(Application->ExeName()).parent_path() / appshell::kHelpFileName)
             .string();
@@ -199,6 +216,7 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
 }
 
 TAppDataModule::~TAppDataModule() {
+    *alive_ = false;
     if (AppDataModule == this)
         AppDataModule = nullptr;
 }
@@ -216,6 +234,8 @@ TAction* TAppDataModule::MakeAction(const char* name, const char* category, cons
             if (a->Enabled())
                 handler(sender);
         };
+    else
+        a->SetEnabled(false); // an action without a handler offers nothing to run
     return a;
 }
 
@@ -235,6 +255,21 @@ TNotifyEvent TAppDataModule::SelectFormat(int16_t code, TAction** self, bool che
 
 void TAppDataModule::SetMainForm(TfrmMain* form) {
     main_ = form;
+    TPrintActionBindings& print = PrintAction->Bindings;
+    print.TabIndex = [this] { return main_ ? main_->SelectedTab() : -1; };
+    print.TabCount = [this] { return main_ ? main_->GetTabCount() : 0; };
+    print.GetDocument = [this](TDocumentInfo*& record, com::ComPtr<IUnknown>& file) {
+        IUnknown* found = nullptr;
+        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record, &found) & 2))
+            file.Attach(found);
+    };
+    print.PreviewPageIndex = [this]() -> DWORD {
+#ifdef FOLIOPORT_HAVE_PREVIEW
+        if (main_ && main_->Preview())
+            return main_->Preview()->GetPageIndex();
+#endif
+        return 0;
+    };
     Notifier.SetMainWindow(form ? form->Handle() : nullptr);
     Notifier.SetPreviewWindow(form ? form->PreviewHandle() : nullptr);
 }
@@ -262,7 +297,47 @@ void TAppDataModule::ShowConvertFinished(const TAppEventRecord& record) {
 }
 
 void TAppDataModule::ShowHelp(const std::string& topic) {
-    appshell::ShowHelp(*help_, topic);
+    HelpActions->ShowHelp(topic);
+}
+
+std::u16string TAppDataModule::GetWatermarkText() const {
+    if (!main_ || !main_->FrameAdditional->IsWatermarkActive())
+        return {};
+    return main_->FrameAdditional->FrameWatermark->GetText(true);
+}
+
+std::u16string TAppDataModule::GetPreviewWatermarkXml(int pageWidth, int pageHeight,
+                                                      double scale) const {
+    if (!main_ || !main_->FrameAdditional->IsWatermarkActive())
+        return {};
+    return main_->FrameAdditional->FrameWatermark->GetPreviewWatermarkXml(pageWidth, pageHeight,
+                                                                          scale);
+}
+
+IUnknown* TAppDataModule::CreateVideoFrame(int width, int height) const {
+    IUnknown* frame = nullptr;
+    if (!Mediautils::CreateVideoData(width, height, width, height, &frame))
+        return nullptr;
+    return frame;
+}
+
+int TAppDataModule::GetPrinterCount() {
+    return ::GetPrinterCount();
+}
+
+void TAppDataModule::CheckVersion() {
+    const std::string file =
+        TFormAbout::VersionFile.empty() ? Application->ExeName() : TFormAbout::VersionFile;
+    std::weak_ptr<bool> alive = alive_;
+    TVersionCheck::RunVersionCheck(TVersionCheck::VersionEndpoint(),
+                                   KIVUTILS::GetVersionInfo(file, "FileVersion"),
+                                   [this, alive]() -> std::string {
+                                       // The answer may come after the module went; the message is
+                                       // then left out.
+                                       if (alive.expired() || ::ApplicationClosing.load())
+                                           throw std::runtime_error("closing");
+                                       return Text("newVersion");
+                                   });
 }
 
 bool TAppDataModule::RunAction(const std::string& name) {
@@ -302,7 +377,7 @@ bool TAppDataModule::ApplicationClosing() const {
 }
 
 std::string TAppDataModule::ExtractDestinationFolder() const {
-    return {};
+    return main_ ? main_->FrameExtractImages->GetDestinationFolder() : std::string();
 }
 
 std::string TAppDataModule::OutputFolder() const {
@@ -316,6 +391,10 @@ void TAppDataModule::ResetConvertControls() {
 
 std::string TAppDataModule::MainWindowText(const std::string& key) const {
     return main_ ? main_->Text(key) : std::string();
+}
+
+std::vector<std::pair<std::string, long>> TAppDataModule::FailedDocuments() const {
+    return main_ ? main_->RunFailures() : std::vector<std::pair<std::string, long>>{};
 }
 
 void TAppDataModule::siLang_ChangeLanguage(TObject*) {

@@ -15,8 +15,14 @@
 
 class KivRegistry;
 class CHelpViewer;
+class TPrintAction;
 class TsiLang;
 class TfrmMain;
+struct IUnknown;
+
+namespace appext {
+class TAppHelpActions;
+}
 
 // Application state bits.
 inline constexpr int kStateExtraction = 2;
@@ -51,6 +57,16 @@ public:
     }
     void ShowConvertFinished(const TAppEventRecord& record);
     void ShowHelp(const std::string& topic);
+    void ShowDefaultHelp() { ShowHelp({}); }
+    // The watermark of the preview while it applies to the current target, else empty.
+    std::u16string GetWatermarkText() const;
+    std::u16string GetPreviewWatermarkXml(int pageWidth, int pageHeight, double scale) const;
+    // A 32-bit frame of the media core sized width x height, or null.
+    IUnknown* CreateVideoFrame(int width, int height) const;
+    // Local and connected printers.
+    static int GetPrinterCount();
+    // The start-up version check (asynchronous; its message shows when the answer is in).
+    void CheckVersion();
     // The running program's action by name ("actToPDF"); false when there is none.
     bool RunAction(const std::string& name);
     // Runs the format action that suits a document's source code (the Set Available Format
@@ -70,6 +86,7 @@ public:
     void ResetConvertControls() override;
     std::string ModuleText(const std::string& key) const override { return Text(key); }
     std::string MainWindowText(const std::string& key) const override;
+    std::vector<std::pair<std::string, long>> FailedDocuments() const override;
 
     void siLang_ChangeLanguage(TObject* Sender);
 
@@ -82,6 +99,9 @@ public:
         *actAppClose, *actCurrConvert, *actSetAvailableFormat, *actFindTarget, *actToMHT,
         *actToTIFF, *actToGIF, *actToPNG, *actToEPUB, *actToFB2, *actToMOBI;
     TAppEvents* Events;
+    // The Print action's own part: its page dialog and the job threads.
+    TPrintAction* PrintAction;
+    std::unique_ptr<appext::TAppHelpActions> HelpActions;
     TDocumentNotifier Notifier;
     TsiLang* siLang;
 
@@ -95,6 +115,8 @@ private:
     int convertProgress_ = 0;
     std::unique_ptr<KivRegistry> user_, machine_;
     std::unique_ptr<CHelpViewer> help_;
+    // Cleared when the module goes, so a late answer of the version check finds nobody.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The program's instance (set by the constructor, cleared by the destructor).

@@ -1,11 +1,15 @@
 // The main window as a frame: its controls, services, layout, target formats and messages.
 #include "app/main/MainForm.h"
+#include "app/main/TempFolders.h"
 
 #include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/MessageDlg.h"
+#include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
+#include "app/main/MainImages.h"
 #include "app/main/ProgramFlags.h"
+#include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
 #ifdef FOLIOPORT_HAVE_PREVIEW
 #include "app/preview/FramePreview.h"
@@ -18,7 +22,9 @@
 #include "platform/lang/SiLang.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/skin/SkinForms.h"
+#include "platform/skin/SkinPng.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Threads.h"
 
@@ -40,12 +46,12 @@ constexpr const char* kStoredTexts[][2] = {
     {"capSelectDirectory", "Select Directory"},
     {"wrnFileClose1", "Document %1 is printing. Close document?"},
     {"wrnFileClose2",
-     "Convertion process is running. Stop conveting and close processing documents?"},
-    {"wrnFileClose3", "Convertion process is running. Stop conveting and close document?"},
+     "A conversion is running. Stop converting and close the documents being converted?"},
+    {"wrnFileClose3", "A conversion is running. Stop converting and close the document?"},
     {"errFileConvert1", "Error. Can't create destination folder."},
     {"cDocument", "Document"},
     {"cPath", "Path"},
-    {"capNoteStatus1", "Note: %1 file(s) opened, %2 file(s) available for convetion"},
+    {"capNoteStatus1", "Note: %1 file(s) opened, %2 file(s) available for conversion"},
     {"capNoteStatus2", "Note: 0 files opened"},
     {"sAllSupported", "All supported"},
     {"cPresentation", "Presentation"},
@@ -170,22 +176,54 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FrameRename->SetName("FrameRename");
     FrameRename->SetParent(PanelRename);
     FrameRename->SetAlign(alClient);
+    PanelRename->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelRename->OnChangeRollState = [this](TObject* s) { PanelRename_ChangeRollState(s); };
+
+    PanelExtractImages = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
+    PanelExtractImages->SetCaption("Extract Images");
+    PanelExtractImages->SetBounds(0, 590, 300, 150);
+    PanelExtractImages->SetAlign(alTop);
+    FrameExtractImages = new TFrameExtract(this);
+    FrameExtractImages->SetName("FrameExtractImages");
+    FrameExtractImages->SetParent(PanelExtractImages);
+    FrameExtractImages->SetAlign(alClient);
+    FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
+        FrameExtractImages_btnExtract_Click(s);
+    };
+    // The Extract button's caption follows the run, so the window sets it, not the frame.
+    FrameExtractImages->siLang->ExcludeComponent("btnExtract");
+    PanelExtractImages->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelExtractImages->OnChangeRollState = [this](TObject* s) {
+        PanelExtractImages_ChangeRollState(s);
+    };
+    FrameAdditional->PanelSettings->OnDblClick = [this](TObject* s) {
+        FrameAdditional_PanelSettings_DblClick(s);
+    };
+    FrameAdditional->PanelSettings->OnClickRollButton = [this](TObject* s) {
+        FrameAdditional_PanelSettings_ClickRollButton(s);
+    };
+    PanelConvertOptions->OnResize = [this](TObject* s) { PanelConvertOptions_Resize(s); };
 
     PanelControls = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
     PanelControls->SetHeight(36);
     PanelControls->SetAlign(alBottom);
-    auto speed = [this](const char* name, TAction* action, int index) {
+    auto speed = [this](const char* name, TAction* action, int index, bool shown = true) {
         auto* b = Make<TspSkinSpeedButton>(this, PanelControls, name);
         b->SetBounds(6 + index * 96, 4, 92, 28);
-        if (action)
+        if (action && shown) {
             LinkControlToAction(b, action);
+        } else if (action) {
+            // A linked button would take the action's visibility on every change of it.
+            b->SetCaption(action->Caption());
+            b->OnClick = [action](TObject*) { action->Execute(); };
+        }
         return b;
     };
     btnAddFiles = speed("btnAddFiles", module_ ? module_->actAddFiles : nullptr, 0);
     btnPrint = speed("btnPrint", module_ ? module_->actPrint : nullptr, 1);
-    btnCloseFile = speed("btnCloseFile", module_ ? module_->actDeleteFiles : nullptr, 2);
-    btnCloseAll = speed("btnCloseAll", module_ ? module_->actDeleteAll : nullptr, 3);
-    btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4);
+    btnCloseFile = speed("btnCloseFile", module_ ? module_->actDeleteFiles : nullptr, 2, false);
+    btnCloseAll = speed("btnCloseAll", module_ ? module_->actDeleteAll : nullptr, 3, false);
+    btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4, false);
 
     // The bottom strip: output folder, Convert and the status line.
     PanelConvert = Make<TspSkinPanel>(this, this, "PanelConvert");
@@ -250,6 +288,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
             return static_cast<long>(module_->GetConvertProgress());
         };
         preview_->Bindings.RunAddFiles = [this] { module_->actAddFiles->Execute(); };
+        preview_->Bindings.GetWatermarkText = [this] { return module_->GetWatermarkText(); };
+        preview_->Bindings.GetPreviewWatermarkXml = [this](int w, int h, double scale) {
+            return module_->GetPreviewWatermarkXml(w, h, scale);
+        };
         TPreviewActions actions;
         actions.actPrevPage = module_->actPrevPage;
         actions.actNextPage = module_->actNextPage;
@@ -271,9 +313,31 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FramePreview = preview;
 #endif
 
-    PopupMenuFiles = new TPopupMenu(this);
+    TabImages = new TspPngImageList(this);
+    TabImages->SetName("TabImages");
+    mainimages::FillTabImages(TabImages);
+    ilControls16 = new TImageList(this);
+    ilControls16->SetName("ilControls16");
+    mainimages::FillMenuImages(ilControls16);
+    tabFiles->Images = TabImages;
+    tabFiles->OnDrawSkinTab = [this](TObject*, int i, const TRect& r, TCanvas* c, int state) {
+        tabFiles_DrawSkinTab(i, r, c, state);
+    };
+    tabFiles->OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) {
+        tabFiles_MouseMove(shift, x, y);
+    };
+    SkinHint = new TspSkinHint(this);
+    SkinHint->SetName("SkinHint");
+
+    PopupMenuFiles = new TspSkinPopupMenu(this);
     PopupMenuFiles->SetName("PopupMenuFiles");
+    PopupMenuFiles->Alignment = spaRight;
+    PopupMenuFiles->Images = TabImages;
+    PopupMenuFiles->OnPopup = [this](TObject* s) { PopupMenuFiles_OnPopup(s); };
+    PopupMenuFiles->OnMenuClose = [this](TObject* s) { PopupMenuFiles_OnMenuClose(s); };
     btnMenuFiles->OnClick = [this](TObject* s) { btnMenuFiles_Click(s); };
+    MainSkinForm->OnMaximize = [this](TObject* s) { MainSkinForm_Maximize(s); };
+    MainSkinForm->OnRestore = [this](TObject* s) { MainSkinForm_Restore(s); };
     BuildMainMenu();
 
     OpenDialog = new TOpenDialog(this);
@@ -289,7 +353,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnCloseFile->SetVisible(false);
     btnCloseAll->SetVisible(false);
     btnAbout->SetVisible(false);
-    btnMenuFiles->SetLeft(838);
 
     CreateServices();
     BuildFormatSets();
@@ -307,8 +370,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
 }
 
 void TfrmMain::BuildMainMenu() {
-    MainMenu = new TMainMenu(this);
+    MainMenu = new TspSkinMainMenu(this);
     MainMenu->SetName("MainMenu");
+    MainMenu->Images = ilControls16;
     auto add = [this](TMenuItem* parent, const char* name, const char* caption, TAction* action) {
         auto* item = new TMenuItem(this);
         item->SetName(name);
@@ -341,41 +405,57 @@ void TfrmMain::BuildMainMenu() {
     add(view, "mnuZoomOut", "Zoom Out", m->actZoomOut);
     TMenuItem* help = add(MainMenu->Items(), "mnuHelp", "Help", nullptr);
     add(help, "mnuHelpTopics", "Help", m->actHelp);
-    add(help, "ppiWelcomePage", "Welcome Page", nullptr)->OnClick = [this](TObject* s) {
-        ppiWelcomePage_Click(s);
-    };
+    TMenuItem* welcome = add(help, "ppiWelcomePage", "Welcome Page", nullptr);
+    welcome->OnClick = [this](TObject* s) { ppiWelcomePage_Click(s); };
+    welcome->SetEnabled(false); // nothing shows the welcome page
     add(help, "mnuHomePage", "Dravemont Home Page", m->actHomePage);
     add(help, "mnuSupport", "Dravemont Support Page", m->actSupport);
     add(help, "mnuEmail", "E-mail us...", m->actEmail);
     add(help, "mnuAbout", "About", m->actAbout);
+    // Pictures of the items (kept by their actions, which the items follow).
+    const std::pair<TAction*, int> images[] = {
+        {m->actAddFiles, 0}, {m->actNextPage, 2}, {m->actPrevPage, 1}, {m->actZoomIn, 4},
+        {m->actZoomOut, 5},  {m->actHelp, 7},     {m->actAbout, 6},    {m->actPrint, 9}};
+    for (const auto& [action, index] : images)
+        action->ImageIndex = index;
+    std::vector<TMenuItem*> stack{MainMenu->Items()};
+    while (!stack.empty()) {
+        TMenuItem* item = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < item->Count(); ++i) {
+            TMenuItem* child = item->Items(i);
+            if (auto* action = dynamic_cast<TAction*>(child->Action()))
+                child->ImageIndex = action->ImageIndex;
+            stack.push_back(child);
+        }
+    }
     SetMenu(MainMenu);
-}
-
-void TfrmMain::btnMenuFiles_Click(TObject*) {
-    // The files menu lists the tabs in their order, the selected one checked.
-    while (PopupMenuFiles->Items()->Count() > 0)
-        delete PopupMenuFiles->Items()->Items(0);
-    for (int i = 0; i < GetTabCount(); ++i) {
-        auto* item = new TMenuItem(PopupMenuFiles);
-        item->SetCaption(TAppCaptionFitting::ShortenCaption(
-            i < documents_.Count() ? documents_.Get(i)->GetDisplayName()
-                                   : tabFiles->Tabs()->Strings(i),
-            100));
-        item->SetChecked(i == tabFiles->TabIndex());
-        item->OnClick = [this, i](TObject*) { SelectFile(i); };
-        PopupMenuFiles->Items()->Add(item);
-    }
-    if (PopupMenuFiles->Items()->Count() > 0) {
-        const TPoint p = btnMenuFiles->ClientToScreen(TPoint{0, btnMenuFiles->Height() + 1});
-        PopupMenuFiles->Popup(p.x, p.y);
-    }
-    if (tabFiles->Visible())
-        tabFiles->SetFocus();
 }
 
 void TfrmMain::ChangeSkinClick(TObject*) {
     if (SkinData && SkinData->GlobalSkinData)
         SkinData->ChangeSkin(appshell::NextSkinIndex(SkinData->GlobalSkinData->SkinIndex()));
+}
+
+void TfrmMain::ExitSizeMove() {
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    if (resized_)
+        preview_->RefitPage();
+#endif
+    resized_ = false;
+}
+
+void TfrmMain::MainSkinForm_Maximize(TObject*) {
+    Invalidate();
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->RefitPage();
+#endif
+}
+
+void TfrmMain::MainSkinForm_Restore(TObject*) {
+#ifdef FOLIOPORT_HAVE_PREVIEW
+    preview_->RefitPage();
+#endif
 }
 
 void TfrmMain::ppiWelcomePage_Click(TObject*) {
@@ -468,9 +548,11 @@ void TfrmMain::CreateServices() {
             if (module_)
                 module_->ClearAppState(kStateRunNoDocumentYet);
         };
-        runEvents_->OnDocumentFailed = [this](TDocumentInfo*) {
+        runEvents_->OnDocumentFailed = [this](TDocumentInfo* record) {
             ++runFailed_;
-            tabFiles->Invalidate();
+            runFailures_.emplace_back(record->GetDisplayName(),
+                                      static_cast<long>(record->Progress()));
+            RefreshTabCaptions();
         };
     }
     ModulesPresent = ok && module_ != nullptr;
@@ -517,10 +599,10 @@ void TfrmMain::MakeTempFolder() {
     fs::path base = fs::temp_directory_path(ec);
     if (ec)
         base = "/tmp";
-    // A private, unpredictable folder: a fixed name in a shared folder could be planted.
-    std::string tmpl = (base / "FolioportTemp-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()))
-        tempFolder_ = tmpl;
+    // Folders of runs that were killed are cleaned first; ours is private and unpredictable,
+    // as a fixed name in a shared folder could be planted.
+    apptemp::RemoveAbandonedTempFolders(base);
+    tempFolder_ = apptemp::MakeTempFolder(base);
     if (converter_ && !tempFolder_.empty()) {
         converter_.SetTempDirectory(tempFolder_);
         converter_.SetOfficeFilesCache(cache_);
@@ -531,6 +613,7 @@ void TfrmMain::Form_Show(TObject*) {
     if (!tempFolder_.empty())
         return; // shown again after a hide
     FrameAdditional->SetDefaults();
+    SetupExpanders();
 #ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->InitImageView();
 #endif
@@ -539,14 +622,16 @@ void TfrmMain::Form_Show(TObject*) {
     const std::string def = DefaultOutputFolder();
     txtOutputPath->SetText(module_ ? module_->UserSettings()->ReadString("OutputPath", def) : def);
     MakeTempFolder();
-    btnAddTab->SetCaption("+");
-    btnFileNext->SetCaption(">");
-    btnFilePrev->SetCaption("<");
+    SetStripGlyphs();
     LayoutTabStrip();
 #ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->ClearPage(1);
 #endif
+    UpdateDocumentActions();
+    savedTabProc_ = tabFiles->WindowProc;
+    tabFiles->WindowProc = [this](TMessage& m) { TabStripWindowProc(m); };
     LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+    firstShowDone_ = true;
 }
 
 void TfrmMain::Form_Close(TObject*, TCloseAction&) {
@@ -555,6 +640,11 @@ void TfrmMain::Form_Close(TObject*, TCloseAction&) {
     if (module_)
         module_->actAppClose->SetEnabled(false);
     closed_ = true;
+    FreeExpanders();
+    if (savedTabProc_) {
+        tabFiles->WindowProc = savedTabProc_;
+        savedTabProc_ = nullptr;
+    }
     // The documents are cancelled first, so their preparation threads end before the
     // services go; each thread ends through the UI thread, hence the pumping.
     bool canClose = true;
@@ -587,6 +677,7 @@ void TfrmMain::Form_Close(TObject*, TCloseAction&) {
     }
     if (!tempFolder_.empty()) {
         std::error_code ec;
+        apptemp::ReleaseTempFolder(tempFolder_);
         fs::remove_all(tempFolder_, ec);
     }
     if (module_ && !tempFolder_.empty())
@@ -606,62 +697,6 @@ void TfrmMain::Form_Resize(TObject*) {
 
 void TfrmMain::PanelTabControl_Resize(TObject*) {
     LayoutTabStrip();
-}
-
-void TfrmMain::LayoutTabStrip() {
-    const int width = PanelTabControl->Width();
-    const int count = GetTabCount();
-    btnMenuFiles->SetLeft(width - btnMenuFiles->Width() - 2);
-    if (count > 0) {
-        tabFiles->SetVisible(true);
-        const int perTab = (width - btnAddTab->Width() - btnMenuFiles->Width() - 14) / count;
-        if (perTab < 69) {
-            btnAddTab->SetLeft(btnMenuFiles->Left() - btnAddTab->Width());
-            tabFiles->SetLeft(btnFilePrev->Left() + btnFilePrev->Width());
-            tabFiles->SetWidth(width - 3 * btnFileNext->Width() - btnMenuFiles->Width() - 20);
-            btnFilePrev->SetVisible(true);
-            btnFileNext->SetVisible(true);
-        } else {
-            const TRect last = tabFiles->TabRect(count - 1);
-            int left = tabFiles->Left() + last.Right + 10;
-            if (left + btnAddTab->Width() > btnMenuFiles->Left() - 32)
-                left = btnMenuFiles->Left() - btnAddTab->Width();
-            btnAddTab->SetLeft(left);
-            btnFilePrev->SetVisible(false);
-            btnFileNext->SetVisible(false);
-            tabFiles->SetLeft(10);
-            tabFiles->SetWidth(std::max(0, btnMenuFiles->Left() - btnAddTab->Width() - 20));
-        }
-    } else {
-        btnFilePrev->SetVisible(false);
-        btnFileNext->SetVisible(false);
-        tabFiles->SetVisible(false);
-        btnAddTab->SetLeft(0);
-    }
-    btnFileNext->SetLeft(btnAddTab->Left() - btnFileNext->Width() - 2);
-    btnFilePrev->SetLeft(2);
-    Invalidate();
-}
-
-void TfrmMain::RefreshTabCaptions() {
-    TStrings* tabs = tabFiles->Tabs();
-    for (int i = 0; i < tabs->Count() && i < documents_.Count(); ++i) {
-        const TDocumentInfo* record = documents_.Get(i);
-        if (!record)
-            continue;
-        std::string caption = record->GetDisplayName();
-        if (record->HasState(dsPreparing) && !record->HasState(dsError)) {
-            const std::string percent = std::to_string(record->Progress() / 10000) + " %";
-            caption = TAppCaptionFitting::ShortenCaption(caption, 40) + " " + percent;
-        }
-        if (tabs->Strings(i) != caption)
-            tabs->SetString(i, caption);
-    }
-    tabFiles->Invalidate();
-}
-
-void TfrmMain::UpdateTabWidth() {
-    // The skinned tab strip sizes its tabs from their captions; nothing to fix here.
 }
 
 void TfrmMain::SelectOutputFormat(int16_t code, int) {
@@ -729,11 +764,24 @@ void TfrmMain::cmbPresetFormat_Change(TObject*) {
         target_ = code;
         LabelFormat->SetCaption(FrameAdditional->GetFormatDescription(code));
     }
-    FrameAdditional->SetTarget(target_);
-    PanelFormatsAdditional->SetVisible(optionsShown_);
-    formatSetByButton_ = false;
-    UpdateStatusLine();
-    tabFiles->Invalidate();
+    // The options area opens in steps that suit the size of the target's options.
+    int step = 80;
+    switch (target_) {
+    case fcTXT:
+        step = 10;
+        break;
+    case fcJPEG:
+    case fcTIFF:
+        step = 30;
+        break;
+    case fcGIF:
+    case fcPNG:
+        step = 20;
+        break;
+    default:
+        break;
+    }
+    FitPanelsToTarget(step);
 }
 
 void TfrmMain::UpdateStatusLine() {
@@ -747,19 +795,36 @@ void TfrmMain::btnOutputPath_Click(TObject*) {
     std::string path = txtOutputPath->Text();
     if (KIVUTILS::SelectDirectory(Text("capSelectDirectory"), &path,
                                   {sdpNoCDROM, sdpNoRAMDisk, sdpNoRemote, sdpNoLink, sdpNoReadOnly},
-                                  this))
+                                  Handle()))
         txtOutputPath->SetText(path);
 }
 
 void TfrmMain::siLang_ChangeLanguage(TObject*) {
-    btnConvert->SetCaption(Text(module_ && (module_->HasAppState(kStateRunInProgress) ||
-                                            module_->HasAppState(kStateExtraction))
-                                    ? "btnStopConvert"
-                                    : "btnStartConvert"));
+    // The captions that depend on the run in progress, then the texts made from keys.
+    const bool extracting = module_ && module_->HasAppState(kStateExtraction);
+    const bool converting = module_ && module_->HasAppState(kStateRunInProgress);
+    btnConvert->SetCaption(Text(extracting   ? "btnStopExtract"
+                                : converting ? "btnStopConvert"
+                                             : "btnStartConvert"));
+    FrameExtractImages->btnExtract->SetCaption(
+        Text(extracting ? "btnStopExtract" : "btnExtractImage"));
+    if (target_ != 0)
+        LabelFormat->SetCaption(FrameAdditional->GetFormatDescription(target_));
     if (GetTabCount() > 0)
         UpdateStatusLine();
     else
         LabelAppStatus->SetCaption(Text("capNoteStatus2"));
+    if (MainMenu)
+        SetMenu(MainMenu);
+    // The strip's small buttons keep their glyphs whatever their actions are called.
+    SetStripGlyphs();
+    LayoutTabStrip();
+}
+
+void TfrmMain::SetStripGlyphs() {
+    btnAddTab->SetCaption("+");
+    btnFileNext->SetCaption(">");
+    btnFilePrev->SetCaption("<");
 }
 
 void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {
@@ -844,12 +909,16 @@ void TfrmMain::Dispatch(void* Message) {
     case WM_MOUSEWHEEL:
         preview_->MouseWheel(*m);
         return;
-    case WM_EXITSIZEMOVE:
-        if (resized_)
-            preview_->RefitPage();
-        resized_ = false;
-        break;
 #endif
+    case WM_EXITSIZEMOVE:
+        ExitSizeMove();
+        break;
+    case WM_SIZE:
+        // The skinned form raises its maximise and restore events from the size kind.
+        if (MainSkinForm)
+            MainSkinForm->WindowSized(m->WParam);
+        TForm::Dispatch(Message);
+        break;
     default:
         TForm::Dispatch(Message);
     }

@@ -13,16 +13,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TAppDataModule;
+class CControlExpander;
 class TFrameAdditional;
+class TFrameExtract;
 class TFrameDocumentPreview;
 class TFrameRename;
 class TMainMenu;
 class TOpenDialog;
 class TPopupMenu;
 class TsiLang;
+class TspDataSkinMenuItem;
 class TspDynamicSkinForm;
+class TspPngImageList;
+class TspSkinHint;
+class TspSkinPopupMenu;
+class TImageList;
+class TCanvas;
+class TMenuItem;
 class TspSkinButton;
 class TspSkinComboBox;
 class TspSkinEdit;
@@ -60,12 +71,16 @@ public:
     void ShowAddFilesDialog();
     void OpenFiles(TStrings* paths);
     void CloseDocument(int which);
+    // Close, Close All, Print and the file steps are enabled while documents are open.
+    void UpdateDocumentActions();
     void SelectFile(int which);
     // Bit 1: record found; bit 2: office-file object found (the caller releases it).
     int GetDocument(int index, TDocumentInfo** record, IUnknown** officeFile = nullptr);
     int GetTabCount() const;
     int SelectedTab() const;
     std::string OutputFolder() const;
+    // The first show has run to its end (the start-up tasks wait for it).
+    bool FirstShowDone() const { return firstShowDone_; }
     CDocumentList* Documents() { return &documents_; }
 
     // Conversion runs.
@@ -75,10 +90,13 @@ public:
     bool StartConversion(_tagConvertionParams& request);
     bool CanConvertDocument(const TDocumentInfo* record) const;
     void StopConvert_Click(TObject* Sender);
+    void FrameExtractImages_btnExtract_Click(TObject* Sender);
     void ConvertFinished();
     void ResetConvertControls();
     int RunTotal() const { return runTotal_; }
     int RunFailed() const { return runFailed_; }
+    // The documents of the current or last run that failed: display name and service code.
+    const std::vector<std::pair<std::string, long>>& RunFailures() const { return runFailures_; }
 
     std::string Text(const std::string& key) const;
     const AppServices::KivOfficeUniversalConverter& Converter() const { return converter_; }
@@ -99,14 +117,40 @@ public:
     void tabFiles_TabClose(int index, bool& canClose);
     void tabFiles_AfterClose(TObject* Sender);
     void PanelTabControl_Resize(TObject* Sender);
+    void tabFiles_DrawSkinTab(int index, const TRect& rect, TCanvas* canvas, int state);
+    void tabFiles_MouseMove(TShiftState Shift, int X, int Y);
+    void TabStripWindowProc(TMessage& Message);
+    // The hint of a tab: the document's name and folder, or why it cannot be converted.
+    std::string TabHint(int index);
+    int HoveredTab() const { return hoveredTab_; }
     void btnMenuFiles_Click(TObject* Sender);
+    void UpdateFilesMenuCheck();
+    void DrawFilesMenuItem(TMenuItem* item, TCanvas* canvas, const TRect& rect);
+    void PopupMenuFiles_OnPopup(TObject* Sender);
+    void PopupMenuFiles_OnMenuClose(TObject* Sender);
+    void MainSkinForm_Maximize(TObject* Sender);
+    void MainSkinForm_Restore(TObject* Sender);
+    void ExitSizeMove();
+    // The left column.
+    void PanelConvertOptions_Resize(TObject* Sender);
+    void PanelRename_ChangeRollState(TObject* Sender);
+    void PanelExtractImages_ChangeRollState(TObject* Sender);
+    void PanelExtractImages_DblClick(TObject* Sender);
+    void FrameAdditional_PanelSettings_DblClick(TObject* Sender);
+    void FrameAdditional_PanelSettings_ClickRollButton(TObject* Sender);
+    // Makes room in the column for `panel` (unrolled or expanded) by rolling up or collapsing
+    // its neighbours.
+    void ExpandVisiblePanels(TControl* panel);
+    CControlExpander* FormatExpander() const { return formatExpander_.get(); }
+    CControlExpander* OptionsExpander() const { return optionsExpander_.get(); }
+    bool OptionsRolledUp() const { return optionsRolledUp_; }
     void ChangeSkinClick(TObject* Sender);
     void ppiWelcomePage_Click(TObject* Sender);
     void siLang_ChangeLanguage(TObject* Sender);
     void Application_Message(MSG& Msg, bool& Handled);
     void Dispatch(void* Message) override;
 
-    TspDynamicSkinForm* MainSkinForm;
+    TspDynamicSkinForm* MainSkinForm = nullptr;
     TspSkinPanel* PanelConvertOptions;
     TspSkinPanel* PanelFormatsCaption;
     TspSkinStdLabel* LabelOutputFormats;
@@ -122,6 +166,8 @@ public:
     TFrameAdditional* FrameAdditional;
     TspSkinExPanel* PanelRename;
     TFrameRename* FrameRename;
+    TspSkinExPanel* PanelExtractImages;
+    TFrameExtract* FrameExtractImages;
     TspSkinPanel* PanelControls;
     TspSkinSpeedButton *btnAddFiles, *btnPrint, *btnCloseFile, *btnCloseAll, *btnAbout;
     TspSkinPanel* PanelConvert;
@@ -138,7 +184,11 @@ public:
     TWinControl* FramePreview;
     TOpenDialog* OpenDialog;
     TMainMenu* MainMenu;
-    TPopupMenu* PopupMenuFiles;
+    TspSkinPopupMenu* PopupMenuFiles;
+    TspSkinHint* SkinHint;
+    // Document icons of the tabs and the files menu; pictures of the menu items.
+    TspPngImageList* TabImages;
+    TImageList* ilControls16;
     TsiLang* siLang;
 
 private:
@@ -146,7 +196,8 @@ private:
                                     const char* action);
     TspSkinButton* FormatButton(int16_t code) const;
     void CreateServices();
-    void OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound);
+    void OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound,
+                 std::vector<std::string>& unopened);
     bool CloseAt(int index);
     // After tabs were closed: lays the strip out and shows tab `select`, or the empty state.
     void ShowAfterClose(int select);
@@ -155,6 +206,16 @@ private:
     // Tab captions follow their records: a document being prepared shows its progress.
     void RefreshTabCaptions();
     void BuildFormatSets();
+    int MenuButtonMargin() const;
+    void SetStripGlyphs();
+    void SetupExpanders();
+    void FreeExpanders();
+    void FitPanelsToTarget(int optionsStep);
+    void CollapseOptionsArea();
+    int OptionsCaptionStrip() const;
+    bool ColumnHasRoom() const;
+    bool CursorInCaptionStrip(TWinControl* panel) const;
+    TspDataSkinMenuItem* MenuItemSkinRecord() const;
 
     TAppDataModule* module_;
     TFrameDocumentPreview* preview_ = nullptr;
@@ -162,6 +223,7 @@ private:
     bool resized_ = false;
     int runTotal_ = 0;
     int runFailed_ = 0;
+    std::vector<std::pair<std::string, long>> runFailures_;
     CDocumentList documents_;
     int16_t target_ = 0;
     TFormatSet documentSet_{}, textSet_{}, ebookSet_{}, pdfSet_{}, imageSet_{};
@@ -178,6 +240,16 @@ private:
     bool closeQueried_ = false;
     int preparations_ = 0; // preparation threads started and not yet ended
     std::string tempFolder_;
+    TWndMethod savedTabProc_;
+    // The skin's menu-item entry while the files menu is open, and its values before.
+    TspDataSkinMenuItem* menuItemRecord_ = nullptr;
+    TRect savedItemRect_;
+    bool savedFixedItemRect_ = false;
+    int ownerDrawnItem_ = -1;
+    std::unique_ptr<CControlExpander> formatExpander_, optionsExpander_;
+    bool optionsRolledUp_ = true;
+    bool closingAll_ = false;
+    bool firstShowDone_ = false;
 };
 
 extern TfrmMain* frmMain;

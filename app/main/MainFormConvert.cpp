@@ -1,7 +1,9 @@
 // The main window's conversion runs: the checks, the start, Stop, the service's completion.
 #include "app/main/MainForm.h"
 
+#include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/MessageDlg.h"
+#include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
 #include "app/settings/FrameAdditional.h"
 #include "app/settings/FrameRename.h"
@@ -11,11 +13,20 @@
 #include "platform/skin/SkinControls.h"
 
 #include <filesystem>
+#include <unistd.h>
+
+#include "components/KivStrings.h"
 
 namespace {
 
 uint16_t OkButton() {
     return static_cast<uint16_t>(MsgBtn(mbOK));
+}
+
+// Sources whose pictures the service can take out.
+TFormatSet ExtractionSources() {
+    return MakeFormatSet(
+        {fcDOCX, fcDOC, fcODT, fcRTF, fcHTML, fcEPUB, fcFB2, fcMOBI, fcPresentation, fcPDF});
 }
 
 } // namespace
@@ -103,6 +114,7 @@ bool TfrmMain::ValidateConversion(_tagConvertionParams& request) {
         return false;
     runTotal_ = convertible;
     runFailed_ = 0;
+    runFailures_.clear();
     return true;
 }
 
@@ -121,8 +133,17 @@ bool TfrmMain::StartConversion(_tagConvertionParams& request) {
             return false;
         }
     }
-    if (converter_.Start(task) != S_OK)
+    // Refused before the run: a folder we may not write to would fail every document.
+    if (::access(request.OutputFolder.c_str(), W_OK | X_OK) != 0) {
+        ShowMessageDlg(
+            KIVUTILS::FormatString(appdlg::CommonText("errOutputFolder"), request.OutputFolder),
+            kMsgError, OkButton());
         return false;
+    }
+    if (converter_.Start(task) != S_OK) {
+        ShowMessageDlg(Text("errStartConvert2"), kMsgError, OkButton());
+        return false;
+    }
     module_->SetAppState(kStateRunInProgress);
     module_->SetAppState(kStateRunNoDocumentYet);
     documents_.MarkForRun(&request);
@@ -136,11 +157,55 @@ bool TfrmMain::CanConvertDocument(const TDocumentInfo* record) const {
     return code >= 0 && code <= kMaxFormatCode && FormatSetContains(accepted_, code);
 }
 
+void TfrmMain::FrameExtractImages_btnExtract_Click(TObject*) {
+    if (!module_)
+        return;
+    if (module_->HasAppState(kStateExtraction)) {
+        ShowMessageDlg(Text("errStartExtract2"), kMsgInformation, OkButton());
+        return;
+    }
+    if (module_->HasAppState(kStateRunInProgress)) {
+        ShowMessageDlg(Text("errStartExtract1"), kMsgInformation, OkButton());
+        return;
+    }
+    const TFormatSet sources = ExtractionSources();
+    const int count = documents_.CountWithImages(&sources);
+    if (GetTabCount() == 0) {
+        module_->Events->ArmAddFiles();
+        return;
+    }
+    if (count == 0) {
+        tagTKivMsgDlgParams options;
+        options.ExtraButtons->Add(Text("btnHelp"));
+        if (ShowMessageDlgEx(Text("warnExtractNoFiles"), kMsgInformation, MsgBtn(mbOK), &options) ==
+            mrMsgExtra)
+            module_->ShowDefaultHelp();
+        return;
+    }
+    const std::u16string task = FrameExtractImages->BuildTaskXml(&documents_);
+    if (task.empty() || converter_.Start(task) != S_OK)
+        return; // a refused start leaves everything as it was
+    module_->SetAppState(kStateExtraction);
+    documents_.MarkByFormats(&sources);
+    TDocumentInfo* record = nullptr;
+    if ((GetDocument(tabFiles->TabIndex(), &record) & 1) &&
+        FormatSetContains(sources, record->SourceFormat()))
+        module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, record->Id,
+                                        MakeDocStateParam(dskQueued, kPhaseStart));
+    for (TspSkinButton* b : {FrameExtractImages->btnExtract, btnConvert}) {
+        b->SetCaption(Text("btnStopExtract"));
+        b->OnClick = [this](TObject* s) { StopConvert_Click(s); };
+    }
+}
+
 void TfrmMain::StopConvert_Click(TObject*) {
     btnConvert->OnClick = nullptr;
+    FrameExtractImages->btnExtract->OnClick = nullptr;
     module_->ClearAppState(kStateRunInProgress);
     module_->ClearAppState(kStateRunNoDocumentYet);
     module_->SetAppState(kStateStopped);
+    if (module_->HasAppState(kStateExtraction))
+        FrameExtractImages->btnExtract->SetEnabled(false);
     btnConvert->SetEnabled(false);
     converter_.Stop();
 }
@@ -148,6 +213,8 @@ void TfrmMain::StopConvert_Click(TObject*) {
 void TfrmMain::ConvertFinished() {
     if (!module_)
         return;
+    if (module_->HasAppState(kStateExtraction))
+        FrameExtractImages->btnExtract->SetEnabled(false);
     btnConvert->SetEnabled(false);
     module_->ClearAppState(kStateRunInProgress);
     module_->ClearAppState(kStateRunNoDocumentYet);
@@ -158,6 +225,10 @@ void TfrmMain::ConvertFinished() {
 void TfrmMain::ResetConvertControls() {
     documents_.ClearConvertState();
     documents_.ClearRunMarks();
+    TspSkinButton* extract = FrameExtractImages->btnExtract;
+    extract->SetEnabled(true);
+    extract->SetCaption(Text("btnExtractImage"));
+    extract->OnClick = [this](TObject* s) { FrameExtractImages_btnExtract_Click(s); };
     btnConvert->SetEnabled(true);
     btnConvert->SetCaption(Text("btnStartConvert"));
     btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };

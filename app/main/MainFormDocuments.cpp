@@ -1,11 +1,14 @@
 // The main window's documents: opening, switching and closing them.
 #include "app/main/MainForm.h"
 
+#include "app/dialogs/FailureTexts.h"
+
 #include "app/dialogs/MessageDlg.h"
 #include "app/dialogs/SecurityForm.h"
 #include "app/main/AppDataModule.h"
 #include "app/main/ProgramFlags.h"
 #include "app/preparation/DocumentPrepare.h"
+#include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
 #ifdef FOLIOPORT_HAVE_PREVIEW
 #include "app/preview/FramePreview.h"
@@ -14,7 +17,9 @@
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,10 +78,10 @@ void TfrmMain::OpenFiles(TStrings* paths) {
         ShowMessageDlg(Text("warnFilesLimit"), kMsgWarning, Buttons({mbOK}));
         Repaint();
     }
-    std::vector<std::string> captions;
+    std::vector<std::string> captions, unopened;
     int lastFound = -1;
     for (int i = 0; i < paths->Count(); ++i)
-        OpenOne(paths->Strings(i), captions, lastFound);
+        OpenOne(paths->Strings(i), captions, lastFound, unopened);
     if (!captions.empty()) {
         if (GetTabCount() == 0) {
             tabFiles->SetVisible(true);
@@ -100,10 +105,26 @@ void TfrmMain::OpenFiles(TStrings* paths) {
         tabFiles_Change(module_);
     }
     UpdateStatusLine();
+    // Documents the office-file service could not open are named, not dropped in silence.
+    if (!unopened.empty()) {
+        std::string text = appdlg::CommonText("errOpenFailed");
+        for (const std::string& path : unopened)
+            text += "\n" + path;
+        ShowMessageDlg(text, kMsgError, Buttons({mbOK}));
+    }
+    UpdateDocumentActions();
 }
 
-void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captions,
-                       int& lastFound) {
+void TfrmMain::UpdateDocumentActions() {
+    if (!module_)
+        return;
+    // Actions on open documents offer nothing while none is open.
+    for (TAction* a : {module_->actDeleteFiles, module_->actDeleteAll, module_->actPrint})
+        a->SetEnabled(GetTabCount() > 0);
+}
+
+void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound,
+                       std::vector<std::string>& unopened) {
     LONG code = 0;
     if (checker_.GetFileFormat(path, &code) != S_OK || code < 0 || code > kMaxFormatCode ||
         !FormatSetContains(readable_, code)) {
@@ -117,8 +138,12 @@ void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captio
     if (file.Create() != S_OK || !file)
         return;
     file.SetTempDirectory(converter_.TempDirectory());
-    if (!TfrmCheckSecurity::CheckDocument(file.Get(), path))
+    long opened = S_OK;
+    if (!TfrmCheckSecurity::CheckDocument(file.Get(), path, &opened)) {
+        if (opened != E_ABORT) // a cancelled password prompt is the user's own choice
+            unopened.push_back(path);
         return;
+    }
     TDocumentInfo* record = documents_.Add(path);
     if (!record)
         return;
@@ -136,6 +161,10 @@ void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captio
 }
 
 void TfrmMain::tabFiles_Change(TObject* Sender) {
+    // While Close All runs, tabs and records are not yet paired again: a tab change that
+    // arrives meanwhile (a deferred one, run by a question's dialog) waits for its end.
+    if (closingAll_)
+        return;
     if (Sender == module_) {
         TDocumentInfo* record = nullptr;
         if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
@@ -156,6 +185,7 @@ void TfrmMain::tabFiles_Change(TObject* Sender) {
     } else if (module_) {
         module_->PostDeferredEvent({WM_TABCHANGED, tabFiles->TabIndex(), 0, 0}, 500);
     }
+    UpdateFilesMenuCheck();
 }
 
 void TfrmMain::SelectFile(int which) {
@@ -257,7 +287,9 @@ void TfrmMain::tabFiles_AfterClose(TObject*) {
 }
 
 void TfrmMain::ShowAfterClose(int select) {
+    UpdateTabWidth();
     LayoutTabStrip();
+    UpdateDocumentActions();
     if (GetTabCount() > 0) {
         tabFiles->SetTabIndex(select); // nothing happens when it is already the selected tab
         tabFiles_Change(module_);
@@ -283,13 +315,59 @@ void TfrmMain::CloseDocument(int which) {
 #ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->ReleaseDocument();
 #endif
-    // From the last to the first: a refusal keeps that document and its tab, so tab i and
-    // record i stay the same document.
-    for (int i = GetTabCount() - 1; i >= 0; --i) {
-        if (!CloseAt(i))
+    bool ask = true;
+    std::vector<TDocumentInfo*> taken;
+    closingAll_ = true;
+    // First pass, from the last to the first: ask what must be asked and take the tabs off.
+    for (int i = std::min(GetTabCount(), documents_.Count()) - 1; i >= 0; --i) {
+        TDocumentInfo* record = documents_.Get(i);
+        if (!record || record->SourceFormat() == fcSkipped)
             continue;
+        if (ask) {
+            if (record->HasState(dsPrinting)) {
+                const int answer = ShowMessageDlg(
+                    KIVUTILS::FormatString(Text("wrnFileClose1"), record->GetDisplayName()),
+                    kMsgConfirmation, Buttons({mbYes, mbNo, mbYesToAll}));
+                if (answer == mrYesToAll)
+                    ask = false;
+                else if (answer != mrYes)
+                    continue; // stays open
+            } else if (module_ && module_->HasAppState(kStateRunInProgress)) {
+                ask = false;
+                if (ShowMessageDlg(Text("wrnFileClose2"), kMsgConfirmation,
+                                   Buttons({mbYes, mbNo})) != mrYes)
+                    break; // the whole operation ends; what was taken off still goes below
+                converter_.Stop();
+            }
+        }
+        record->SetStateBits(dsCancelled);
+        if (cache_ && record->SourceFormat() != 0) {
+            AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(
+                cache_.GetFile(static_cast<LONG>(record->Id)).Get());
+            if (file && record->HasState(dsPreparing))
+                file.StopParse();
+        }
+        record->ReplaceState(dsCancelled);
+        taken.push_back(record);
         tabFiles->Tabs()->Delete(i);
     }
+    // Second pass: the cancelled documents leave the list and the cache before any tab is
+    // shown again, so tab i and record i stay the same document.
+    for (int i = documents_.Count() - 1; i >= 0; --i) {
+        TDocumentInfo* record = documents_.Get(i);
+        if (std::find(taken.begin(), taken.end(), record) == taken.end())
+            continue;
+        if (cache_ && record->SourceFormat() != 0 && record->SourceFormat() != fcSkipped) {
+            AppServices::KivOfficeFile file = AppServices::KivOfficeFile::FromUnknown(
+                cache_.GetFile(static_cast<LONG>(record->Id)).Get());
+            if (file)
+                file.CloseFile();
+            cache_.RemoveFile(static_cast<LONG>(record->Id));
+        }
+        documents_.Delete(i);
+    }
+    closingAll_ = false;
+    RefreshTabCaptions();
     ShowAfterClose(GetTabCount() - 1);
     Repaint();
 }
@@ -299,6 +377,7 @@ void TfrmMain::Form_CloseQuery(TObject*, bool&) {
         return;
     closeQueried_ = true;
     ApplicationClosing = true;
+    ExpanderRunFlag = false; // ends any expand or collapse in progress
     Application->ProcessMessages();
     for (int i = documents_.Count() - 1; i >= 0; --i) {
         TDocumentInfo* record = documents_.Get(i);

@@ -1,5 +1,10 @@
 #include "app/preview/FramePreview.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include "app/dialogs/FailureTexts.h"
+
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/FrameStartPage2.h"
 #include "app/preparation/ApplicationFlags.h"
@@ -49,6 +54,43 @@ template <class T> T* Make(TComponent* owner, TWinControl* parent, const char* n
 
 } // namespace
 
+namespace {
+
+// The pictures of the page buttons: 0 page view, 1 thumbnails, 3 previous, 4 next page.
+QImage ControlGlyph(int index) {
+    QImage img(24, 24, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x40, 0x48, 0x58);
+    p.setPen(QPen(ink, 1.5));
+    switch (index) {
+    case 0:
+        p.drawRect(QRectF(6.5, 3.5, 11, 17));
+        break;
+    case 1:
+        for (int y : {4, 13})
+            for (int x : {4, 13})
+                p.drawRect(QRectF(x + 0.5, y + 0.5, 7, 7));
+        break;
+    case 3:
+    case 4: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const bool left = index == 3;
+        const QPointF tip(left ? 7 : 17, 12), back1(left ? 16 : 8, 5), back2(left ? 16 : 8, 19);
+        const QPointF points[] = {tip, back1, back2};
+        p.drawPolygon(points, 3);
+        break;
+    }
+    default:
+        break;
+    }
+    return img;
+}
+
+} // namespace
+
 TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner) {
     SetName("FrameDocumentPreview");
     SetBounds(0, 0, 640, 480);
@@ -62,9 +104,10 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
         {"sPleaseWait", "Please wait..."},
         {"sDocState1", "<b>Document is opening</b>\\nPlease wait..."},
         {"sDocState2", "<b>Document is printing</b>\\nPlease wait..."},
-        {"sDocState3", "<b>Prepare for conveting</b>\\nPlease wait..."},
-        {"sDocState4", "<b>Document is conveting. Please wait...</b>\\nSummary process: %1 "
-                       "%\\nCurrent document: %2 %"}};
+        {"sDocState3", "<b>Preparing for conversion</b>\\nPlease wait..."},
+        {"sDocState4",
+         "<b>The document is being converted. Please wait...</b>\\nSummary process: %1 "
+         "%\\nCurrent document: %2 %"}};
     for (const auto& [key, text] : stored)
         siLang->AddString(key, text);
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
@@ -73,6 +116,8 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     ilControls24->SetName("ilControls24");
     ilControls24->SetWidth(24);
     ilControls24->SetHeight(24);
+    for (int i = 0; i < 5; ++i)
+        ilControls24->AddImage(ControlGlyph(i));
 
     Shape = Make<TShape>(this, this, "Shape");
     Shape->SetAlign(alTop);
@@ -538,6 +583,11 @@ void TFrameDocumentPreview::SetViewState(int state) {
     case 1:
         HideOverlay();
         ImageView->SetVisible(false);
+        // In the middle of the view; without anchors it stays there as the view resizes.
+        if (TWinControl* view = PanelNoFiles->Parent())
+            PanelNoFiles->SetBounds((view->ClientWidth() - PanelNoFiles->Width()) / 2,
+                                    (view->ClientHeight() - PanelNoFiles->Height()) / 2,
+                                    PanelNoFiles->Width(), PanelNoFiles->Height());
         PanelNoFiles->SetVisible(true);
         PanelNoFiles->BringToFront();
         break;
@@ -550,8 +600,9 @@ void TFrameDocumentPreview::SetViewState(int state) {
             break;
         std::string text = Text("sDocState6");
         if (record_ && record_->HasState(dsConvertError)) {
-            text = "Error " + std::to_string(static_cast<LONG>(record_->Progress())) + "\n" +
-                   Text("sHideDescription");
+            // What went wrong, in words, instead of the service's error number.
+            text = Text("sHideDescription") + "\n" +
+                   appdlg::ConversionFailureReason(static_cast<LONG>(record_->Progress()));
         } else {
             ImageView->SetAdditionalParam("SetImageNULL", 0);
             const DWORD code = record_ ? static_cast<DWORD>(record_->Progress()) : 0;

@@ -10,8 +10,10 @@ using AppFrames::Make;
 
 namespace {
 
-TspSkinEdit* PasswordEdit(TFrame* owner, const char* name, int l, int t, const char* placeholder) {
-    auto* e = Make<TspSkinEdit>(owner, name, l, t, 110, 21);
+// Wide enough for the placeholder texts in the program's font; the frame is 300 wide.
+TspSkinEdit* PasswordEdit(TFrame* owner, const char* name, int l, int w, int t,
+                          const char* placeholder) {
+    auto* e = Make<TspSkinEdit>(owner, name, l, t, w, 21);
     e->SetPasswordChar('*');
     e->SetDefaultText(placeholder);
     return e;
@@ -25,26 +27,29 @@ std::u16string Blanks(size_t n) {
 
 TFrameSecurity::TFrameSecurity(TComponent* AOwner) : TFrame(AOwner) {
     siLang = AppFrames::SetUpFrame(this, "FrameSecurity", "TFrameSecurity", 300, 112);
-    siLang->AddString("errNoOwnerPass", "Owner password can not be empty!");
-    siLang->AddString("warnPassLenght", "Password can not be more 32 symbols! Continue?");
+    siLang->AddString("errNoOwnerPass", "The owner password cannot be empty!");
+    siLang->AddString("warnPassLenght",
+                      "The password cannot be longer than 32 characters! Continue?");
 
     chSecurityEnabled = Make<TspSkinCheckBox>(this, "chSecurityEnabled", 8, 4, 200, 20);
-    chSecurityEnabled->SetCaption("Permisions");
+    chSecurityEnabled->SetCaption("Permissions");
     lblOwner = Make<TspSkinStdLabel>(this, "lblOwner", 8, 32, 50, 16);
     lblOwner->SetCaption("Owner");
-    txtOwnerPass = PasswordEdit(this, "txtOwnerPass", 60, 30, "<Enter Password>");
-    txtOwnerPassConfirm = PasswordEdit(this, "txtOwnerPassConfirm", 176, 30, "<Confirm Password>");
+    txtOwnerPass = PasswordEdit(this, "txtOwnerPass", 50, 113, 30, "<Enter Password>");
+    txtOwnerPassConfirm =
+        PasswordEdit(this, "txtOwnerPassConfirm", 167, 129, 30, "<Confirm Password>");
     lblUser = Make<TspSkinStdLabel>(this, "lblUser", 8, 58, 50, 16);
     lblUser->SetCaption("User");
-    txtUserPass = PasswordEdit(this, "txtUserPass", 60, 56, "<Enter Password>");
-    txtUserPassConfirm = PasswordEdit(this, "txtUserPassConfirm", 176, 56, "<Confirm Password>");
+    txtUserPass = PasswordEdit(this, "txtUserPass", 50, 113, 56, "<Enter Password>");
+    txtUserPassConfirm =
+        PasswordEdit(this, "txtUserPassConfirm", 167, 129, 56, "<Confirm Password>");
     lblRestrict = Make<TspSkinStdLabel>(this, "lblRestrict", 8, 86, 50, 16);
     lblRestrict->SetCaption("Restrict:");
-    chAllowEdit = Make<TspSkinCheckBox>(this, "chAllowEdit", 60, 84, 64, 20);
+    chAllowEdit = Make<TspSkinCheckBox>(this, "chAllowEdit", 56, 84, 62, 20);
     chAllowEdit->SetCaption("Editing");
-    chAllowPrint = Make<TspSkinCheckBox>(this, "chAllowPrint", 124, 84, 68, 20);
+    chAllowPrint = Make<TspSkinCheckBox>(this, "chAllowPrint", 118, 84, 66, 20);
     chAllowPrint->SetCaption("Printing");
-    chAllowCopy = Make<TspSkinCheckBox>(this, "chAllowCopy", 192, 84, 108, 20);
+    chAllowCopy = Make<TspSkinCheckBox>(this, "chAllowCopy", 184, 84, 114, 20);
     chAllowCopy->SetCaption("Content copying");
 
     chSecurityEnabled->OnClick = [this](TObject* s) { chSecurityEnabled_Click(s); };

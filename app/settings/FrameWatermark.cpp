@@ -16,7 +16,9 @@
 
 namespace {
 
+// The directions' item names, and what the user sees of them: the way the text runs.
 const char* const kAlignCaptions[] = {"LB_RT", "LT_RB", "Center", "CTB"};
+const char* const kAlignGlyphs[] = {"\u2197", "\u2198", "\u2192", "\u2193"};
 const int kAlignPoints[4][4] = {{0, 10, 10, 0}, {0, 0, 10, 10}, {0, 5, 10, 5}, {5, 0, 5, 10}};
 
 std::u16string W(const std::string& s) {
@@ -121,12 +123,13 @@ TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
     ButtonColor = Make<TspSkinColorButton>(this, this, "ButtonColor", 168, 80, 40, 24);
     ButtonColor->SetColorValue(0);
     ButtonAligned = Make<TspSkinButton>(this, this, "ButtonAligned", 214, 80, 78, 24);
-    ButtonAligned->SetCaption(kAlignCaptions[0]);
+    ButtonAligned->SetCaption(kAlignGlyphs[0]);
     MenuAligned2 = new TspSkinPopupMenu(this);
     MenuAligned2->SetName("MenuAligned2");
-    for (const char* caption : kAlignCaptions) {
+    for (size_t i = 0; i < std::size(kAlignCaptions); ++i) {
         auto* item = new TMenuItem(MenuAligned2);
-        item->SetCaption(caption);
+        item->SetName(kAlignCaptions[i]);
+        item->SetCaption(kAlignGlyphs[i]);
         item->SetRadioItem(true);
         item->SetGroupIndex(1);
         item->OnClick = [this](TObject* s) { MenuAligned2_Click(s); };
@@ -201,7 +204,7 @@ void TFrameWatermark::SetAlignIndex(int index) {
         return;
     alignIndex_ = index;
     MenuAligned2->Items()->Items(index)->SetChecked(true);
-    ButtonAligned->SetCaption(kAlignCaptions[index]);
+    ButtonAligned->SetCaption(kAlignGlyphs[index]);
     if (OnAlignChange)
         OnAlignChange(this);
 }

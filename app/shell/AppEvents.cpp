@@ -167,6 +167,11 @@ void TAppEvents::EventTimer_OnTimer(TObject*) {
                 Bindings.OpenFiles(files.get());
         }
         SelectStartFormat();
+        if (!errors_.empty() && Bindings.ShowIntakeErrors) {
+            const std::vector<std::string> errors = std::move(errors_);
+            errors_.clear();
+            Bindings.ShowIntakeErrors(errors);
+        }
         if (Bindings.CheckVersion)
             Bindings.CheckVersion();
         break;

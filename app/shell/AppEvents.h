@@ -61,6 +61,8 @@ struct TAppEventBindings {
     std::function<void(const std::string& actionName)> RunAction;
     // The version check of the start-up tasks.
     std::function<void()> CheckVersion;
+    // Tells the user why list files of the command line were not read (start-up tasks).
+    std::function<void(const std::vector<std::string>& errors)> ShowIntakeErrors;
 };
 
 class TAppEvents : public TComponent {
@@ -101,7 +103,7 @@ public:
     const TAppEventRecord* KeptEvent() const { return kept_.get(); }
     uint16_t StartFormat() const { return startFormat_; }
     void SetStartFormat(uint16_t code) { startFormat_ = code; }
-    // List files that could not be read (nothing is shown to the user for them).
+    // List files that could not be read and are not yet shown (ShowIntakeErrors).
     const std::vector<std::string>& IntakeErrors() const { return errors_; }
 
 private:

@@ -145,8 +145,13 @@ bool ParseListFileXml(std::string_view xmlText, IntakeResult& out, std::string& 
         }
         entries.push_back(MSXML2::IXMLDOMElementPtr(node));
     }
-    if (entries.empty() || root->attributes()->length() == 0)
+    if (entries.empty())
         return true;
+    // Such a list is taken for nothing; the user is told why rather than left guessing.
+    if (root->attributes()->length() == 0) {
+        error = "the list names files but its root element has no GUID attribute";
+        return false;
+    }
     if (const auto guid = root->getAttribute("GUID")) {
         out.startFormat = ParseFormatCodeValue(text::Utf16ToUtf8(*guid));
         out.startFormatSet = true;

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef FOLIOPORT_HAVE_VCL
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#endif
+
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -24,7 +29,7 @@ QApplication* App() {
 
 // Runs the dialog; once it shows, reports whether OK is enabled and answers it.
 bool RunDialog(const std::string& start, KivSelDirSet options, bool accept, bool& okEnabled,
-               std::string& path) {
+               std::string& path, void* owner = nullptr, QWidget** parent = nullptr) {
     App();
     path = start;
     okEnabled = false;
@@ -41,6 +46,8 @@ bool RunDialog(const std::string& start, KivSelDirSet options, bool accept, bool
             auto* box = dialog->findChild<QDialogButtonBox*>();
             QPushButton* ok = box ? box->button(QDialogButtonBox::Open) : nullptr;
             okEnabled = ok && ok->isEnabled();
+            if (parent)
+                *parent = dialog->parentWidget();
             if (accept && okEnabled)
                 ok->click();
             else
@@ -50,7 +57,7 @@ bool RunDialog(const std::string& start, KivSelDirSet options, bool accept, bool
         }
     });
     timer.start();
-    return KIVUTILS::SelectDirectory("Choose", &path, options, nullptr);
+    return KIVUTILS::SelectDirectory("Choose", &path, options, owner);
 }
 
 } // namespace
@@ -76,3 +83,25 @@ TEST(FolderDialog, RefusesTheRootOfItsDrive) {
     EXPECT_FALSE(RunDialog("/", {}, false, okEnabled, path));
     EXPECT_TRUE(okEnabled);
 }
+
+#ifdef FOLIOPORT_HAVE_VCL
+// The owner is a window handle: the dialog belongs to that control's window; anything that
+// is not a handle (an object's address) leaves the dialog without an owner, never a crash.
+TEST(FolderDialog, BelongsToTheWindowOfItsOwnerHandle) {
+    App();
+    Application->Initialize();
+    auto* form = new TForm(Application);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    form->Show();
+    bool okEnabled = false;
+    std::string path;
+    QWidget* parent = nullptr;
+    RunDialog("/tmp", {}, false, okEnabled, path, panel->Handle(), &parent);
+    EXPECT_EQ(parent, form->Peer());
+    parent = form->Peer();
+    RunDialog("/tmp", {}, false, okEnabled, path, form, &parent);
+    EXPECT_EQ(parent, nullptr);
+    delete form;
+}
+#endif

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #ifdef FOLIOPORT_HAVE_VCL_GRAPHICS
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
 #endif
 
 namespace {
@@ -186,13 +188,30 @@ void TsiLang::TranslateComponents() {
     if (!owner)
         return;
     for (int i = 0; i < owner->ComponentCount(); ++i) {
-        auto* c = dynamic_cast<TControl*>(owner->Components(i));
-        if (!c || c->Name().empty() || excluded_.count(c->Name()))
+        TComponent* component = owner->Components(i);
+        const std::string& name = component->Name();
+        if (name.empty() || excluded_.count(name))
             continue;
-        if (HasText(c->Name() + ".Caption"))
-            c->SetCaption(GetText(c->Name() + ".Caption"));
-        if (HasText(c->Name() + ".Hint"))
-            c->SetHint(GetText(c->Name() + ".Hint"));
+        const bool caption = HasText(name + ".Caption"), hint = HasText(name + ".Hint");
+        if (!caption && !hint)
+            continue;
+        // Controls, menu items and actions carry captions and hints.
+        if (auto* c = dynamic_cast<TControl*>(component)) {
+            if (caption)
+                c->SetCaption(GetText(name + ".Caption"));
+            if (hint)
+                c->SetHint(GetText(name + ".Hint"));
+        } else if (auto* m = dynamic_cast<TMenuItem*>(component)) {
+            if (caption)
+                m->SetCaption(GetText(name + ".Caption"));
+            if (hint)
+                m->Hint = GetText(name + ".Hint");
+        } else if (auto* a = dynamic_cast<TAction*>(component)) {
+            if (caption)
+                a->SetCaption(GetText(name + ".Caption"));
+            if (hint)
+                a->SetHint(GetText(name + ".Hint"));
+        }
     }
 #endif
 }

@@ -417,6 +417,13 @@ void TspSkinTabControl::SetTabHeight(int h) {
     Invalidate();
 }
 
+void TspSkinTabControl::SetTabWidth(int w) {
+    if (w == tabWidth_ || w < 0)
+        return;
+    tabWidth_ = w;
+    Invalidate();
+}
+
 TRect TspSkinTabControl::ClientRect() const {
     return TRect(0, std::min(tabHeight_, Height()), Width(), Height());
 }
@@ -429,13 +436,29 @@ void TspSkinTabControl::Layout() const {
     const QFontMetrics fm(f);
     int x = 2;
     for (int i = 0; i < tabs_->Count(); ++i) {
-        int w = fm.horizontalAdvance(QString::fromStdString(tabs_->Strings(i))) + 24;
-        if (Images)
-            w += Images->Width() + 4;
-        if (ShowCloseButtons)
-            w += 16;
+        int w = tabWidth_;
+        if (w == 0) {
+            w = fm.horizontalAdvance(QString::fromStdString(tabs_->Strings(i))) + 24;
+            if (Images)
+                w += Images->Width() + 4;
+            if (ShowCloseButtons)
+                w += 16;
+        }
         rects_.push_back(TRect(x, 0, x + w, tabHeight_));
         x += w;
+    }
+    // Tabs wider than the strip scroll so that the selected one shows whole.
+    if (tabIndex_ >= 0 && tabIndex_ < static_cast<int>(rects_.size())) {
+        const TRect& sel = rects_[tabIndex_];
+        if (sel.right - scroll_ > Width())
+            scroll_ = sel.right - Width();
+        if (sel.left - scroll_ < 2)
+            scroll_ = sel.left - 2;
+    }
+    scroll_ = std::max(0, std::min(scroll_, x - Width()));
+    for (TRect& r : rects_) {
+        r.left -= scroll_;
+        r.right -= scroll_;
     }
 }
 

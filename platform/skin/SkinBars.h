@@ -102,6 +102,9 @@ public:
     void SetTabIndex(int i);
     int TabHeight() const { return tabHeight_; }
     void SetTabHeight(int h);
+    // Every tab this wide; 0 sizes each tab to its caption.
+    int TabWidth() const { return tabWidth_; }
+    void SetTabWidth(int w);
     bool ShowCloseButtons = false;
     TCustomImageList* Images = nullptr;
     // The tab under a client point, or -1.
@@ -131,6 +134,8 @@ private:
     std::unique_ptr<TStringList> tabs_;
     int tabIndex_ = -1;
     int tabHeight_ = 26;
+    int tabWidth_ = 0;
+    mutable int scroll_ = 0; // pixels the tabs are moved left by
     int hot_ = -1;
     mutable std::vector<TRect> rects_;
 };

@@ -1,9 +1,11 @@
 #include "platform/skin/SkinEdits.h"
+#include "platform/vcl/Forms.h"
 
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -149,6 +151,7 @@ TspSkinComboBox::TspSkinComboBox(TComponent* AOwner)
 
 TspSkinComboBox::~TspSkinComboBox() {
     items_->OnChange = nullptr;
+    delete list_;
 }
 
 void TspSkinComboBox::SetItemIndex(int i) {
@@ -167,27 +170,56 @@ std::string TspSkinComboBox::Text() const {
 }
 
 void TspSkinComboBox::DropDown() {
-    if (!Enabled() || items_->Count() == 0)
+    // One list at a time; it is a pop-up of the event loop, never a nested loop inside the
+    // press that opened it.
+    if (!Enabled() || items_->Count() == 0 || list_)
         return;
     if (OnDropDown)
         OnDropDown(this);
-    int chosen = -1;
     if (ListHook) {
-        chosen = ListHook(this);
-    } else if (Peer()) {
-        QMenu menu;
-        const TspSkinColors c = spskin::ColorsOf(FSkinData);
-        menu.setStyleSheet(QString("QMenu { background: %1; color: %2; border: 1px solid %3; }"
-                                   "QMenu::item:selected { background: %4; color: %5; }")
-                               .arg(Css(c.cWindow), Css(c.cWindowText), Css(c.cBtnShadow),
-                                    Css(c.cHighLight), Css(c.cHighLightText)));
-        menu.setMinimumWidth(Width());
-        for (int i = 0; i < items_->Count(); ++i)
-            menu.addAction(QString::fromStdString(items_->Strings(i)))->setData(i);
-        const TPoint at = ClientToScreen(TPoint(0, Height()));
-        if (QAction* a = menu.exec(QPoint(at.x, at.y)))
-            chosen = a->data().toInt();
+        CloseUp(ListHook(this));
+        return;
     }
+    if (!Peer())
+        return;
+    auto* menu = new QMenu(Peer());
+    list_ = menu;
+    const TspSkinColors c = spskin::ColorsOf(FSkinData);
+    menu->setStyleSheet(QString("QMenu { background: %1; color: %2; border: 1px solid %3; }"
+                                "QMenu::item:selected { background: %4; color: %5; }")
+                            .arg(Css(c.cWindow), Css(c.cWindowText), Css(c.cBtnShadow),
+                                 Css(c.cHighLight), Css(c.cHighLightText)));
+    menu->setMinimumWidth(Width());
+    for (int i = 0; i < items_->Count(); ++i) {
+        QAction* a = menu->addAction(QString::fromStdString(items_->Strings(i)));
+        a->setData(i);
+        if (i == itemIndex_)
+            menu->setActiveAction(a);
+    }
+    auto chosen = std::make_shared<int>(-1);
+    QObject::connect(menu, &QMenu::triggered, menu,
+                     [chosen](QAction* a) { *chosen = a->data().toInt(); });
+    // The choice arrives after the list hides: finish once both have run.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [this, menu, chosen] {
+        QTimer::singleShot(0, menu, [this, menu, chosen] {
+            list_ = nullptr;
+            menu->deleteLater();
+            try {
+                CloseUp(*chosen);
+            } catch (...) {
+                Application->HandleException(this);
+            }
+        });
+    });
+    const TPoint at = ClientToScreen(TPoint(0, Height()));
+    menu->popup(QPoint(at.x, at.y));
+}
+
+bool TspSkinComboBox::DroppedDown() const {
+    return list_ != nullptr;
+}
+
+void TspSkinComboBox::CloseUp(int chosen) {
     if (OnCloseUp)
         OnCloseUp(this);
     if (chosen >= 0)

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 #include "platform/skin/SkinControl.h"
 #include "platform/skin/SkinPanels.h"
 #include "platform/vcl/StdCtrls.h"
@@ -76,8 +78,9 @@ public:
     // Fires OnChange when the index changes (by code too).
     void SetItemIndex(int i);
     std::string Text() const;
-    // Shows the list under the face; a choice sets ItemIndex.
+    // Shows the list under the face and returns; a choice sets ItemIndex once it closes.
     void DropDown();
+    bool DroppedDown() const;
     TspDrawComboItemEvent OnDrawItem;
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;
@@ -93,8 +96,10 @@ protected:
 
 private:
     void PaintText(QPainter& p, const QRect& r, TColor color, bool skinFont);
+    void CloseUp(int chosen);
     std::unique_ptr<TStringList> items_;
     int itemIndex_ = -1;
+    QMenu* list_ = nullptr;
 };
 
 // A combo box of the installed scalable font families.

@@ -22,6 +22,17 @@ TWindowState TspDynamicSkinForm::WindowState() const {
     return f ? f->WindowState() : wsNormal;
 }
 
+void TspDynamicSkinForm::WindowSized(WPARAM kind) {
+    if (kind == sizeKind_ || kind > SIZE_MAXIMIZED)
+        return;
+    sizeKind_ = kind;
+    const TNotifyEvent& event = kind == SIZE_MAXIMIZED   ? OnMaximize
+                                : kind == SIZE_MINIMIZED ? OnMinimize
+                                                         : OnRestore;
+    if (event)
+        event(this);
+}
+
 void TspDynamicSkinForm::ChangeSkinData() {
     TspSkinComponent::ChangeSkinData();
     TForm* f = Form();

@@ -28,6 +28,11 @@ public:
     TNotifyEvent OnRestore;
     TNotifyEvent OnMaximize;
     TNotifyEvent OnMinimize;
+    // The form tells its WM_SIZE kind (SIZE_*): a change of state raises its event.
+    void WindowSized(WPARAM kind);
+
+private:
+    WPARAM sizeKind_ = 0; // SIZE_RESTORED
 };
 
 // The window a hint shows in: the skin's hint colours, a frame and the text.

@@ -165,9 +165,11 @@ void TspSkinExPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
     TspSkinPanel::MouseUp(Button, Shift, X, Y);
     if (Button == mbLeft && ShowRollButton && Y >= 0 && Y < captionHeight_ && X >= Width() - 22 &&
         X < Width()) {
+        // A bound handler does the rolling itself (it may need the state before and after).
         if (OnClickRollButton)
             OnClickRollButton(this);
-        SetRollState(!rolled_);
+        else
+            SetRollState(!rolled_);
     }
 }
 

@@ -51,6 +51,7 @@ public:
     int CaptionHeight() const { return captionHeight_; }
     void SetCaptionHeight(int h);
     bool ShowRollButton = true;
+    // Runs instead of the roll when bound.
     TNotifyEvent OnClickRollButton;
     TNotifyEvent OnChangeRollState;
     TRect ClientRect() const override;

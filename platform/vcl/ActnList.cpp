@@ -20,9 +20,12 @@ bool TBasicAction::Update() {
 TAction::TAction(TComponent* AOwner) : TBasicAction(AOwner) {}
 TAction::~TAction() {
     Destroying();
-    for (auto& [c, apply] : clients_) {
+    // Letting go removes the client from the list: walk a copy.
+    for (auto& [c, apply] : std::vector(clients_)) {
         if (auto* ctl = dynamic_cast<TControl*>(c); ctl && ctl->Action() == this)
             ctl->SetAction(nullptr);
+        if (auto* item = dynamic_cast<TMenuItem*>(c); item && item->Action() == this)
+            item->SetAction(nullptr);
         RemoveFreeNotification(c);
     }
     clients_.clear();
@@ -138,6 +141,13 @@ void TActionList::UpdateActions() {
 }
 
 void LinkControlToAction(TControl* control, TAction* action) {
+    // The control holds the action so that a click runs it; SetAction comes back here.
+    if (control->Action() != action) {
+        control->SetAction(action);
+        return;
+    }
+    if (!action)
+        return;
     action->AddClient(control, [control](TAction* a) {
         control->SetCaption(a->Caption());
         control->SetEnabled(a->Enabled());
@@ -146,6 +156,12 @@ void LinkControlToAction(TControl* control, TAction* action) {
     });
 }
 void LinkMenuItemToAction(TMenuItem* item, TAction* action) {
+    if (item->Action() != action) {
+        item->SetAction(action);
+        return;
+    }
+    if (!action)
+        return;
     action->AddClient(item, [item](TAction* a) {
         item->SetCaption(a->Caption());
         item->SetEnabled(a->Enabled());

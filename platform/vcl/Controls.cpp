@@ -106,6 +106,34 @@ constexpr std::pair<int, int> kQtKeys[] = {
     {Qt::Key_Backslash, 0xDC},       {Qt::Key_BracketRight, 0xDD},    {Qt::Key_Apostrophe, 0xDE},
 };
 
+// Peers are the class library's widgets; other widgets inside them are Qt's own.
+static bool IsPeer(const QObject* o) {
+    return o && o->property(kPeerProperty).toBool();
+}
+
+// Whether `w` is the first peer a key event reaches: no peer lies between the focus widget
+// and `w` (the toolkit hands an unaccepted key to each parent in turn).
+static bool FirstPeerToSee(QWidget* w) {
+    QWidget* f = QApplication::focusWidget();
+    if (!f || f == w || !w->isAncestorOf(f))
+        return true;
+    for (QWidget* p = f; p && p != w; p = p->parentWidget())
+        if (IsPeer(p))
+            return false;
+    return true;
+}
+
+static int VirtualKeyFromQt(int k, Qt::KeyboardModifiers mods) {
+    // The numeric pad has codes of its own.
+    if (mods & Qt::KeypadModifier) {
+        if (k >= Qt::Key_0 && k <= Qt::Key_9)
+            return VK_NUMPAD0 + (k - Qt::Key_0);
+        if (k == Qt::Key_Period || k == Qt::Key_Comma)
+            return VK_DECIMAL;
+    }
+    return VirtualKeyFromQt(k);
+}
+
 int VirtualKeyFromQt(int k) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z)
         return 'A' + (k - Qt::Key_A);
@@ -295,6 +323,8 @@ void TControl::Dispatch(void* Message) {
         return;
     case WM_CANCELMODE:
     case CM_CANCELMODE:
+        // The press that set the capture will see no release: no click follows it.
+        controlState_ >> csLButtonDown >> csClicked;
         if (MouseCapture())
             SetMouseCapture(false);
         return;
@@ -950,17 +980,28 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 continue;
             TAnchors a = c->Anchors();
             int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+            // Anchored to neither side: the centre keeps its share of the parent's size.
+            auto share = [](int pos, int size, int oldParent, int newParent) {
+                if (oldParent <= 0)
+                    return pos;
+                const long centre2 = 2L * pos + size;
+                return static_cast<int>((centre2 * newParent / oldParent - size) / 2);
+            };
             if (a.Contains(akRight)) {
                 if (a.Contains(akLeft))
                     w += dw;
                 else
                     l += dw;
+            } else if (!a.Contains(akLeft)) {
+                l = share(l, w, cw - dw, cw);
             }
             if (a.Contains(akBottom)) {
                 if (a.Contains(akTop))
                     h += dh;
                 else
                     t += dh;
+            } else if (!a.Contains(akTop)) {
+                t = share(t, h, ch - dh, ch);
             }
             c->SetBounds(l, t, w, h);
         }
@@ -1273,13 +1314,24 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
-        int vk = VirtualKeyFromQt(ke->key());
+        int vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
         bool down = e->type() == QEvent::KeyPress;
         bool alt = ke->modifiers() & Qt::AltModifier;
-        if (vk)
+        // A key an inner peer left unhandled climbs to its parents: the hook and the
+        // shortcuts see it once, at the first peer.
+        const bool first = FirstPeerToSee(w);
+        if (vk && first)
             vcl::msgq::SetKeyDown(vk, down);
-        // The form's menus and action lists see shortcuts before the focused control.
-        if (down && vk && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
+        LPARAM l = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0) | (down ? 0 : (3u << 30));
+        UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+        // The application's message hook comes first, as for a message taken off the queue.
+        if (vk && first) {
+            MSG hooked{c->Handle(), msg, static_cast<WPARAM>(vk), l, GetTickCount(), {}};
+            if (vcl::msgq::PreTranslateInput(hooked))
+                return true;
+        }
+        // Then the form's menus and action lists, the main form's and the data modules'.
+        if (down && vk && first && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
             TShiftState shift;
             if (ke->modifiers() & Qt::ShiftModifier)
                 shift << ssShift;
@@ -1287,13 +1339,14 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
                 shift << ssCtrl;
             if (alt)
                 shift << ssAlt;
-            if (TForm* form = GetParentForm(c))
-                if (vcl::DispatchShortCut(form, ShortCut(static_cast<WORD>(vk), shift)))
-                    return true;
+            const TShortCut sc = ShortCut(static_cast<WORD>(vk), shift);
+            TForm* form = GetParentForm(c);
+            if (form && vcl::DispatchShortCut(form, sc))
+                return true;
+            if (Application->IsShortCut(sc, form))
+                return true;
         }
-        LPARAM l = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0) | (down ? 0 : (3u << 30));
         if (vk) {
-            UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
             TMessage m{msg, static_cast<WPARAM>(vk), l, 0};
             c->WindowProc(m);
             if (m.WParam == 0)
@@ -1305,6 +1358,11 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
             for (char16_t ch : t) {
                 if (ch < 0x20 && ch != 8 && ch != 9 && ch != 13 && ch != 27)
                     continue;
+                MSG hooked{c->Handle(), WM_CHAR, ch, l, GetTickCount(), {}};
+                if (first && vcl::msgq::PreTranslateInput(hooked)) {
+                    eaten = true;
+                    continue;
+                }
                 TMessage m{WM_CHAR, ch, l, 0};
                 c->WindowProc(m);
                 if (m.WParam == 0)
@@ -1345,6 +1403,8 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
                           : w->isMaximized() ? SIZE_MAXIMIZED
                                              : SIZE_RESTORED;
             c->Perform(WM_SIZE, kind, PackPoint(c->width_, c->height_));
+            if (w->isWindow())
+                SizeMoved(c);
         }
         return false;
     }
@@ -1359,6 +1419,7 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
                           c->width_,   c->height_, SWP_NOSIZE};
             c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
             c->Perform(WM_MOVE, 0, PackPoint(p.x(), p.y()));
+            SizeMoved(c);
         }
         return false;
     }
@@ -1398,6 +1459,11 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
             delete drop;
             return true;
         }
+        // Posted on the system this comes from: the application's hook sees it first.
+        MSG hooked{c->Handle(), WM_DROPFILES,   reinterpret_cast<WPARAM>(drop),
+                   0,           GetTickCount(), drop->point};
+        if (vcl::msgq::PreTranslateInput(hooked))
+            return true;
         // The receiver calls DragFinish; a window that ignores the message leaks nothing.
         TMessage m{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
         c->WindowProc(m);
@@ -1428,6 +1494,24 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     }
     case QEvent::ContextMenu:
         return custom;
+    case QEvent::WindowStateChange: {
+        // Minimised, maximised or restored by the window manager.
+        if (!w->isWindow() || !e->spontaneous())
+            return false;
+        const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+        const Qt::WindowStates now = w->windowState();
+        WPARAM cmd = 0;
+        if ((now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized))
+            cmd = SC_MINIMIZE;
+        else if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized))
+            cmd = SC_MAXIMIZE;
+        else if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+                 (old & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            cmd = SC_RESTORE;
+        if (cmd)
+            c->Perform(WM_SYSCOMMAND, cmd, 0);
+        return false;
+    }
     case QEvent::Close:
         if (c->PeerCloseRequested()) {
             e->ignore();

@@ -5,12 +5,16 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
+#include "platform/vcl/ControlMap.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/PeerWidget.h"
 
 #ifdef FOLIOPORT_HAVE_COM
@@ -33,6 +37,18 @@ public:
             QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
     }
 
+    // A pop-up or modal window takes the mouse from whatever control held it, as the window
+    // system does (WM_CANCELMODE): its button release never comes back to that control.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && (w->windowType() == Qt::Popup || w->isModal()))
+                if (TControl* held = GetCaptureControl())
+                    held->Perform(WM_CANCELMODE);
+        }
+        return false;
+    }
+
 protected:
     void customEvent(QEvent* e) override {
         if (e->type() != kWakeEvent)
@@ -47,6 +63,27 @@ protected:
 };
 
 Waker* g_waker = nullptr;
+
+// The window the user is moving or sizing, and the quiet time that ends it.
+HWND g_sizeMoveWnd = nullptr;
+QTimer* g_sizeMoveTimer = nullptr;
+constexpr int kSizeMoveQuietMs = 200;
+
+void EndSizeMove() {
+    HWND h = std::exchange(g_sizeMoveWnd, nullptr);
+    if (TWinControl* c = FindControl(h))
+        c->Perform(WM_EXITSIZEMOVE);
+}
+
+// Every top-level form hears when the application gains or loses the user.
+void BroadcastActivateApp(bool active) {
+    for (TForm* f : std::vector(Application->Forms()))
+        if (!f->Parent() && f->Peer())
+            f->Perform(WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+    TNotifyEvent& event = active ? Application->OnActivate : Application->OnDeactivate;
+    if (event)
+        event(Application);
+}
 std::vector<QEventLoop*> g_modalLoops;
 
 int g_argc = 1;
@@ -54,6 +91,29 @@ char g_arg0[] = "folioport";
 char* g_argv[] = {g_arg0, nullptr};
 
 } // namespace
+
+void PeerBridge::SizeMoved(TWinControl* c) {
+    if (!g_sizeMoveTimer) {
+        g_sizeMoveTimer = new QTimer;
+        g_sizeMoveTimer->setSingleShot(true);
+        g_sizeMoveTimer->setInterval(kSizeMoveQuietMs);
+        QObject::connect(g_sizeMoveTimer, &QTimer::timeout, [] {
+            try {
+                EndSizeMove();
+            } catch (...) {
+                PeerBridge::HandleException();
+            }
+        });
+    }
+    HWND h = c->Handle();
+    if (g_sizeMoveWnd != h) {
+        if (g_sizeMoveWnd)
+            EndSizeMove();
+        g_sizeMoveWnd = h;
+        c->Perform(WM_ENTERSIZEMOVE);
+    }
+    g_sizeMoveTimer->start();
+}
 
 void PeerBridge::HandleException() {
     if (Application)
@@ -139,6 +199,21 @@ void TApplication::InstallHooks() {
         return;
     vcl::msgq::MarkMainThread();
     g_waker = new Waker;
+    QCoreApplication::instance()->installEventFilter(g_waker);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, g_waker,
+                         [last = gui->applicationState()](Qt::ApplicationState s) mutable {
+                             const bool was = last == Qt::ApplicationActive;
+                             const bool now = s == Qt::ApplicationActive;
+                             last = s;
+                             if (was == now)
+                                 return;
+                             try {
+                                 BroadcastActivateApp(now);
+                             } catch (...) {
+                                 PeerBridge::HandleException();
+                             }
+                         });
     vcl::msgq::SetMainWakeHandler([] { g_waker->Wake(); });
     vcl::msgq::SetMainMessageHook([this](MSG& msg) {
         bool handled = false;
@@ -163,6 +238,7 @@ void TApplication::InstallHooks() {
 
 void TApplication::Run() {
     Initialize();
+    vcl::StartControlMap();
     if (mainForm_)
         mainForm_->Show();
     while (!terminated_) {
@@ -238,6 +314,18 @@ void TApplication::HandleException(TObject* Sender) {
 
 void TApplication::ShowException(Exception* E) {
     std::fprintf(stderr, "%s: %s\n", E->ClassName().c_str(), E->Message.c_str());
+}
+
+bool TApplication::IsShortCut(WORD shortCut, TForm* from) {
+    if (modalLevel_ > 0 || !shortCut)
+        return false;
+    if (mainForm_ && mainForm_ != from && mainForm_->Enabled() &&
+        vcl::DispatchShortCut(mainForm_, shortCut))
+        return true;
+    for (int i = 0; i < Screen->DataModuleCount(); ++i)
+        if (vcl::DispatchShortCut(Screen->DataModules(i), shortCut))
+            return true;
+    return false;
 }
 
 void TApplication::SetTitle(const std::string& t) {
@@ -577,8 +665,10 @@ TModalResult TForm::ShowModal() {
     }
     std::erase(g_modalLoops, &loop);
     modalLoop_ = nullptr;
-    Peer()->setWindowModality(Qt::NonModal);
+    // Hidden first: a window made non-modal while shown stays on the toolkit's modal list and
+    // blocks every other window for good.
     SetVisible(false);
+    Peer()->setWindowModality(Qt::NonModal);
     modal_ = false;
     Application->ModalFinished();
     return modalResult_;
@@ -640,8 +730,9 @@ void TForm::Release() {
     });
 }
 
+// The window manager's close button is the system menu's Close.
 bool TForm::PeerCloseRequested() {
-    Close();
+    Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
     return true;
 }
 
@@ -728,8 +819,13 @@ TFrame::TFrame(TComponent* AOwner) : TCustomControl(AOwner) {
     SetBounds(0, 0, 320, 240);
 }
 
-TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
+    if (Screen)
+        Screen->dataModules_.push_back(this);
+}
 TDataModule::~TDataModule() {
+    if (Screen)
+        std::erase(Screen->dataModules_, this);
     if (OnDestroy)
         OnDestroy(this);
 }

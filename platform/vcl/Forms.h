@@ -10,6 +10,7 @@
 #include "platform/vcl/Controls.h"
 
 class TForm;
+class TDataModule;
 class QEventLoop;
 class TMainMenu;
 
@@ -97,6 +98,9 @@ public:
     void Minimize();
     void Restore();
     int ModalLevel() const { return modalLevel_; }
+    // Shortcuts no form took: the main form's menus and action lists, then those of every
+    // data module; none while a modal dialog runs. `from` was asked already.
+    bool IsShortCut(WORD shortCut, TForm* from = nullptr);
 
     TMessageEvent OnMessage;
     TExceptionEvent OnException;
@@ -153,8 +157,12 @@ public:
     TForm* Forms(int i) const;
     TForm* ActiveForm() const;
     TWinControl* ActiveControl() const;
+    int DataModuleCount() const { return static_cast<int>(dataModules_.size()); }
+    TDataModule* DataModules(int i) const { return dataModules_.at(i); }
 
 private:
+    friend class TDataModule;
+    std::vector<TDataModule*> dataModules_;
     std::map<int, HCURSOR> cursors_;
     TCursor cursor_ = crDefault;
 };

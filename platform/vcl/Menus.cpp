@@ -2,15 +2,18 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 
 #include <algorithm>
 #include <mutex>
 
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/PeerWidget.h"
 
 TShortCut ShortCut(WORD key, TShiftState shift) {
@@ -163,6 +166,8 @@ void TMenuItem::SetShortCut(TShortCut sc) {
     Changed();
 }
 void TMenuItem::SetAction(TObject* a) {
+    if (a == action_)
+        return;
     if (auto* old = dynamic_cast<TAction*>(action_))
         old->RemoveClient(this);
     action_ = a;
@@ -245,7 +250,7 @@ static QString MenuText(const std::string& caption) {
     return QString::fromStdString(caption);
 }
 
-void TMenuItem::FillQMenu(QMenu* menu) {
+void TMenuItem::FillQMenu(QMenu* menu, TCustomImageList* images) {
     for (TMenuItem* i : items_) {
         if (!i->visible_)
             continue;
@@ -256,13 +261,15 @@ void TMenuItem::FillQMenu(QMenu* menu) {
         if (!i->items_.empty()) {
             QMenu* sub = menu->addMenu(MenuText(i->caption_));
             sub->setEnabled(i->enabled_);
-            i->FillQMenu(sub);
+            i->FillQMenu(sub, images);
             continue;
         }
         QAction* a = menu->addAction(MenuText(i->caption_));
         a->setEnabled(i->enabled_);
         a->setCheckable(i->checked_ || i->AutoCheck || i->radioItem_);
         a->setChecked(i->checked_);
+        if (images && i->ImageIndex >= 0 && i->ImageIndex < images->Count())
+            a->setIcon(QIcon(QPixmap::fromImage(images->Image(i->ImageIndex))));
         if (i->shortCut_)
             a->setShortcut(QKeySequence(QString::fromStdString(ShortCutToText(i->shortCut_))));
         a->setShortcutVisibleInContextMenu(true);
@@ -301,7 +308,7 @@ void TMainMenu::Rebuild() {
             continue;
         QMenu* m = bar_->addMenu(QString::fromStdString(top->Caption()));
         m->setEnabled(top->Enabled());
-        top->FillQMenu(m);
+        top->FillQMenu(m, Images);
     }
     bar_->adjustSize();
     if (QWidget* p = bar_->parentWidget())
@@ -335,7 +342,7 @@ void TPopupMenu::Popup(int X, int Y) {
     }
     auto* menu = new QMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    items_->FillQMenu(menu);
+    items_->FillQMenu(menu, Images);
     menu->popup(QPoint(X, Y));
 }
 

@@ -69,8 +69,9 @@ public:
     virtual void Click();
     TNotifyEvent OnClick;
 
-    // Builds a Qt menu (submenus included) of the items; clicks come back to Click.
-    void FillQMenu(QMenu* menu);
+    // Builds a Qt menu (submenus included) of the items; clicks come back to Click. Items
+    // with an ImageIndex in `images` show that picture.
+    void FillQMenu(QMenu* menu, TCustomImageList* images = nullptr);
     // Runs the item whose shortcut this is (visible and enabled ones); true when one ran.
     bool DispatchShortCut(TShortCut sc);
     // Internal: the owning menu changed (rebuild the bar).

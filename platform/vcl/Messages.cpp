@@ -716,6 +716,17 @@ void SetMainMessageHook(std::function<bool(MSG&)> hook) {
     g_mainHook = std::move(hook);
 }
 
+bool PreTranslateInput(MSG& msg) {
+    if (GetCurrentThreadId() != g_mainThreadId)
+        return false;
+    std::function<bool(MSG&)> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_mainHook;
+    }
+    return hook && hook(msg);
+}
+
 void SetMainWakeHandler(std::function<void()> wake) {
     std::lock_guard lock(g_hookMutex);
     g_mainWake = std::move(wake);

@@ -231,6 +231,9 @@ bool QueueOnThread(DWORD threadId, std::function<void()> call);
 // The main thread's hook for posted messages (Application->OnMessage): answers true when the
 // message was handled and must not be dispatched.
 void SetMainMessageHook(std::function<bool(MSG&)> hook);
+// Shows input the window system delivers straight to a window (keys, characters, dropped
+// files) to that hook, as if it had been posted; true when the hook handled it.
+bool PreTranslateInput(MSG& msg);
 // Called (from any thread) when the main thread's queue receives work; the application wakes
 // its Qt loop with it.
 void SetMainWakeHandler(std::function<void()> wake);

@@ -12,6 +12,9 @@
 
 #include "platform/vcl/Controls.h"
 
+// Marks every peer widget, whatever its Qt class.
+inline constexpr const char* kPeerProperty = "folioportPeer";
+
 // Entry points the peers call; defined in Controls.cpp.
 struct PeerBridge {
     // Answers true when the event was consumed by the message path.
@@ -20,6 +23,9 @@ struct PeerBridge {
     static void PaintChildren(TWinControl* c, QWidget* w);
     // Hands the exception in flight to Application->HandleException.
     static void HandleException();
+    // The window system moved or resized a top-level window: WM_ENTERSIZEMOVE now,
+    // WM_EXITSIZEMOVE once it has kept still for a moment (Forms.cpp).
+    static void SizeMoved(TWinControl* c);
 };
 
 // `Custom` peers are painted entirely by the control; standard ones by Qt, with the graphic
@@ -30,6 +36,7 @@ public:
     explicit PeerWidget(TWinControl* control, bool custom, Args&&... args)
         : W(std::forward<Args>(args)...), control_(control), custom_(custom) {
         this->setMouseTracking(true);
+        this->setProperty(kPeerProperty, true);
         if (custom)
             this->setAttribute(Qt::WA_OpaquePaintEvent, false);
     }

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/MessageDlg.h"
 #include "app/dialogs/MessageText.h"
 #include "app/dialogs/RunEndMessage.h"
 #include "app/dialogs/tests/DlgTestEnv.h"
 #include "platform/skin/SkinControls.h"
+#include "services/interfaces/OfficeConverter.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ public:
     std::string MainWindowText(const std::string& key) const override {
         return key == "btnHelp" ? "Help" : "";
     }
+    std::vector<std::pair<std::string, long>> failures;
+    std::vector<std::pair<std::string, long>> FailedDocuments() const override { return failures; }
 };
 
 struct Shown {
@@ -166,6 +171,52 @@ TEST(RunEndMessage, NothingWhileTheWindowCloses) {
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(host.resets, 0);
     EXPECT_EQ(host.state, (std::set<int>{5, 6}));
+}
+
+// The documents that failed are named with why, in the language file's words, also when the
+// user stopped the run after they failed.
+TEST(RunEndMessage, FailedDocumentsAreNamedWithTheirReason) {
+    TComponent owner(nullptr);
+    const std::vector<std::pair<std::string, long>> failures = {
+        {"report.docx", static_cast<long>(KIVCONV_E_WRITE)},
+        {"scan.pdf", static_cast<long>(KIVCONV_E_UNSUPPORTED)},
+        {"odd.pdf", 0x12345678L}};
+    const std::string list = appdlg::CommonText("sFailedDocuments") +
+                             "\nreport.docx: " + appdlg::CommonText("errConvWrite") +
+                             "\nscan.pdf: " + appdlg::CommonText("errConvUnsupported") +
+                             "\nodd.pdf: The conversion failed (code 0x12345678).";
+    const struct {
+        const char* name;
+        std::set<int> state;
+        int failed;
+        const char* key;
+        bool listed;
+    } cases[] = {
+        {"some failed", {6}, 3, "sConvertFailed2", true},
+        {"all failed", {6}, 4, "sConvertFailed1", true},
+        {"stopped", {5, 6}, 3, "sConvertSkip", true},
+        {"none failed", {6}, 0, "sConvertFinish", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(&owner);
+        host.state = c.state;
+        host.failures = c.failed ? failures : decltype(failures){};
+        std::string text;
+        ScopedHook<Hook> hook(TFormMessageDlg::ShowHook, [&](TFormMessageDlg* d) {
+            if (text.empty())
+                text = d->edMsg->Caption();
+            d->SetModalResult(mrCancel);
+        });
+        TRunEndMessage::ShowConvertFinished(host, 4, c.failed);
+        const std::string head = host.lang->GetText(c.key);
+        EXPECT_EQ(text, c.listed ? head + "\n\n" + list : head);
+    }
+    // More than ten are cut short with how many more there are.
+    std::vector<std::pair<std::string, long>> many(12, {"x.pdf", KIVCONV_E_ENGINE});
+    const std::string text = TRunEndMessage::WithFailedDocuments("Done.", many);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 10 + 1);
+    EXPECT_NE(text.find("\n(+2)"), std::string::npos);
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST(CheckSecurity, Table) {
                 EXPECT_EQ(s.description, "The password is wrong. Please try again.");
                 EXPECT_EQ(s.edit, "guess" == std::string(c.answers[0].type) ? "guess" : "a");
             } else {
-                EXPECT_EQ(s.description, "Document has permitions!");
+                EXPECT_EQ(s.description, "The document has restricted permissions!");
                 EXPECT_FALSE(s.passwordVisible);
             }
         }

@@ -1,145 +1,23 @@
 // The main window with the real services, registered at start-up into a private registry
 // store: a PDF given as argument gets its tab, a conversion writes the output file and ends
 // with the end-of-run message; and the converter library's working copy.
-#include "app/main/MainForm.h"
-#include "app/dialogs/DialogEnv.h"
-#include "app/dialogs/MessageDlg.h"
-#include "app/main/AppDataModule.h"
-#include "app/main/ConverterLibraries.h"
-#include "app/main/ProgramFlags.h"
-#include "app/main/Startup.h"
-#include "app/preparation/DocumentPrepare.h"
-#include "app/shell/LanguageData.h"
-#include "app/shell/SkinData.h"
-#include "components/KivRegistry.h"
-#include "platform/com/Activation.h"
+#include "app/dialogs/FailureTexts.h"
+#include "app/dialogs/MessageText.h"
+#include "app/main/tests/MainWindowFixture.h"
+#include "app/preview/FramePreview.h"
+#include "app/preview/ImageView5.h"
+#include "components/KivStrings.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Menus.h"
-#include "platform/vcl/Threads.h"
 
-#include <gtest/gtest.h>
+#include <iterator>
 
-#include <QPainter>
-#include <QPdfWriter>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
+using namespace apptest_main;
 
 namespace {
-
-template <typename F> bool PumpUntil(F done, int ms) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > static_cast<DWORD>(ms))
-            return false;
-        Application->ProcessMessages();
-        Sleep(2);
-    }
-    return true;
-}
-
-// The start-up of the program, once: private store and data folders, language and skin,
-// the modules registered as the program registers them.
-class ProgramEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "appmain-window-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        fs::create_directories(root / "home");
-        ::setenv("FOLIOPORT_REGISTRY", (root / "registry").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        ::setenv("HOME", (root / "home").c_str(), 1);
-        ::setenv("FOLIOPORT_MODULES", FOLIOPORT_MODULES_DIR, 1);
-        Application->Initialize();
-        std::string lang = FOLIOPORT_LANG_FILE_PATH;
-        language = new TLanguageData(Application, lang.substr(0, lang.size() - 4));
-        LanguageData = language;
-        skin = new TSkinData(Application);
-        SkinData = skin;
-        appdlg::SetSkinData(skin->GlobalSkinData);
-        BindMessageHooks();
-        RegisterConverterLibraries();
-        failed = RegisterServiceModules();
-    }
-    void TearDown() override {
-        RestoreConverterLibraries();
-        appdlg::SetSkinData(nullptr);
-        delete skin;
-        SkinData = nullptr;
-        delete language;
-        LanguageData = nullptr;
-        OleUninitialize();
-        fs::remove_all(root);
-    }
-    static inline fs::path root;
-    static inline std::vector<std::string> failed;
-    TLanguageData* language = nullptr;
-    TSkinData* skin = nullptr;
-};
-
 ::testing::Environment* const kProgramEnv =
     ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
-std::string MakePdf(const fs::path& path) {
-    QPdfWriter writer(QString::fromStdString(path.string()));
-    QPainter painter(&writer);
-    painter.drawText(200, 400, QStringLiteral("A page to convert"));
-    painter.end();
-    return path.string();
-}
-
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ApplicationClosing = false;
-        ModulesPresent = false;
-        dir = ProgramEnvironment::root /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir);
-        // Each case starts from the default output folder.
-        KivRegistry(HKEY_CURRENT_USER, "Software\\Dravemont\\Paperwick\\")
-            .DeleteValue("OutputPath");
-    }
-    void TearDown() override {
-        TFormMessageDlg::ShowHook = nullptr;
-        if (main) {
-            bool can = true;
-            main->Form_CloseQuery(main, can);
-            TCloseAction action = caFree;
-            main->Form_Close(main, action);
-            // Preparation threads end once their documents are cancelled.
-            PumpUntil([] { return TDocumentPrepare_Running() == 0; }, 30000);
-        }
-        delete main;
-        delete module;
-    }
-    static int TDocumentPrepare_Running();
-
-    void Start(const std::vector<std::string>& arguments) {
-        module = new TAppDataModule(Application, arguments);
-        main = new TfrmMain(Application);
-        ASSERT_TRUE(ModulesPresent);
-        main->Show();
-        // The folder of the settings (or the default) is read when the window first shows.
-        EXPECT_EQ(fs::path(main->txtOutputPath->Text()),
-                  ProgramEnvironment::root / "home" / "Dravemont" / "Paperwick");
-        main->txtOutputPath->SetText((dir / "out").string());
-    }
-
-    fs::path dir;
-    TAppDataModule* module = nullptr;
-    TfrmMain* main = nullptr;
-};
-
 } // namespace
-
-int MainWindow::TDocumentPrepare_Running() {
-    return TDocumentPrepare::RunningCount();
-}
 
 TEST(ProgramStartup, RegistersTheServicesAndTheConverterLibraryWorkingCopy) {
     EXPECT_TRUE(ProgramEnvironment::failed.empty())
@@ -179,6 +57,8 @@ TEST_F(MainWindow, OpensThePdfOfTheCommandLineAndConvertsIt) {
     ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
     EXPECT_EQ(record->SourceFormat(), fcPDF);
     ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    // The preview shows it (the queued file opens once the window's first show is over).
+    EXPECT_TRUE(PumpUntil([&] { return main->Preview()->ImageView->PaintCount > 0; }, 20000));
     // Prepared: the tab shows the plain name again.
     EXPECT_TRUE(PumpUntil([&] { return main->tabFiles->Tabs()->Strings(0) == "sample.pdf"; }, 5000))
         << main->tabFiles->Tabs()->Strings(0);
@@ -272,12 +152,8 @@ TEST_F(MainWindow, ClosingTheLastTabLeavesNoDocument) {
 
 TEST_F(MainWindow, AnOutputFolderThatCannotBeMadeStopsTheRunWithOneError) {
     Start({});
-    TStringList files;
-    files.Add(MakePdf(dir / "doc.pdf"));
-    main->OpenFiles(&files);
-    TDocumentInfo* record = nullptr;
-    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
-    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    TDocumentInfo* record = OpenPrepared({MakePdf(dir / "doc.pdf")}).at(0);
+    ASSERT_TRUE(record->IsConvertible());
     std::ofstream(dir / "plain-file") << "x";
     main->txtOutputPath->SetText((dir / "plain-file" / "out").string());
     std::vector<uint8_t> kinds;
@@ -321,4 +197,47 @@ TEST_F(MainWindow, TheFilesMenuListsTheTabsAndSelectsOne) {
     EXPECT_EQ(captions, (std::vector<std::string>{"first.pdf", "second.pdf"}));
     EXPECT_EQ(checks, (std::vector<bool>{false, true}));
     EXPECT_EQ(main->tabFiles->TabIndex(), 0);
+}
+
+TEST_F(MainWindow, AnOutputFolderThatCannotBeWrittenIsNamedBeforeAnyRun) {
+    Start({});
+    TDocumentInfo* record = OpenPrepared({MakePdf(dir / "doc.pdf")}).at(0);
+    ASSERT_TRUE(record->IsConvertible());
+    // A folder even the superuser may not write to.
+    main->txtOutputPath->SetText("/proc/self");
+    std::vector<std::string> texts;
+    TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
+        texts.push_back(d->edMsg->Caption());
+        d->SetModalResult(mrOk);
+    };
+    main->btnConvert->Click();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0],
+              KIVUTILS::FormatString(appdlg::CommonText("errOutputFolder"), "/proc/self/"));
+    EXPECT_FALSE(module->HasAppState(kStateRunInProgress));
+    EXPECT_EQ(main->btnConvert->Caption(), main->Text("btnStartConvert"));
+}
+
+TEST_F(MainWindow, ADocumentThatCannotBeOpenedIsNamedAndTheOthersOpen) {
+    const std::string good = MakePdf(dir / "good.pdf");
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const fs::path cut = dir / "cut.pdf";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    Start({});
+    std::vector<std::string> texts;
+    TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
+        texts.push_back(d->edMsg->Caption());
+        d->SetModalResult(mrOk);
+    };
+    TStringList files;
+    files.Add(cut.string());
+    files.Add(good);
+    main->OpenFiles(&files);
+    EXPECT_EQ(main->GetTabCount(), 1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], appdlg::CommonText("errOpenFailed") + "\n" + cut.string());
 }

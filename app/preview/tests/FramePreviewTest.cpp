@@ -1,6 +1,9 @@
 // The preview frame against a page source of plain-coloured pages: the page shown, zoom,
 // page turns by message, the wheel and keys at page ends, and the state texts.
 #include "app/preview/tests/PreviewTestSupport.h"
+
+#include "app/dialogs/FailureTexts.h"
+#include "services/interfaces/OfficeConverter.h"
 #ifdef FOLIOPORT_PREVIEW_THUMBNAILS
 #include "app/thumbnails/PreviewScreenshot.h"
 #else
@@ -346,11 +349,19 @@ TEST_F(Preview, ErrorStatesShowTheirTexts) {
     p->Overlay_MouseDown(p->Overlay, mbLeft, {}, 5, 5);
     EXPECT_TRUE(p->Overlay->Visible());
 
-    // A conversion error shows its code and goes with a press.
+    // A conversion error says why in words (an unknown code shows the code) and goes with a
+    // press.
     p->Perform(WM_DOCSTATECHANGED, r->Id, 0);
     r->SetStateBits(dsError | dsConvertError);
+    r->SetProgress(static_cast<LONG>(KIVCONV_E_WRITE));
     p->Perform(WM_DOCSTATECHANGED, r->Id, MakeDocStateParam(dskError, kPhaseStart));
-    EXPECT_EQ(p->Overlay->Text().rfind("Error -2147220733\n", 0), 0u) << p->Overlay->Text();
+    EXPECT_EQ(p->Overlay->Text(),
+              p->siLang->GetText("sHideDescription") + "\n" + appdlg::CommonText("errConvWrite"));
+    EXPECT_EQ(p->Overlay->Text().find("Error"), std::string::npos);
+    r->SetProgress(-2147220733);
+    p->Perform(WM_DOCSTATECHANGED, r->Id, MakeDocStateParam(dskError, kPhaseStart));
+    EXPECT_NE(p->Overlay->Text().find("(code 0x80040303)"), std::string::npos)
+        << p->Overlay->Text();
     // The cover darkens the page below it.
     Application->ProcessMessages();
     const QImage cover = p->Overlay->Peer()->grab().toImage();

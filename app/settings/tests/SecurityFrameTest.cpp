@@ -72,7 +72,7 @@ TEST_F(SecurityFrame, ValidationCases) {
     // Empty owner password: a warning, and the run does not start.
     EXPECT_FALSE(frame->Validate());
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, "Owner password can not be empty!");
+    EXPECT_EQ(asked[0].text, "The owner password cannot be empty!");
     EXPECT_EQ(asked[0].kind, mtWarning);
 
     asked.clear();
@@ -86,7 +86,7 @@ TEST_F(SecurityFrame, ValidationCases) {
     answer = mrCancel;
     EXPECT_FALSE(frame->Validate());
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, "Password can not be more 32 symbols! Continue?");
+    EXPECT_EQ(asked[0].text, "The password cannot be longer than 32 characters! Continue?");
     EXPECT_EQ(asked[0].kind, mtConfirmation);
 
     // Both too long still asks once; OK lets the run go with the passwords as typed.

@@ -243,15 +243,28 @@ TEST_F(AppEventsTest, FreeSlotsFollowTheOpenTabs) {
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST_F(AppEventsTest, ListFileErrorsAreKeptNotShown) {
+TEST_F(AppEventsTest, ListFileErrorsAreShownOnceByTheStartupTasks) {
     const std::string bad = MakeFile("bad.xml", "<list");
-    events_->ParseCommandLine({"-f", bad});
-    ASSERT_EQ(events_->IntakeErrors().size(), 1u);
+    const std::string doc = MakeFile("a.docx");
+    const std::string bare = MakeFile("bare.xml", "<list><file name=\"" + doc + "\"/></list>");
+    events_->ParseCommandLine({"-f", bad, "-f", bare});
+    ASSERT_EQ(events_->IntakeErrors().size(), 2u);
     EXPECT_NE(events_->IntakeErrors()[0].find("bad.xml"), std::string::npos);
+    EXPECT_NE(events_->IntakeErrors()[1].find("GUID"), std::string::npos);
     ASSERT_NE(events_->QueuedFiles(), nullptr);
     EXPECT_EQ(events_->QueuedFiles()->Count(), 0);
-    events_->ParseCommandLine({});
-    EXPECT_EQ(events_->QueuedFiles(), nullptr);
+    std::vector<std::vector<std::string>> shown;
+    events_->Bindings.ShowIntakeErrors = [&](const std::vector<std::string>& e) {
+        shown.push_back(e);
+    };
+    events_->ArmStartupTasks();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].size(), 2u);
+    EXPECT_TRUE(events_->IntakeErrors().empty());
+    events_->ArmStartupTasks();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(FileIntakeTest, ListFilesGoodBadAndHostile) {
          66},
         // A writable folder has none of the attributes a queued path needs.
         {"a folder is not queued", ListXml(" GUID=\"66\"", {folder}), true, {}, 66},
-        {"no root attribute", ListXml("", {doc, pdf}), true, {}, -1},
+        {"no root attribute", ListXml("", {doc, pdf}), false, {}, -1},
         {"another root attribute", ListXml(" by=\"me\"", {doc}), true, {doc}, -1},
         {"no file element", ListXml(" GUID=\"513\"", {}), true, {}, -1},
         {"GUID not a number", ListXml(" GUID=\"{513}\"", {doc}), true, {doc}, 0},

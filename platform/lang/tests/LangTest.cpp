@@ -308,7 +308,9 @@ TEST(LangFileTest, OurFileTranslatesEveryTextIntoEveryLanguage) {
 } // namespace
 
 #ifdef FOLIOPORT_HAVE_VCL_GRAPHICS
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -334,6 +336,29 @@ TEST(SiLangTest, CaptionsAndHintsFollowTheLanguageExceptExcluded) {
     EXPECT_EQ(title->Caption(), "Info");
     EXPECT_EQ(title->Hint(), "Program"); // from the default language
     EXPECT_EQ(site->Caption(), "www");
+}
+
+TEST(SiLangTest, MenuItemsAndActionsFollowTheLanguage) {
+    Application->Initialize();
+    TsiLangDispatcher disp(nullptr);
+    disp.LoadAllFromText("[Languages]\n1=English\n2=German\n"
+                         "[TMain]\nmnuFile.Caption=File\nactOpen.Caption=Open\n"
+                         "[TMain:German]\nmnuFile.Caption=Datei\nactOpen.Caption=Öffnen\n"
+                         "actOpen.Hint=Öffnet eine Datei\n");
+    TComponent owner(nullptr);
+    auto* file = new TMenuItem(&owner);
+    file->SetName("mnuFile");
+    auto* open = new TAction(&owner);
+    open->SetName("actOpen");
+    auto* l = new TsiLang(&owner);
+    l->SetSection("TMain");
+    l->SetLangDispatcher(&disp);
+    disp.SetActiveLanguage(2);
+    EXPECT_EQ(file->Caption(), "Datei");
+    EXPECT_EQ(open->Caption(), "Öffnen");
+    EXPECT_EQ(open->Hint(), "Öffnet eine Datei");
+    disp.SetActiveLanguage(1);
+    EXPECT_EQ(file->Caption(), "File");
 }
 
 } // namespace

@@ -200,6 +200,43 @@ TEST(SkinControlsTest, ButtonsAndBoxesAnswerClicks) {
     EXPECT_EQ(toggles, 1);
 }
 
+TEST(SkinControlsTest, RollButtonRollsThePanelOrLeavesItToItsHandler) {
+    TspSkinExPanel panel(nullptr);
+    panel.SetBounds(0, 0, 200, 100);
+    const auto clickRollButton = [&] {
+        const LPARAM at = (10 << 16) | (panel.Width() - 10);
+        panel.Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        panel.Perform(WM_LBUTTONUP, 0, at);
+    };
+    clickRollButton();
+    EXPECT_TRUE(panel.RollState());
+    EXPECT_EQ(panel.Height(), panel.CaptionHeight());
+    clickRollButton();
+    EXPECT_FALSE(panel.RollState());
+    EXPECT_EQ(panel.Height(), 100);
+    // A bound handler rolls the panel itself, once.
+    int clicks = 0;
+    panel.OnClickRollButton = [&](TObject*) {
+        ++clicks;
+        panel.SetRollState(!panel.RollState());
+    };
+    clickRollButton();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(panel.RollState());
+}
+
+TEST(SkinControlsTest, FormSkinnerRaisesItsWindowStateEvents) {
+    TspDynamicSkinForm skinner(nullptr);
+    std::string events;
+    skinner.OnMaximize = [&](TObject*) { events += "M"; };
+    skinner.OnMinimize = [&](TObject*) { events += "m"; };
+    skinner.OnRestore = [&](TObject*) { events += "R"; };
+    for (WPARAM kind : {SIZE_RESTORED, SIZE_MAXIMIZED, SIZE_MAXIMIZED, SIZE_RESTORED, SIZE_RESTORED,
+                        SIZE_MINIMIZED, SIZE_RESTORED})
+        skinner.WindowSized(kind);
+    EXPECT_EQ(events, "MRmR") << "only changes of state count";
+}
+
 TEST(SkinControlsTest, TabsAndComboChangeByCodeAndInput) {
     TspSkinTabControl tabs(nullptr);
     tabs.Tabs()->Add("First");
@@ -217,6 +254,21 @@ TEST(SkinControlsTest, TabsAndComboChangeByCodeAndInput) {
     tabs.Perform(WM_LBUTTONDOWN, MK_LBUTTON, ((second.top + 5) << 16) | (second.left + 5));
     EXPECT_EQ(tabs.TabIndex(), 1);
     EXPECT_EQ(changes, 1);
+    // A fixed width gives every tab that width, whatever its caption.
+    tabs.SetTabWidth(72);
+    EXPECT_EQ(tabs.TabRect(0).Width(), 72);
+    EXPECT_EQ(tabs.TabRect(2).left, tabs.TabRect(0).left + 144);
+    // A strip narrower than its tabs scrolls the selected tab into view.
+    tabs.SetBounds(0, 0, 100, 60);
+    tabs.SetTabIndex(2);
+    EXPECT_LE(tabs.TabRect(2).right, 100);
+    EXPECT_GE(tabs.TabRect(2).left, 0);
+    EXPECT_EQ(tabs.IndexOfTabAt(tabs.TabRect(2).left + 5, 5), 2);
+    tabs.SetTabIndex(0);
+    EXPECT_GE(tabs.TabRect(0).left, 0);
+    tabs.SetBounds(0, 0, 300, 120);
+    tabs.SetTabWidth(0);
+    EXPECT_NE(tabs.TabRect(0).Width(), tabs.TabRect(1).Width());
     tabs.OnTabClose = [](TObject*, int i, bool& can) { can = i != 0; };
     tabs.CloseTab(0);
     EXPECT_EQ(tabs.Tabs()->Count(), 3);

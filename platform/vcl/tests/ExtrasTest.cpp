@@ -1,6 +1,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QTest>
 
 #include <filesystem>
@@ -91,6 +92,25 @@ TEST(Menus, PopupHookPicksAnItemAndMenuShortcutsReachTheForm) {
     EXPECT_EQ(panel->Height(), 150 - form->ClientOffset().y);
     QTest::keyClick(panel->Peer(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quits, 1);
+
+    // Items with a picture of the menu's image list show it.
+    TImageList images(nullptr);
+    images.SetWidth(8);
+    images.SetHeight(8);
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    images.AddImage(red);
+    quit->ImageIndex = 0;
+    mainMenu->Images = &images;
+    QMenu filled;
+    file->FillQMenu(&filled, &images);
+    ASSERT_EQ(filled.actions().size(), 1);
+    EXPECT_FALSE(filled.actions()[0]->icon().isNull());
+    quit->ImageIndex = 3; // beyond the list: none
+    QMenu plain;
+    file->FillQMenu(&plain, &images);
+    EXPECT_TRUE(plain.actions()[0]->icon().isNull());
+    mainMenu->Images = nullptr;
     delete form;
 }
 
