@@ -1,0 +1,67 @@
+// Shared set-up of the trim bar tests: the application, a form holding a trim bar, real mouse
+// events through the class library, and pixel helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "components/trimbar/KivControlCursors.h"
+#include "components/trimbar/KivMultyTrim.h"
+#include "platform/vcl/Forms.h"
+
+class TrimTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Application->Initialize(); }
+};
+
+inline ::testing::Environment* const kTrimTestEnv =
+    ::testing::AddGlobalTestEnvironment(new TrimTestEnvironment);
+
+// A shown form with one trim bar at (0, 0).
+struct TrimOnForm {
+    TrimOnForm(int w, int h) {
+        form = new TForm(Application);
+        form->SetBounds(0, 0, w + 20, h + 20);
+        trim = new TKivMultyTrim(form);
+        trim->SetParent(form);
+        trim->SetBounds(0, 0, w, h);
+        form->Show();
+    }
+    ~TrimOnForm() { delete form; }
+
+    void Send(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* w = trim->Peer();
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton : button;
+        QMouseEvent e(type, QPointF(x, y), QPointF(w->mapToGlobal(QPoint(x, y))), button, held,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    void Hover(int x, int y) { Send(QEvent::MouseMove, x, y, Qt::NoButton); }
+    void Drag(int x0, int y0, int x1, int y1) {
+        Send(QEvent::MouseButtonPress, x0, y0);
+        Send(QEvent::MouseMove, x1, y1);
+        Send(QEvent::MouseButtonRelease, x1, y1);
+    }
+    void Click(int x, int y) {
+        Send(QEvent::MouseButtonPress, x, y);
+        Send(QEvent::MouseButtonRelease, x, y);
+    }
+
+    TForm* form = nullptr;
+    TKivMultyTrim* trim = nullptr;
+};
+
+inline QRgb Rgb(TColor c) {
+    const TColor rgb = ColorToRGB(c);
+    return qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+inline bool Near(QRgb a, QRgb b, int tolerance = 6) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
