@@ -1,6 +1,15 @@
 #include "components/timeline/KivDrawItem.h"
 
+#include "components/skinrecords/KivTimelineSkinRecords.h"
 #include "platform/vcl/graphics/Gdi.h"
+
+std::unique_ptr<TBitmap> KivSkinPicture(const TspSkinData* skin, int index) {
+    if (!skin || index < 0 || index >= skin->PictureCount() || skin->Picture(index).isNull())
+        return nullptr;
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetImage(skin->Picture(index));
+    return bitmap;
+}
 
 TKivDrawItem3::TKivDrawItem3() : Font(std::make_unique<TFont>()) {}
 
@@ -142,6 +151,32 @@ void TKivDrawItem3::DrawItemRect(TBitmap* bitmap, TRect r, TColor color) {
     const COLORREF old = SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(color)));
     ExtTextOut(dc, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
     SetBkColor(dc, old);
+}
+
+void TKivDrawItem3::DrawPlainBody(TBitmap* bitmap) {
+    const int w = bitmap->Width(), h = bitmap->Height();
+    TColor face = ColorToRGB(clBtnFace);
+    if (Enabled && Selected)
+        face = ColorChannelsChange(face, 30);
+    DrawItemRect(bitmap, TRect(0, 0, w, h), face);
+    DrawFrameRect(bitmap->Canvas(), clBtnShadow, true, 0, 0, w, h);
+}
+
+bool TKivDrawItem3::DrawSkinBody(TBitmap* bitmap, const TKivSelectionSkinData* record,
+                                 bool active) {
+    if (record->SkinRect.IsEmpty())
+        return false;
+    TRect source = record->SkinRect;
+    if (!Enabled && !record->DisabledRect.IsEmpty())
+        source = record->DisabledRect;
+    else if (active && !record->ActivedRect.IsEmpty())
+        source = record->ActivedRect;
+    if (std::unique_ptr<TBitmap> picture = KivSkinPicture(OwnerSkin(), record->PictureIndex))
+        DrawSkinRect(picture.get(), bitmap, TRect(0, 0, bitmap->Width(), bitmap->Height()), source,
+                     record->ClRect, record->LTPoint, record->RTPoint, record->LBPoint,
+                     record->RBPoint);
+    SkinCache = CacheOf(bitmap);
+    return true;
 }
 
 void TKivDrawItem3::DrawInternalArea(TBitmap*, Gdiplus::Graphics*, TRect) {}

@@ -12,6 +12,10 @@
 #include "platform/gdiplus/Gdiplus.h"
 
 class TspDataSkinControl;
+class TKivSelectionSkinData;
+
+// A picture of the skin as a bitmap the drawing helpers take; null for a missing picture.
+std::unique_ptr<TBitmap> KivSkinPicture(const TspSkinData* skin, int index);
 
 class TKivDrawItem3 {
 public:
@@ -86,6 +90,13 @@ public:
 protected:
     // The cache of a rendered bitmap (a copy of its pixels).
     static std::unique_ptr<Gdiplus::Bitmap> CacheOf(TBitmap* bitmap);
+    // The plain look: button face, lightened by 30 when enabled and selected, in a one-pixel
+    // button-shadow frame.
+    void DrawPlainBody(TBitmap* bitmap);
+    // The record's nine-part body over the whole bitmap: DisabledRect when disabled, else
+    // ActivedRect when `active`, else SkinRect; kept as SkinCache. False, and nothing drawn,
+    // when the record has no SkinRect.
+    bool DrawSkinBody(TBitmap* bitmap, const TKivSelectionSkinData* record, bool active);
 };
 
 class TKivBaseLine3 : public TKivDrawItem3 {
@@ -115,6 +126,8 @@ public:
     int Updating = 0;
     int GlobalIndex = -1;
     int HorzOffset = 0;
+    // The indent of a line inside its group.
+    int Paragraph = 5;
     std::function<void(TObject* sender, TKivBaseLine3* line, int height)> OnChangeHeight;
 };
 

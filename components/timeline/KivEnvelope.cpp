@@ -95,11 +95,15 @@ void TKivEnvelope3::SetPointRadius(int r) {
 }
 
 void TKivEnvelope3::SetMinY(double v) {
+    if (std::isnan(v))
+        return;
     MinY = v;
     RedrawMe(true);
 }
 
 void TKivEnvelope3::SetMaxY(double v) {
+    if (std::isnan(v))
+        return;
     MaxY = v;
     RedrawMe(true);
 }
@@ -692,6 +696,9 @@ void TKivEnvelope3::SetDrawRect(TRect r) {
         if (edge)
             movingPoint_ = currentPoint_;
     }
+    // A zoom keeps the points through the one relayout it causes, drawn or not.
+    if (r.Width() != oldWidth)
+        zoomPending_ = false;
 }
 
 void TKivEnvelope3::Draw(Gdiplus::Graphics* graphics, int) {

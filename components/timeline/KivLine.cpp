@@ -973,12 +973,7 @@ void TKivLine3::DrawItem(TBitmap* bitmap, Gdiplus::Graphics* graphics) {
             graphics->DrawImage(SkinCache.get(), 0, 0);
         } else {
             auto* record = SkinRecord<TKivLineSkinData>();
-            TspSkinData* skin = OwnerSkin();
-            std::unique_ptr<TBitmap> picture;
-            if (skin && record->PictureIndex >= 0 && record->PictureIndex < skin->PictureCount()) {
-                picture = std::make_unique<TBitmap>();
-                picture->SetImage(skin->Picture(record->PictureIndex));
-            }
+            std::unique_ptr<TBitmap> picture = KivSkinPicture(OwnerSkin(), record->PictureIndex);
             TRect body(head, 0, w, h);
             const double minCursor = Query(3, 9.0);
             if (minCursor >= 0) {

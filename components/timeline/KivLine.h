@@ -108,8 +108,6 @@ public:
     int SelectionBottomOffset = 3;
     TKivTLSuperposition Superposition = spNone;
     unsigned char LineOptions = 0;
-    // The indent of a line inside its group.
-    int Paragraph = 5;
     std::vector<TControl*> Controls;
     std::vector<std::unique_ptr<TKivSelection3>> Selections;
     TKivSelection3* SelectSelection = nullptr;

@@ -154,31 +154,12 @@ void TKivLineGroup3::DrawItem(TBitmap* bitmap, Gdiplus::Graphics* graphics) {
         return;
     const int w = bitmap->Width(), h = bitmap->Height();
     auto* record = SkinIndex != -1 ? SkinRecord<TKivGroupLineSkinData>() : nullptr;
-    if (!record) {
-        TColor face = ColorToRGB(clBtnFace);
-        if (Enabled && Selected)
-            face = ColorChannelsChange(face, 30);
-        DrawItemRect(bitmap, TRect(0, 0, w, h), face);
-        DrawFrameRect(bitmap->Canvas(), clBtnShadow, true, 0, 0, w, h);
-    } else if (SkinCache) {
+    if (!record)
+        DrawPlainBody(bitmap);
+    else if (SkinCache)
         graphics->DrawImage(SkinCache.get(), 0, 0);
-    } else {
-        TRect source = record->SkinRect;
-        if (!Enabled && !record->DisabledRect.IsEmpty())
-            source = record->DisabledRect;
-        else if ((HeaderSelected || Selected) && !record->ActivedRect.IsEmpty())
-            source = record->ActivedRect;
-        if (record->SkinRect.IsEmpty())
-            return;
-        TspSkinData* skin = OwnerSkin();
-        if (skin && record->PictureIndex >= 0 && record->PictureIndex < skin->PictureCount()) {
-            TBitmap picture;
-            picture.SetImage(skin->Picture(record->PictureIndex));
-            DrawSkinRect(&picture, bitmap, TRect(0, 0, w, h), source, record->ClRect,
-                         record->LTPoint, record->RTPoint, record->LBPoint, record->RBPoint);
-        }
-        SkinCache = CacheOf(bitmap);
-    }
+    else if (!DrawSkinBody(bitmap, record, HeaderSelected || Selected))
+        return;
     DrawInternalArea(bitmap, graphics, TRect(0, 0, w, h));
 }
 
@@ -200,14 +181,10 @@ void TKivLineGroup3::DrawInternalArea(TBitmap* bitmap, Gdiplus::Graphics*, TRect
         } else {
             if (source->IsEmpty())
                 return;
-            TspSkinData* skin = OwnerSkin();
             auto* record = SkinRecord<TKivGroupLineSkinData>();
-            if (skin && record && record->PictureIndex >= 0 &&
-                record->PictureIndex < skin->PictureCount()) {
-                TBitmap picture;
-                picture.SetImage(skin->Picture(record->PictureIndex));
-                canvas->CopyRect(buttonRect_, picture.Canvas(), *source);
-            }
+            if (std::unique_ptr<TBitmap> picture =
+                    KivSkinPicture(OwnerSkin(), record ? record->PictureIndex : -1))
+                canvas->CopyRect(buttonRect_, picture->Canvas(), *source);
         }
     }
     TColor back = ColorToRGB(clBtnFace);

@@ -11,20 +11,6 @@
 using kivtl::SameTime;
 using kivtl::Trunc;
 
-namespace {
-// The skin picture of a record as a bitmap the nine-part drawing takes.
-std::unique_ptr<TBitmap> SkinPicture(TspSkinData* skin, int index) {
-    if (!skin || index < 0 || index >= skin->PictureCount())
-        return nullptr;
-    const QImage& image = skin->Picture(index);
-    if (image.isNull())
-        return nullptr;
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetImage(image);
-    return bitmap;
-}
-} // namespace
-
 TKivSelection3::TKivSelection3() {
     Font.reset(); // made on first use from the line's font
     Changed = true;
@@ -198,48 +184,50 @@ void TKivSelection3::SetViewRect(double start, double end, bool updateRect) {
     if (EndPos - FadeIn - FadeOut < StartPos)
         StartPos = EndPos - FadeIn - FadeOut;
     if (updateRect && param) {
-        SetDrawRect(TRect(Trunc(param->Param(4, StartPos)), DrawRect.top,
-                          Trunc(param->Param(4, EndPos)), DrawRect.bottom),
+        SetDrawRect(TRect(kivtl::PixelOf(param->Param(4, StartPos)), DrawRect.top,
+                          kivtl::PixelOf(param->Param(4, EndPos)), DrawRect.bottom),
                     false);
     }
 }
 
-void TKivSelection3::SetFadeIn(double v) {
-    if (std::isnan(v) || v < 0 || v > EndPos - StartPos - FadeOut || v == FadeIn)
-        return;
-    FadeIn = v;
-    FadeInPixels = param ? Trunc(param->Param(5, v)) : Trunc(v);
+bool TKivSelection3::StoreFade(bool in, double v) {
+    double& fade = in ? FadeIn : FadeOut;
+    const double other = in ? FadeOut : FadeIn;
+    if (std::isnan(v) || v < 0 || v > EndPos - StartPos - other || v == fade)
+        return false;
+    fade = v;
+    (in ? FadeInPixels : FadeOutPixels) = param ? Trunc(param->Param(5, v)) : Trunc(v);
     RedrawMe();
+    return true;
+}
+
+void TKivSelection3::SetFadeIn(double v) {
+    StoreFade(true, v);
 }
 
 void TKivSelection3::SetFadeOut(double v) {
-    if (std::isnan(v) || v < 0 || v > EndPos - StartPos - FadeIn || v == FadeOut)
+    StoreFade(false, v);
+}
+
+void TKivSelection3::FadeFromScr(bool in, int px) {
+    px = std::clamp(px, 0, std::max(0, Width - (in ? FadeOutPixels : FadeInPixels)));
+    if (px == (in ? FadeInPixels : FadeOutPixels))
         return;
-    FadeOut = v;
-    FadeOutPixels = param ? Trunc(param->Param(5, v)) : Trunc(v);
-    RedrawMe();
+    const double length = param ? param->Param(7, px) : px;
+    double s = StartPos, e = EndPos;
+    const int applied = in ? SendSelectionChanging(tlscFadeIn, s, e, length, FadeOut, 1) & 1
+                           : SendSelectionChanging(tlscFadeOut, s, e, FadeIn, length, 2) & 2;
+    if (!applied)
+        StoreFade(in, length);
+    LastChange = in ? tlscFadeIn : tlscFadeOut;
 }
 
 void TKivSelection3::SetFadeInFromScr(int px) {
-    px = std::clamp(px, 0, std::max(0, Width - FadeOutPixels));
-    if (px == FadeInPixels)
-        return;
-    const double length = param ? param->Param(7, px) : px;
-    double s = StartPos, e = EndPos;
-    if (!(SendSelectionChanging(tlscFadeIn, s, e, length, FadeOut, 1) & 1))
-        SetFadeIn(length);
-    LastChange = tlscFadeIn;
+    FadeFromScr(true, px);
 }
 
 void TKivSelection3::SetFadeOutFromScr(int px) {
-    px = std::clamp(px, 0, std::max(0, Width - FadeInPixels));
-    if (px == FadeOutPixels)
-        return;
-    const double length = param ? param->Param(7, px) : px;
-    double s = StartPos, e = EndPos;
-    if (!(SendSelectionChanging(tlscFadeOut, s, e, FadeIn, length, 2) & 2))
-        SetFadeOut(length);
-    LastChange = tlscFadeOut;
+    FadeFromScr(false, px);
 }
 
 void TKivSelection3::SerFadeEnabled(bool v) {
@@ -322,8 +310,8 @@ void TKivSelection3::SetEnvelopeRect(int direction) {
 void TKivSelection3::Zoom() {
     if (!param)
         return;
-    const int left = Trunc(param->Param(4, StartPos));
-    const int right = Trunc(param->Param(4, EndPos));
+    const int left = kivtl::PixelOf(param->Param(4, StartPos));
+    const int right = kivtl::PixelOf(param->Param(4, EndPos));
     if (std::abs((right - left) - Width) > 1)
         for (auto& e : Envelopes)
             e->Zoom();
@@ -665,11 +653,7 @@ void TKivSelection3::DrawItem(TBitmap* bitmap, Gdiplus::Graphics* graphics) {
     const int w = bitmap->Width(), h = bitmap->Height();
     TKivSelectionSkinData* record = SkinIndex >= 0 ? SkinRecord<TKivSelectionSkinData>() : nullptr;
     if (!record) {
-        TColor face = ColorToRGB(clBtnFace);
-        if (Enabled && Selected)
-            face = ColorChannelsChange(face, 30);
-        DrawItemRect(bitmap, TRect(0, 0, w, h), face);
-        DrawFrameRect(bitmap->Canvas(), clBtnShadow, true, 0, 0, w, h);
+        DrawPlainBody(bitmap);
     } else if (SkinCache) {
         const int cw = static_cast<int>(SkinCache->GetWidth());
         const int ch = static_cast<int>(SkinCache->GetHeight());
@@ -678,19 +662,8 @@ void TKivSelection3::DrawItem(TBitmap* bitmap, Gdiplus::Graphics* graphics) {
                                 Gdiplus::UnitPixel);
         else
             graphics->DrawImage(SkinCache.get(), 0, 0, w, h);
-    } else {
-        TRect source = record->SkinRect;
-        if (!Enabled && !record->DisabledRect.IsEmpty())
-            source = record->DisabledRect;
-        else if (Selected && !record->ActivedRect.IsEmpty())
-            source = record->ActivedRect;
-        if (record->SkinRect.IsEmpty())
-            return; // neither background nor caption; envelopes still follow
-        std::unique_ptr<TBitmap> picture = SkinPicture(OwnerSkin(), record->PictureIndex);
-        if (picture)
-            DrawSkinRect(picture.get(), bitmap, TRect(0, 0, w, h), source, record->ClRect,
-                         record->LTPoint, record->RTPoint, record->LBPoint, record->RBPoint);
-        SkinCache = CacheOf(bitmap);
+    } else if (!DrawSkinBody(bitmap, record, Selected)) {
+        return; // neither background nor caption; envelopes still follow
     }
     DrawAlignText(bitmap->Canvas(), Caption, TRect(0, 0, w, h), GetFont(), TLTextAlign);
     DrawInternalArea(bitmap, graphics, TRect(0, 0, w, h));

@@ -106,5 +106,7 @@ public:
 
 private:
     void Unbind(TKivEnvelope3* envelope);
+    bool StoreFade(bool in, double v);
+    void FadeFromScr(bool in, int px);
     TObject* Sender() const { return param ? param->sender : nullptr; }
 };

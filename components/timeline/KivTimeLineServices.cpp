@@ -2,6 +2,7 @@
 
 #include "components/KivDrawUtils.h"
 #include "components/skinrecords/KivTimelineSkinRecords.h"
+#include "components/timeline/KivDrawItem.h"
 #include "components/timeline/KivTimelineMath.h"
 #include "platform/skin/SkinData.h"
 
@@ -115,14 +116,11 @@ double TKivTimeLineServices::PaintSkinBackground() {
         return 0;
     if (!skinBackground_) {
         skinBackground_ = std::make_unique<TBitmap>(back->Width(), back->Height());
-        if (record->PictureIndex >= 0 && record->PictureIndex < SkinData->PictureCount()) {
-            TBitmap picture;
-            picture.SetImage(SkinData->Picture(record->PictureIndex));
-            DrawSkinRect(&picture, skinBackground_.get(),
+        if (std::unique_ptr<TBitmap> picture = KivSkinPicture(SkinData, record->PictureIndex))
+            DrawSkinRect(picture.get(), skinBackground_.get(),
                          TRect(0, 0, back->Width(), back->Height()), record->SkinRect,
                          record->ClRect, record->LTPoint, record->RTPoint, record->LBPoint,
                          record->RBPoint);
-        }
     }
     back->Canvas()->Draw(0, 0, skinBackground_.get());
     return 1;

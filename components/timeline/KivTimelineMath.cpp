@@ -15,6 +15,12 @@ int Trunc(double v) {
     return static_cast<int>(v);
 }
 
+int PixelOf(double v) {
+    constexpr int kLimit = 1 << 29;
+    const int p = Trunc(v);
+    return p < -kLimit ? -kLimit : (p > kLimit ? kLimit : p);
+}
+
 int MulDiv(int a, int b, int c) {
     if (c == 0)
         return -1;

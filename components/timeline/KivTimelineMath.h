@@ -26,6 +26,10 @@ bool CeilingDiffers(double next, double current);
 int DivTrunc(int a, int b);
 int ModTrunc(int a, int b);
 
+// A pixel coordinate from the time service: truncated and kept within +-2^29, so that widths
+// and offsets of rectangles never overflow, whatever time a caller gives.
+int PixelOf(double v);
+
 // Equal within the timeline's tolerance for times (0.0001).
 inline bool SameTime(double a, double b) {
     return a - b < 0.0001 && b - a < 0.0001;

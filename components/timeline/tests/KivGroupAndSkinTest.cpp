@@ -66,6 +66,27 @@ TEST_F(GroupTest, LinesVisibilityRuleAndEnabling) {
     EXPECT_EQ(group.WidthHead(), 20);
 }
 
+TEST_F(GroupTest, CaptionOfAGroupWithoutLinesStartsAtTen) {
+    group.SetCaption("MMMM");
+    group.SetTLTextAlign(alsLeftCenter);
+    Surface out(400, 20);
+    group.Draw(&out.bitmap, out.graphics.get());
+    TBitmap probe(1, 1);
+    probe.Canvas()->Font()->Assign(group.GetFont());
+    const int width = probe.Canvas()->TextWidth("MMMM");
+    ASSERT_GT(width, 8);
+    auto inked = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            for (int y = 1; y < 19; ++y)
+                if (!Near(out.At(x, y), Rgb(clBtnFace), 40))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(inked(1, 10));
+    EXPECT_TRUE(inked(10, 10 + width));
+    EXPECT_FALSE(inked(12 + width, 390));
+}
+
 TEST_F(GroupTest, HeaderGlyphsUnskinned) {
     group.SetLineCount(1);
     group.Expanded = false;

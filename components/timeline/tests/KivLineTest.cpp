@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "components/timeline/KivLineGroup.h"
 #include "components/timeline/tests/LineTestKit.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/WindowRegion.h"
@@ -67,6 +68,32 @@ TEST_F(EdgeDragTest, MinimumLengthAndOneChangeReport) {
     EXPECT_DOUBLE_EQ(bare->EndPos, 401); // never shorter than 1 unit
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].kind, tlscEnd);
+}
+
+TEST_F(EdgeDragTest, EventOrderOfAnEdgeDragWithAndWithoutTheMovingRectangle) {
+    std::vector<std::string> log;
+    line.OnSelectionChangeing = [&](TObject*, TKivTLSelChanging kind, TKivLine3*, TKivSelection3*,
+                                    double&, double& b, double&, double&) {
+        log.push_back("changing " + std::to_string(kind) + " " + std::to_string(int(b)));
+    };
+    line.OnSelectionChange = [&](TObject*, TKivTLSelChanging kind, TKivLine3*, TKivSelection3*,
+                                 double, double b, double, double) {
+        log.push_back("change " + std::to_string(kind) + " " + std::to_string(int(b)));
+    };
+    TKivSelection3* s = Clip(100, 200);
+    line.SetEvents();
+    Drag(X(200) - 1, X(240));
+    EXPECT_EQ(log, (std::vector<std::string>{"changing 0 200", "changing 2 200", "change 2 240",
+                                             "changing 5 240"}));
+    // With the moving rectangle the line proposes each step and the container repaints; the
+    // clip takes the last proposal at the release.
+    log.clear();
+    param.DrawMoveRectIfSelectChange = true;
+    Drag(X(240) - 1, X(260));
+    EXPECT_EQ(owner.repaints, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"changing 0 240", "changing 2 240", "changing 2 260",
+                                             "change 2 260", "changing 5 260"}));
+    EXPECT_DOUBLE_EQ(s->EndPos, 260);
 }
 
 TEST_F(EdgeDragTest, RightEdgeStopsAtTheRightBoundAndTheNextClip) {
@@ -196,6 +223,41 @@ TEST_F(LineTest, HostedControlsAreCutAtTheHeaderAndClippedUnderTheFixedArea) {
         line.GetControl(i)->SetParent(nullptr);
     owner.host = nullptr;
     delete form;
+}
+
+TEST_F(LineTest, GroupIndentAndUpdateBracket) {
+    TKivSelection3* s = Clip(0, 10);
+    TKivLineGroup3 group;
+    group.param = &param;
+    group.GlobalIndex = 2;
+    owner.groups = {&group};
+    line.Group = &group;
+    line.GlobalIndex = 4;
+    line.LineToGroup(0);
+    EXPECT_EQ(line.HorzOffset, 5);
+    EXPECT_EQ(s->HeaderWidth, 76);
+    EXPECT_EQ(line.GetIndexInGroup(), 1);
+    EXPECT_EQ(line.PaintRect.left, 5);
+    // A hidden group that keeps its lines shown does not indent them.
+    group.Visible = false;
+    group.HideLineIfHideGroup = false;
+    line.LineToGroup(0);
+    EXPECT_EQ(line.HorzOffset, 0);
+    // A group that hides its lines keeps a hidden line hidden.
+    group.HideLineIfHideGroup = true;
+    line.SetVisible(false);
+    line.SetVisible(true);
+    EXPECT_FALSE(line.Visible);
+    line.Group = nullptr;
+    line.SetVisible(true);
+
+    // Inside an update bracket the new place is applied once, at the end.
+    line.BeginUpdate();
+    line.SetDrawRect(TRect(0, 100, 1000, 160), false);
+    EXPECT_TRUE(line.ViewPending);
+    EXPECT_EQ(line.PaintRect.top, 0);
+    line.EndUpdate();
+    EXPECT_EQ(line.PaintRect, TRect(0, 100, 1000, 160));
 }
 
 TEST_F(LineTest, UnskinnedBodyAndAlphaBlendedOverlappingClips) {

@@ -45,6 +45,13 @@ TEST_F(SelectionTest, TimesMapToTrackPixels) {
     EXPECT_DOUBLE_EQ(s->EndPos, 320);
     s->SetPos(std::nan(""), 5);
     EXPECT_DOUBLE_EQ(s->StartPos, 310);
+    // Far or negative times stay drawable numbers: nothing overflows, nothing shows.
+    s->SetPos(-1e12, -1e11);
+    EXPECT_FALSE(s->IsVisible());
+    s->SetPos(-1e15, 1e15);
+    EXPECT_EQ(s->DrawRect.left, -(1 << 29));
+    Surface out(100, 60);
+    s->Draw(&out.bitmap, out.graphics.get());
 }
 
 TEST_F(SelectionTest, HotZones) {
@@ -146,6 +153,27 @@ TEST_F(SelectionTest, EnvelopesForwardEventsAndLeaveWithTheirOwnership) {
     EXPECT_EQ(redraws, redrawsAfter);
     EXPECT_EQ(added, std::vector<int>{1});
     EXPECT_EQ(s->DeleteEnvelope(5), nullptr);
+}
+
+TEST_F(SelectionTest, ZoomAndExternalEdgeChanges) {
+    s->SetFadeIn(10);
+    TKivEnvelope3* e = s->AddEnvelope(etLine, 0, 1);
+    ruler.scale = 4; // the ruler zoomed in
+    s->Zoom();
+    EXPECT_EQ(s->DrawRect, TRect(400, 2, 1200, 57));
+    EXPECT_EQ(s->FadeInPixels, 40);
+    EXPECT_EQ(e->GetCountNew(), 2); // a zoom keeps the points
+    EXPECT_DOUBLE_EQ(e->GetValueX(1), 200);
+
+    // The line moves the right edge: the envelope is cut where the curve stood.
+    ruler.scale = 2;
+    s->Zoom();
+    s->SetDrawRect(TRect(200, 2, 400, 57), true);
+    EXPECT_DOUBLE_EQ(s->EndPos, 200);
+    ASSERT_EQ(e->GetCountNew(), 2);
+    EXPECT_DOUBLE_EQ(e->GetValueX(1), 100);
+    EXPECT_DOUBLE_EQ(e->GetValueY(1), 0.5);
+    EXPECT_EQ(e->EdgeMode(), 0);
 }
 
 TEST_F(SelectionTest, PixelsOfBodyFadesAndEnvelope) {

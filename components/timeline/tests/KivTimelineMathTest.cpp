@@ -76,6 +76,8 @@ TEST(TimelineMath, IntegerDivisionOfNegativesTruncates) {
         EXPECT_EQ(DivTrunc(c.a, c.b), c.q) << c.a << "/" << c.b;
         EXPECT_EQ(ModTrunc(c.a, c.b), c.r) << c.a << "%" << c.b;
     }
+    EXPECT_EQ(PixelOf(-1e12), -(1 << 29));
+    EXPECT_EQ(PixelOf(12.9), 12);
     EXPECT_TRUE(SameTime(1.0, 1.00009));
     EXPECT_FALSE(SameTime(1.0, 1.0002));
 }
