@@ -56,6 +56,7 @@ TKivLineContainer3::~TKivLineContainer3() {
         Timer->SetEnabled(false);
         Timer->OnTimer = nullptr;
     }
+    Markers->SetOnChange(nullptr);
     Clear();
     Markers.reset();
     Param->sender = nullptr;
@@ -875,6 +876,14 @@ void TKivLineContainer3::ScrollChange() {
     if (p == 0 && OnScrollBarUpdate)
         OnScrollBarUpdate();
     RedrawLines(true);
+}
+
+void TKivLineContainer3::Zoom(bool full) {
+    for (TKivBaseLine3* item : Items())
+        item->Zoom();
+    if (full)
+        FullRedraw = true;
+    Invalidate();
 }
 
 void TKivLineContainer3::SelectItemInContainer(TObject* sender, TKivDrawItem3* item) {

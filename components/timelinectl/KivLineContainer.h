@@ -138,6 +138,8 @@ public:
     void ChangePosY(int from, int to, bool markChanged, int dy);
     void Scroll(int dy, int from);
     void ScrollChange();
+    // Every item takes the ruler's new scale; full also rebuilds the picture at once.
+    void Zoom(bool full);
     // The total height of the visible items (what the scroll bar's range covers).
     int TotalHeight() const;
     // The bottom of the last visible fixed item, 0 without fixed lines.

@@ -84,7 +84,11 @@ bool TKivLineContainer3::FindAlignToCursor(double& pos, int distance) {
 }
 
 double TKivLineContainer3::FindAlign(double v) {
+    // The ruler asks where its thumb would snap: never to itself.
+    const bool toCursor = Param->AlignToCursor;
+    Param->AlignToCursor = false;
     FindAlign(nullptr, v, 0, false);
+    Param->AlignToCursor = toCursor;
     return v;
 }
 
