@@ -304,6 +304,7 @@ private:
     TColor ColorOf(int selector, int index, TColor fallback) const;
     void PaintMoveCursor(TCanvas* c, double pos);
     bool FInPaint = false;
+    bool FFramesReady = false;
 
     std::string FCaption;
     std::unique_ptr<TKivItemList> FItems;

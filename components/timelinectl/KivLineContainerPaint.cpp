@@ -95,7 +95,12 @@ void TKivLineContainer3::RedrawContainer(bool full) {
         if (px >= 0)
             DrawMarkLine(fc, HW + px, ColorOf(0, 0, clRed), kivtl::Trunc(Query(3, -1.0)));
     }
-    Repaint();
+    if (!FInPaint) {
+        // The screen takes the picture just composed; the paint does not build it again.
+        FFramesReady = true;
+        Repaint();
+        FFramesReady = false;
+    }
 }
 
 void TKivLineContainer3::Paint() {
@@ -106,9 +111,11 @@ void TKivLineContainer3::Paint() {
             PaintMoveCursor(Canvas(), MoveCursorPos);
         return;
     }
-    FInPaint = true;
-    RedrawContainer(true);
-    FInPaint = false;
+    if (!FFramesReady) {
+        FInPaint = true;
+        RedrawContainer(true);
+        FInPaint = false;
+    }
     if (FFrameBuffer)
         Canvas()->Draw(0, 0, FFrameBuffer.get());
 }
