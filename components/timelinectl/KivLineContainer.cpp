@@ -86,7 +86,8 @@ void TKivLineContainer3::SetLineProperty(TKivLine3* line) {
 
 void TKivLineContainer3::SetLineEvent(TKivLine3* line) {
     line->param = Param.get();
-    line->OnRedraw = [this](TKivDrawItem3*) {
+    line->OnRedraw = [this, line](TKivDrawItem3*) {
+        WatchHostedControls(line);
         if (UpdateCount == 0)
             Invalidate();
     };
@@ -136,6 +137,22 @@ void TKivLineContainer3::SetGroupEvent(TKivLineGroup3* group) {
             if (TKivLine3* l = g->GetLine(i))
                 l->SetEnabled(g->Enabled);
     };
+}
+
+void TKivLineContainer3::WatchHostedControls(TKivLine3* line) {
+    for (TControl* c : line->Controls)
+        c->FreeNotification(this);
+}
+
+void TKivLineContainer3::Notification(TComponent* AComponent, TOperation Operation) {
+    TspSkinCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove || !FItems)
+        return;
+    // A hosted control destroyed by its owner must not stay in its line's list.
+    for (TKivBaseLine3* item : Items())
+        if (TKivLine3* l = AsLine(item))
+            l->Controls.erase(std::remove(l->Controls.begin(), l->Controls.end(), AComponent),
+                              l->Controls.end());
 }
 
 // ---- item list

@@ -259,6 +259,7 @@ public:
     void Dispatch(void* Message) override;
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -275,6 +276,7 @@ private:
     void SetLineProperty(TKivLine3* line);
     void SetLineEvent(TKivLine3* line);
     void SetGroupProperty(TKivLineGroup3* group);
+    void WatchHostedControls(TKivLine3* line);
     void SetGroupEvent(TKivLineGroup3* group);
     void ChangeLineHeigh(TKivBaseLine3* item, int h);
     void SetVisibleItem(TKivDrawItem3* item);

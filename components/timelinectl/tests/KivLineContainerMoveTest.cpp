@@ -3,6 +3,7 @@
 #include "components/timeline/KivTimelineMath.h"
 #include "components/timelinectl/KivLineContainer.h"
 #include "components/timelinectl/tests/SliderTestKit.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/KeyState.h"
 #include "platform/vcl/Messages.h"
 
@@ -279,6 +280,76 @@ TEST_F(MoveTest, PaintedLinesAndPlayPositionLine) {
     const QImage shot = c->Peer()->grab().toImage();
     EXPECT_TRUE(NearRgb(shot.pixel(381, 200), RgbOf(clBlue)));
     EXPECT_TRUE(NearRgb(shot.pixel(381, 30), RgbOf(clBlue)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoveTest, RippleAcrossTwoTouchingSelectionsSwapsThem) {
+    c->SetSuperPosition(kSuperpositionRipple);
+    TKivSelection3* second = b->AddSelection(); // touching: 400..450, 450..500
+    second->SetPos(450, 500);
+    b->IndexSelectionList();
+    form->Show();
+    // Grab the first one and drop it onto the second: the run becomes 400..450 (second),
+    // 450..500 (first).
+    const int x = 81 + 425, y = 90;
+    SendMouse(c, QEvent::MouseMove, x, y, Qt::NoButton);
+    SendMouse(c, QEvent::MouseButtonPress, x, y);
+    SendMouse(c, QEvent::MouseMove, x + 1, y);
+    SendMouse(c, QEvent::MouseMove, x + 60, y);
+    EXPECT_EQ(c->DropKind, 2);
+    SendMouse(c, QEvent::MouseButtonRelease, x + 60, y);
+    EXPECT_DOUBLE_EQ(second->StartPos, 400);
+    EXPECT_DOUBLE_EQ(second->EndPos, 450);
+    EXPECT_DOUBLE_EQ(moving->StartPos, 450);
+    EXPECT_DOUBLE_EQ(moving->EndPos, 500);
+}
+
+TEST_F(MoveTest, LinesDeletedDuringADragEndItQuietly) {
+    form->Show();
+    const int x = 81 + 425, y = 90;
+    SendMouse(c, QEvent::MouseMove, x, y, Qt::NoButton);
+    SendMouse(c, QEvent::MouseButtonPress, x, y);
+    SendMouse(c, QEvent::MouseMove, x + 1, y);
+    c->DeleteLine(1); // the dragged selection's line
+    SendMouse(c, QEvent::MouseMove, x + 100, 30);
+    SendMouse(c, QEvent::MouseButtonRelease, x + 100, 30);
+    EXPECT_EQ(c->Mode, 0);
+    EXPECT_EQ(c->ItemCount(), 1);
+    EXPECT_EQ(a->GetSelectionCount(), 1);
+    // A clear in the middle of a line drag as well.
+    SendMouse(c, QEvent::MouseMove, 40, 30, Qt::NoButton);
+    SendMouse(c, QEvent::MouseButtonPress, 40, 30);
+    SendMouse(c, QEvent::MouseMove, 40, 35);
+    c->Clear();
+    SendMouse(c, QEvent::MouseMove, 40, 80);
+    SendMouse(c, QEvent::MouseButtonRelease, 40, 80);
+    EXPECT_EQ(c->ItemCount(), 0);
+}
+
+TEST_F(MoveTest, HostedControlDestroyedWhileItsLineHoldsIt) {
+    auto* edit = new TPanel(form);
+    a->AddControl(edit);
+    ASSERT_EQ(a->GetControlCount(), 1);
+    delete edit;
+    EXPECT_EQ(a->GetControlCount(), 0);
+    c->Scroll(-10, 0); // the line moves its controls: none is left dangling
+    c->RedrawLines(true);
+}
+
+TEST_F(MoveTest, AnEmptyViewPaintsNothing) {
+    auto base = c->Param->GetParentParametr;
+    c->Param->GetParentParametr = [&, base](int s, double v) -> double {
+        return s == 3 && (v == 0.0 || v == 1.0) ? 500 : base(s, v);
+    };
+    form->Show();
+    c->RedrawLines(true);
+    EXPECT_EQ(c->BackBuffer(), nullptr); // never built
+    c->SetBounds(0, 0, 0, 0);
+    c->Param->GetParentParametr = base;
+    c->RedrawLines(true);
 }
 
 } // namespace
