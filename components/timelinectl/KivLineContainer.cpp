@@ -965,22 +965,22 @@ void TKivLineContainer3::DeleteSelectionInLine(TKivSelection3* selection) {
 
 // ---- properties
 
-void TKivLineContainer3::SetLineHeight(int h) {
-    if (h == Param->LineHeight || h < 0)
+void TKivLineContainer3::ChangeDefaultHeight(int& current, int h, bool groups) {
+    if (h == current || h < 0)
         return;
+    // Only the items that still have the old default follow it.
     for (TKivBaseLine3* item : Items())
-        if (AsLine(item) && item->Height == Param->LineHeight)
+        if ((AsGroup(item) != nullptr) == groups && item->Height == current)
             item->Height = h;
-    Param->LineHeight = h;
+    current = h;
+}
+
+void TKivLineContainer3::SetLineHeight(int h) {
+    ChangeDefaultHeight(Param->LineHeight, h, false);
 }
 
 void TKivLineContainer3::SetGroupHeight(int h) {
-    if (h == Param->GroupHeight || h < 0)
-        return;
-    for (TKivBaseLine3* item : Items())
-        if (AsGroup(item) && item->Height == Param->GroupHeight)
-            item->Height = h;
-    Param->GroupHeight = h;
+    ChangeDefaultHeight(Param->GroupHeight, h, true);
 }
 
 void TKivLineContainer3::SetLineHeadWidth(int w) {

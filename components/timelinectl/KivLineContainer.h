@@ -277,6 +277,7 @@ private:
     void SetLineEvent(TKivLine3* line);
     void SetGroupProperty(TKivLineGroup3* group);
     void WatchHostedControls(TKivLine3* line);
+    void ChangeDefaultHeight(int& current, int h, bool groups);
     void SetGroupEvent(TKivLineGroup3* group);
     void ChangeLineHeigh(TKivBaseLine3* item, int h);
     void SetVisibleItem(TKivDrawItem3* item);

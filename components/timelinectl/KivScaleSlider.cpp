@@ -398,13 +398,13 @@ bool TKivScaleSlider3::Skinned() const {
 void TKivScaleSlider3::SetSkinData(TspSkinData* Value) {
     TspSkinCustomControl::SetSkinData(Value);
     FBackground.reset();
-    FPicture.reset();
+    FPieces.Reset();
 }
 
 void TKivScaleSlider3::ChangeSkinData() {
     TspSkinCustomControl::ChangeSkinData();
     FBackground.reset();
-    FPicture.reset();
+    FPieces.Reset();
 }
 
 int TKivScaleSlider3::GetThumbWidth() const {

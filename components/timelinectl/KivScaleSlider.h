@@ -13,6 +13,7 @@
 #include "components/timeline/KivTimeLineParam.h"
 #include "components/timeline/KivTimeLineServices.h"
 #include "components/trimbar/KivMultyTrim.h"
+#include "components/trimbar/KivSkinPieces.h"
 #include "platform/skin/SkinControl.h"
 #include "platform/vcl/ExtCtrls.h"
 
@@ -177,6 +178,7 @@ private:
          FReleasingThumb = false;
     int FLastX = 0;
     int FUpdateCount = 0, FMinHeight = 24;
-    std::unique_ptr<TBitmap> FSnapshot, FBackground, FPicture;
+    std::unique_ptr<TBitmap> FSnapshot, FBackground;
+    TKivSkinPieces FPieces;
     std::string FOwnHint;
 };

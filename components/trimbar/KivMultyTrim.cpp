@@ -192,7 +192,7 @@ void TKivMultyTrim::SetSkinData(TspSkinData* Value) {
 void TKivMultyTrim::ChangeSkinData() {
     TspSkinCustomControl::ChangeSkinData();
     FBackground.reset();
-    FPicture.reset();
+    FPieces.Reset();
     UpdateLayout();
 }
 

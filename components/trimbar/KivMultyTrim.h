@@ -9,6 +9,7 @@
 #include "components/skinrecords/KivTimelineSkinRecords.h"
 #include "components/timeline/KivTimeLineParam.h"
 #include "components/trimbar/KivMultyTrimItems.h"
+#include "components/trimbar/KivSkinPieces.h"
 #include "platform/skin/SkinControl.h"
 
 enum TKivMTThumbType { ttCenter = 0, ttTop = 1 };
@@ -175,5 +176,6 @@ private:
     static constexpr int kTolerance = 10;
     TRect FUpper, FLower, FBand, FTrack;
     int FThumbTop = 0, FThumbBottom = 0, FMarkerTop = 0, FMarkerBottom = 0;
-    std::unique_ptr<TBitmap> FBackground, FPicture;
+    std::unique_ptr<TBitmap> FBackground;
+    TKivSkinPieces FPieces;
 };

@@ -27,22 +27,12 @@ void TKivMultyTrim::CreateControlSkinImage(TBitmap* B) {
 }
 
 TBitmap* TKivMultyTrim::SkinPicture() {
-    if (!Skinned())
-        return nullptr;
-    const int index = Rec()->PictureIndex;
-    if (index < 0 || index >= FSkinData->PictureCount())
-        return nullptr;
-    if (!FPicture) {
-        FPicture = std::make_unique<TBitmap>();
-        FPicture->SetImage(FSkinData->Picture(index));
-    }
-    return FPicture.get();
+    return Skinned() ? FPieces.Picture(FSkinData, Rec()->PictureIndex) : nullptr;
 }
 
 void TKivMultyTrim::SkinPiece(TCanvas* c, const TRect& dest, const TRect& source) {
-    TBitmap* pic = SkinPicture();
-    if (pic && !source.IsEmpty() && !dest.IsEmpty())
-        c->BrushCopy(dest, pic, source, Rec()->TransparentColor);
+    if (Skinned())
+        FPieces.Piece(c, FSkinData, Rec()->PictureIndex, dest, source, Rec()->TransparentColor);
 }
 
 bool TKivMultyTrim::CustomDraw(MTTypeDraw type, int index, bool up, TCanvas* c, const TRect& rc) {

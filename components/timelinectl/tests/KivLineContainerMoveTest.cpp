@@ -2,7 +2,7 @@
 // unit per pixel from time 0, the header 81 pixels wide.
 #include "components/timeline/KivTimelineMath.h"
 #include "components/timelinectl/KivLineContainer.h"
-#include "components/timelinectl/tests/SliderTestKit.h"
+#include "components/trimbar/tests/TrimTestKit.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/KeyState.h"
 #include "platform/vcl/Messages.h"
@@ -263,8 +263,8 @@ TEST_F(MoveTest, PaintedLinesAndPlayPositionLine) {
     };
     form->Show();
     const QImage before = c->Peer()->grab().toImage();
-    EXPECT_TRUE(NearRgb(before.pixel(500, 200), RgbOf(clWhite)));      // background below the lines
-    EXPECT_FALSE(NearRgb(before.pixel(81 + 175, 30), RgbOf(clWhite))); // a clip
+    EXPECT_TRUE(Near(before.pixel(500, 200), Rgb(clWhite)));      // background below the lines
+    EXPECT_FALSE(Near(before.pixel(81 + 175, 30), Rgb(clWhite))); // a clip
     ruler.markers.clear();
     auto base = c->Param->GetParentParametr;
     c->Param->GetParentParametr = [&, base](int s, double v) -> double {
@@ -278,8 +278,8 @@ TEST_F(MoveTest, PaintedLinesAndPlayPositionLine) {
     };
     c->RedrawLines(true);
     const QImage shot = c->Peer()->grab().toImage();
-    EXPECT_TRUE(NearRgb(shot.pixel(381, 200), RgbOf(clBlue)));
-    EXPECT_TRUE(NearRgb(shot.pixel(381, 30), RgbOf(clBlue)));
+    EXPECT_TRUE(Near(shot.pixel(381, 200), Rgb(clBlue)));
+    EXPECT_TRUE(Near(shot.pixel(381, 30), Rgb(clBlue)));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The line container: index maps, layout, fixed lines, groups, scrolling, selection
 // bookkeeping, snapping and drops.
 #include "components/timelinectl/KivLineContainer.h"
-#include "components/timelinectl/tests/SliderTestKit.h"
+#include "components/trimbar/tests/TrimTestKit.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The time ruler: mapping, view range, ceiling rule, zoom and select-position steps, mouse
 // gestures through the class library's dispatch, and its default look.
 #include "components/timelinectl/KivScaleSlider.h"
-#include "components/timelinectl/tests/SliderTestKit.h"
 #include "components/trimbar/KivControlCursors.h"
+#include "components/trimbar/tests/TrimTestKit.h"
 
 namespace {
 
@@ -10,8 +10,7 @@ namespace {
     do {                                                                                           \
         const QPoint p_ xy;                                                                        \
         const QRgb got_ = (image).pixel(p_);                                                       \
-        EXPECT_TRUE(NearRgb(got_, colour))                                                         \
-            << p_.x() << "," << p_.y() << " is " << std::hex << got_;                              \
+        EXPECT_TRUE(Near(got_, colour)) << p_.x() << "," << p_.y() << " is " << std::hex << got_;  \
     } while (0)
 
 // 1000 x 30 on a shown form: view 0..9000 gives 9 units per pixel.
@@ -197,24 +196,24 @@ TEST_F(SliderTest, DefaultLookBandsTicksAndOwnerLines) {
     };
     s->OnGetParentColor = [](int, int) { return clBlue; };
     const QImage img = s->RenderImage();
-    EXPECT_PIXEL(img, (50, 26), RgbOf(clYellow));
-    EXPECT_PIXEL(img, (150, 26), RgbOf(clGreen));
-    EXPECT_PIXEL(img, (250, 26), RgbOf(clRed));
-    EXPECT_PIXEL(img, (199, 26), RgbOf(clRed));       // critical line
-    EXPECT_PIXEL(img, (655, 2), RgbOf(clBlue));       // the owner's bound line
-    EXPECT_PIXEL(img, (400, 3), RgbOf(cl3DDkShadow)); // a tick every 10 pixels
-    EXPECT_PIXEL(img, (405, 3), RgbOf(clBtnFace));
-    EXPECT_PIXEL(img, (900, 10), RgbOf(clBtnFace)); // thumb body
+    EXPECT_PIXEL(img, (50, 26), Rgb(clYellow));
+    EXPECT_PIXEL(img, (150, 26), Rgb(clGreen));
+    EXPECT_PIXEL(img, (250, 26), Rgb(clRed));
+    EXPECT_PIXEL(img, (199, 26), Rgb(clRed));       // critical line
+    EXPECT_PIXEL(img, (655, 2), Rgb(clBlue));       // the owner's bound line
+    EXPECT_PIXEL(img, (400, 3), Rgb(cl3DDkShadow)); // a tick every 10 pixels
+    EXPECT_PIXEL(img, (405, 3), Rgb(clBtnFace));
+    EXPECT_PIXEL(img, (900, 10), Rgb(clBtnFace)); // thumb body
 
     // An update bracket freezes the picture until it closes.
     s->BeginUpdate();
     s->SetSmallAreaSize(-1);
     s->SetBigAreaSize(0);
-    EXPECT_PIXEL(s->RenderImage(), (50, 26), RgbOf(clYellow));
+    EXPECT_PIXEL(s->RenderImage(), (50, 26), Rgb(clYellow));
     s->EndUpdate();
-    EXPECT_PIXEL(s->RenderImage(), (50, 26), RgbOf(clBtnFace));
+    EXPECT_PIXEL(s->RenderImage(), (50, 26), Rgb(clBtnFace));
     const QImage shot = s->Peer()->grab().toImage();
-    EXPECT_PIXEL(shot, (655, 2), RgbOf(clBlue));
+    EXPECT_PIXEL(shot, (655, 2), Rgb(clBlue));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "components/timelinectl/KivTimeLine.h"
-#include "components/timelinectl/tests/SliderTestKit.h"
+#include "components/trimbar/tests/TrimTestKit.h"
 #include "platform/skin/SkinData.h"
 
 namespace {
@@ -82,27 +82,27 @@ TEST_F(SkinnedLook, RulerAndLinesDrawTheirPieces) {
     ruler->SetSelectPos(4500);         // x 400
     ruler->Markers()->AddMarker(6750); // x 600
     const QImage r = ruler->RenderImage();
-    EXPECT_TRUE(NearRgb(r.pixel(200, 15), qRgb(40, 40, 120)));
-    EXPECT_TRUE(NearRgb(r.pixel(400, 15), qRgb(250, 200, 0)));
-    EXPECT_TRUE(NearRgb(r.pixel(600, 20), qRgb(0, 220, 220)));
+    EXPECT_TRUE(Near(r.pixel(200, 15), qRgb(40, 40, 120)));
+    EXPECT_TRUE(Near(r.pixel(400, 15), qRgb(250, 200, 0)));
+    EXPECT_TRUE(Near(r.pixel(600, 20), qRgb(0, 220, 220)));
     form->Show();
     timeline->Container()->RedrawLines(true);
     const QImage c = timeline->Container()->Peer()->grab().toImage();
-    EXPECT_TRUE(NearRgb(c.pixel(81 + 120, 30), qRgb(0, 0, 255))); // clip
-    EXPECT_TRUE(NearRgb(c.pixel(81 + 500, 30), qRgb(0, 160, 0))); // body
-    EXPECT_TRUE(NearRgb(c.pixel(40, 30), qRgb(200, 0, 200)));     // header
+    EXPECT_TRUE(Near(c.pixel(81 + 120, 30), qRgb(0, 0, 255))); // clip
+    EXPECT_TRUE(Near(c.pixel(81 + 500, 30), qRgb(0, 160, 0))); // body
+    EXPECT_TRUE(Near(c.pixel(40, 30), qRgb(200, 0, 200)));     // header
 }
 
 TEST_F(SkinnedLook, WithoutTheEntriesThePlainLookStays) {
     Load(false);
     ruler->SetSelectPos(4500);
     const QImage r = ruler->RenderImage();
-    EXPECT_TRUE(NearRgb(r.pixel(200, 20), RgbOf(clBtnFace)));
+    EXPECT_TRUE(Near(r.pixel(200, 20), Rgb(clBtnFace)));
     EXPECT_EQ(ruler->GetThumbWidth(), 8);
     form->Show();
     timeline->Container()->RedrawLines(true);
     const QImage c = timeline->Container()->Peer()->grab().toImage();
-    EXPECT_TRUE(NearRgb(c.pixel(81 + 120, 30), RgbOf(clBtnFace)));
+    EXPECT_TRUE(Near(c.pixel(81 + 120, 30), Rgb(clBtnFace)));
 }
 
 } // namespace

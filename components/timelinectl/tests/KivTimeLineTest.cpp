@@ -1,7 +1,7 @@
 // The timeline control: layout of ruler, container, buttons and scroll bars, the wiring of the
 // services to the real ruler and container, and the horizontal bar.
 #include "components/timelinectl/KivTimeLine.h"
-#include "components/timelinectl/tests/SliderTestKit.h"
+#include "components/trimbar/tests/TrimTestKit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The host window on the offscreen platform: the same drags and pixel checks as under Xvfb.
 #include "components/timelinectl/tests/TimelineHost.h"
-#include "components/timelinectl/tests/SliderTestKit.h"
+#include "components/trimbar/tests/TrimTestKit.h"
 
 TEST(TimelineHostWindow, DragsAClipAnEdgeAMarkerAndTheTrimThumb) {
     TimelineHost host;

@@ -1,5 +1,5 @@
-// Shared set-up of the trim bar tests: the application, a form holding a trim bar, real mouse
-// events through the class library, and pixel helpers.
+// Shared set-up of the trim bar and timeline tests: the application, real mouse events
+// through the class library, a form holding a trim bar, and pixel helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,23 @@ public:
 inline ::testing::Environment* const kTrimTestEnv =
     ::testing::AddGlobalTestEnvironment(new TrimTestEnvironment);
 
+// A real mouse event through the class library to a windowed control.
+inline void SendMouse(TWinControl* c, QEvent::Type type, int x, int y,
+                      Qt::MouseButton button = Qt::LeftButton) {
+    QWidget* w = c->Peer();
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton : button;
+    QMouseEvent e(type, QPointF(x, y), QPointF(w->mapToGlobal(QPoint(x, y))), button, held,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+inline void DragMouse(TWinControl* c, int x0, int y0, int x1, int y1) {
+    SendMouse(c, QEvent::MouseButtonPress, x0, y0);
+    SendMouse(c, QEvent::MouseMove, x1, y1);
+    SendMouse(c, QEvent::MouseButtonRelease, x1, y1);
+}
+
 // A shown form with one trim bar at (0, 0).
 struct TrimOnForm {
     TrimOnForm(int w, int h) {
@@ -33,19 +50,10 @@ struct TrimOnForm {
     ~TrimOnForm() { delete form; }
 
     void Send(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::LeftButton) {
-        QWidget* w = trim->Peer();
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton : button;
-        QMouseEvent e(type, QPointF(x, y), QPointF(w->mapToGlobal(QPoint(x, y))), button, held,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
+        SendMouse(trim, type, x, y, button);
     }
     void Hover(int x, int y) { Send(QEvent::MouseMove, x, y, Qt::NoButton); }
-    void Drag(int x0, int y0, int x1, int y1) {
-        Send(QEvent::MouseButtonPress, x0, y0);
-        Send(QEvent::MouseMove, x1, y1);
-        Send(QEvent::MouseButtonRelease, x1, y1);
-    }
+    void Drag(int x0, int y0, int x1, int y1) { DragMouse(trim, x0, y0, x1, y1); }
     void Click(int x, int y) {
         Send(QEvent::MouseButtonPress, x, y);
         Send(QEvent::MouseButtonRelease, x, y);
