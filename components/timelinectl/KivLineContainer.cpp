@@ -4,15 +4,6 @@
 
 #include "components/trimbar/KivControlCursors.h"
 
-namespace {
-TKivLine3* AsLine(TKivDrawItem3* item) {
-    return dynamic_cast<TKivLine3*>(item);
-}
-TKivLineGroup3* AsGroup(TKivDrawItem3* item) {
-    return dynamic_cast<TKivLineGroup3*>(item);
-}
-} // namespace
-
 TKivLineContainer3::TKivLineContainer3(TComponent* AOwner) : TspSkinCustomControl(AOwner) {
     FItems = std::make_unique<TKivItemList>();
     Param = std::make_unique<TKivTimeLineParam3>();
@@ -299,7 +290,10 @@ void TKivLineContainer3::DeleteLine(int lineIndex) {
         return;
     int h = 0;
     Delete(k, h, false);
-    const int F = GetFixedLines();
+    AfterDelete(k, h, GetFixedLines());
+}
+
+void TKivLineContainer3::AfterDelete(int k, int h, int F) {
     BeginUpdate();
     RenameGroup();
     SetFixedLines(F);
@@ -317,14 +311,7 @@ void TKivLineContainer3::DeleteGroup(int groupIndex, bool withLines) {
     const int F = GetFixedLines();
     int h = 0;
     Delete(k, h, withLines);
-    BeginUpdate();
-    RenameGroup();
-    SetFixedLines(F);
-    ChangePosY(k, ItemCount() - 1, false, h);
-    EndUpdate();
-    if (OnScrollBarUpdate)
-        OnScrollBarUpdate();
-    DrawLine();
+    AfterDelete(k, h, F);
 }
 
 void TKivLineContainer3::Clear() {

@@ -31,6 +31,14 @@ struct TKivDragDrop3 {
 
 enum TKivTLItemMoveType { imtGroup = 5, imtLineInPlace = 6, imtLine = 7 };
 
+// The container's items are lines or groups; these tell which (null for anything else).
+inline TKivLine3* AsLine(TKivDrawItem3* item) {
+    return dynamic_cast<TKivLine3*>(item);
+}
+inline TKivLineGroup3* AsGroup(TKivDrawItem3* item) {
+    return dynamic_cast<TKivLineGroup3*>(item);
+}
+
 // The ripple mode: a selection dragged along its own line is inserted between the others.
 inline constexpr TKivTLSuperposition kSuperpositionRipple = static_cast<TKivTLSuperposition>(3);
 
@@ -278,6 +286,8 @@ private:
     void SetGroupProperty(TKivLineGroup3* group);
     void WatchHostedControls(TKivLine3* line);
     void ChangeDefaultHeight(int& current, int h, bool groups);
+    // Renumbers and restacks after item k went away, h the height that left with it.
+    void AfterDelete(int k, int h, int F);
     void SetGroupEvent(TKivLineGroup3* group);
     void ChangeLineHeigh(TKivBaseLine3* item, int h);
     void SetVisibleItem(TKivDrawItem3* item);

@@ -9,12 +9,6 @@
 #include "platform/vcl/Messages.h"
 
 namespace {
-TKivLine3* AsLine(TKivDrawItem3* item) {
-    return dynamic_cast<TKivLine3*>(item);
-}
-TKivLineGroup3* AsGroup(TKivDrawItem3* item) {
-    return dynamic_cast<TKivLineGroup3*>(item);
-}
 constexpr unsigned kScrollInterval = 50;
 } // namespace
 

@@ -7,15 +7,6 @@
 #include "components/timelinectl/KivLineContainer.h"
 #include "platform/vcl/KeyState.h"
 
-namespace {
-TKivLine3* AsLine(TKivDrawItem3* item) {
-    return dynamic_cast<TKivLine3*>(item);
-}
-TKivLineGroup3* AsGroup(TKivDrawItem3* item) {
-    return dynamic_cast<TKivLineGroup3*>(item);
-}
-} // namespace
-
 // ---- snapping
 
 int TKivLineContainer3::SnapDistance() const {

@@ -7,12 +7,6 @@
 #include "components/timelinectl/KivLineContainer.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-namespace {
-TKivLine3* AsLine(TKivDrawItem3* item) {
-    return dynamic_cast<TKivLine3*>(item);
-}
-} // namespace
-
 TColor TKivLineContainer3::ColorOf(int selector, int index, TColor fallback) const {
     return ColorToRGB(Param->GetParentColor ? Param->GetParentColor(selector, index) : fallback);
 }

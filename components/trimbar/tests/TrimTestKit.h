@@ -1,5 +1,5 @@
-// Shared set-up of the trim bar and timeline tests: the application, real mouse events
-// through the class library, a form holding a trim bar, and pixel helpers.
+// Shared set-up of the trim bar and timeline tests: the timeline tests' application and pixel
+// helpers, real mouse events through the class library, a form holding a trim bar.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,17 +8,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "components/timeline/tests/TimelineTestKit.h"
 #include "components/trimbar/KivControlCursors.h"
 #include "components/trimbar/KivMultyTrim.h"
 #include "platform/vcl/Forms.h"
-
-class TrimTestEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Application->Initialize(); }
-};
-
-inline ::testing::Environment* const kTrimTestEnv =
-    ::testing::AddGlobalTestEnvironment(new TrimTestEnvironment);
 
 // A real mouse event through the class library to a windowed control.
 inline void SendMouse(TWinControl* c, QEvent::Type type, int x, int y,
@@ -62,14 +55,3 @@ struct TrimOnForm {
     TForm* form = nullptr;
     TKivMultyTrim* trim = nullptr;
 };
-
-inline QRgb Rgb(TColor c) {
-    const TColor rgb = ColorToRGB(c);
-    return qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
-inline bool Near(QRgb a, QRgb b, int tolerance = 6) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
-           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
