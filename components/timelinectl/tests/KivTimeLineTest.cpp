@@ -108,4 +108,18 @@ TEST_F(TimeLineTest, ScaleDestroyedFirstLeavesTheTimelineSafe) {
     t->Container()->RedrawLines(true);
 }
 
+TEST_F(TimeLineTest, ZeroSizeTimelineStillWorks) {
+    TKivScaleSlider3* s = AttachScale();
+    t->SetBounds(0, 0, 0, 0);
+    TKivLine3* line = t->AddLine(nullptr);
+    ASSERT_NE(line, nullptr);
+    line->AddSelection()->SetPos(100, 200);
+    form->Show();
+    t->Container()->RedrawLines(true);
+    s->ZoomIn();
+    (void)s->RenderImage();
+    t->SetBounds(0, 0, 800, 400);
+    EXPECT_EQ(t->Container()->Width(), 800);
+}
+
 } // namespace
