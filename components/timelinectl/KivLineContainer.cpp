@@ -936,6 +936,12 @@ void TKivLineContainer3::SelectItemInContainer(TObject* sender, TKivDrawItem3* i
         l->SelectSelection->SetSelected(true);
 }
 
+void TKivLineContainer3::SetEvents() {
+    for (TKivBaseLine3* item : Items())
+        if (TKivLine3* l = AsLine(item))
+            SetLineEvent(l);
+}
+
 void TKivLineContainer3::DeleteSelectionInLine(TKivSelection3* selection) {
     if (!selection)
         return;

@@ -143,6 +143,8 @@ public:
     void CollapseExpand(int index, bool expand);
     void MakeVisible(TKivBaseLine3* item);
     void DeleteSelectionInLine(TKivSelection3* selection);
+    // Hands the container's events to every line again.
+    void SetEvents();
     void ChangePosY(int from, int to, bool markChanged, int dy);
     void Scroll(int dy, int from);
     void ScrollChange();

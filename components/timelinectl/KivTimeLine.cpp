@@ -370,6 +370,42 @@ void TKivTimeLine3::ChangeArea(bool zoomChanged) {
     FContainer->Param->ZoomChanged = true;
 }
 
+void TKivTimeLine3::SetContainerEvent() {
+    TKivLineContainer3* c = FContainer;
+    if (!c)
+        return;
+    c->OnSelectionChange = OnSelectionChange;
+    c->OnSelectionChangeing = OnSelectionChangeing;
+    c->OnAddEnvelopePoint = OnAddEnvelopePoint;
+    c->OnDeleteEnvelopePoint = OnDeleteEnvelopePoint;
+    c->OnChangeEnvelopePoint = OnChangeEnvelopePoint;
+    c->OnStartSelDrag = OnStartSelDrag;
+    c->OnMoveSelDrag = OnMoveSelDrag;
+    c->OnEndSelDrag = OnEndSelDrag;
+    c->OnStartLineDrag = OnStartLineDrag;
+    c->OnMoveLineDrag = OnMoveLineDrag;
+    c->OnEndLineDrag = OnEndLineDrag;
+    c->OnStartGroupDrag = OnStartGroupDrag;
+    c->OnMoveGroupDrag = OnMoveGroupDrag;
+    c->OnEndGroupDrag = OnEndGroupDrag;
+    c->OnLineResizeing = OnLineResizeing;
+    c->OnLineResize = OnLineResize;
+    c->OnGroupExpanding = OnGroupExpanding;
+    c->OnGroupExpand = OnGroupExpand;
+    c->OnSelectItem = OnSelectItem;
+    c->OnMouseDownItem = OnMouseDownItem;
+    c->OnMouseUpItem = OnMouseUpItem;
+    c->OnMouseMoveItem = OnMouseMoveItem;
+    c->OnDropRectDraw = OnDropRectDraw;
+    c->OnDragRectDraw = OnDragRectDraw;
+    c->OnTryChangeCursor = OnTryChangeCursor;
+    c->Param->OnDblClick = OnDblClick;
+    c->Param->OnBeginDraw = OnBeginDraw;
+    c->Param->OnEndDraw = OnEndDraw;
+    // The lines keep their own copies of the envelope events.
+    c->SetEvents();
+}
+
 // ---- forwarders
 
 TKivLine3* TKivTimeLine3::AddLine(TKivLineGroup3* group) {

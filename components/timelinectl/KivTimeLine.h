@@ -50,6 +50,34 @@ public:
     std::function<void(TObject* Sender, intptr_t Index)> OnButtonClick;
     std::function<void(TObject* Sender, int lPercent)> OnHeadChange;
 
+    // Published events; SetContainerEvent hands them to the container and its items, which
+    // raise them with the timeline as Sender.
+    TKivTLSelChange OnSelectionChange;
+    TKivTLSelChangeing OnSelectionChangeing;
+    TKivTLEnvelopePointEvent OnAddEnvelopePoint, OnDeleteEnvelopePoint, OnChangeEnvelopePoint;
+    TKivLineContainer3::TStartSelDrag OnStartSelDrag;
+    TKivLineContainer3::TMoveSelDrag OnMoveSelDrag;
+    TKivLineContainer3::TEndSelDrag OnEndSelDrag;
+    TKivLineContainer3::TStartLineDrag OnStartLineDrag;
+    TKivLineContainer3::TMoveLineDrag OnMoveLineDrag;
+    TKivLineContainer3::TEndLineDrag OnEndLineDrag;
+    TKivLineContainer3::TStartGroupDrag OnStartGroupDrag;
+    TKivLineContainer3::TMoveGroupDrag OnMoveGroupDrag;
+    TKivLineContainer3::TEndGroupDrag OnEndGroupDrag;
+    TKivLineContainer3::TLineResizeing OnLineResizeing;
+    TKivLineContainer3::TLineResize OnLineResize;
+    TKivLineContainer3::TGroupExpanding OnGroupExpanding;
+    TKivLineContainer3::TGroupExpand OnGroupExpand;
+    TKivLineContainer3::TItemEvent OnSelectItem;
+    TKivLineContainer3::TMouseItemEvent OnMouseDownItem, OnMouseUpItem;
+    TKivLineContainer3::TMouseMoveItemEvent OnMouseMoveItem;
+    TKivLineContainer3::TRectDraw OnDropRectDraw, OnDragRectDraw;
+    TKivTLTryChangeCursor OnTryChangeCursor;
+    TKivTLDblClickEvent OnDblClick;
+    TKivTLBeginDrawEvent OnBeginDraw;
+    TKivTLEndDrawEvent OnEndDraw;
+    void SetContainerEvent();
+
     // Forwarders.
     TKivLine3* AddLine(TKivLineGroup3* group);
     TKivLineGroup3* AddGroup();

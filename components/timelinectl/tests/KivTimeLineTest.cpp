@@ -108,6 +108,36 @@ TEST_F(TimeLineTest, ScaleDestroyedFirstLeavesTheTimelineSafe) {
     t->Container()->RedrawLines(true);
 }
 
+TEST_F(TimeLineTest, EventsReachTheTimelinesHandlersWithItAsSender) {
+    AttachScale();
+    TKivLine3* line = t->AddLine(nullptr);
+    std::vector<TObject*> senders;
+    int dbl = -1;
+    t->OnSelectItem = [&](TObject* sender, TKivDrawItem3* item) {
+        senders.push_back(sender);
+        EXPECT_EQ(item, line);
+    };
+    t->OnDblClick = [&](TObject* sender, TKivDrawItem3*, int param) {
+        senders.push_back(sender);
+        dbl = param;
+    };
+    t->SetContainerEvent();
+    form->Show();
+    TKivLineContainer3* c = t->Container();
+    SendMouse(c, QEvent::MouseMove, 40, 30, Qt::NoButton);
+    SendMouse(c, QEvent::MouseButtonPress, 40, 30);
+    SendMouse(c, QEvent::MouseButtonRelease, 40, 30);
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(40, 30),
+                  QPointF(c->Peer()->mapToGlobal(QPoint(40, 30))), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(c->Peer(), &e);
+    SendMouse(c, QEvent::MouseButtonRelease, 40, 30);
+    ASSERT_EQ(senders.size(), 2u);
+    EXPECT_EQ(senders[0], t);
+    EXPECT_EQ(senders[1], t);
+    EXPECT_EQ(dbl, 1); // a line header
+}
+
 TEST_F(TimeLineTest, ZeroSizeTimelineStillWorks) {
     TKivScaleSlider3* s = AttachScale();
     t->SetBounds(0, 0, 0, 0);
