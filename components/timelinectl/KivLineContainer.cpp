@@ -123,7 +123,7 @@ void TKivLineContainer3::SetGroupEvent(TKivLineGroup3* group) {
         ChangeLineHeigh(item, h);
     };
     group->OnCollapseExpand = [this](int index, bool expand) { CollapseExpand(index, expand); };
-    group->OnEnableGroup = [this](TKivLineGroup3* g) {
+    group->OnEnableGroup = [](TKivLineGroup3* g) {
         for (int i = 0; i < g->LineCount; ++i)
             if (TKivLine3* l = g->GetLine(i))
                 l->SetEnabled(g->Enabled);
