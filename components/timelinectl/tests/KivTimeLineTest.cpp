@@ -2,6 +2,7 @@
 // services to the real ruler and container, and the horizontal bar.
 #include "components/timelinectl/KivTimeLine.h"
 #include "components/trimbar/tests/TrimTestKit.h"
+#include "platform/vcl/Messages.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ TEST_F(TimeLineTest, VerticalBarAppearsWhenTheLinesOverflow) {
     EXPECT_EQ(t->Container()->Width(), 800 - 17);
     t->VertScrollBar()->SetPosition(50);
     EXPECT_EQ(t->Container()->Item(0)->DrawRect.top, -50);
+    // The wheel moves the view by 10 pixels a notch.
+    t->Container()->Perform(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-240)) << 16, 0);
+    EXPECT_EQ(t->VertScrollBar()->Position(), 70);
+    EXPECT_EQ(t->Container()->Item(0)->DrawRect.top, -70);
     t->Clear();
     EXPECT_FALSE(t->VertScrollBar()->Visible());
     EXPECT_EQ(t->Container()->ItemCount(), 0);
