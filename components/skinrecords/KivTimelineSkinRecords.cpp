@@ -156,8 +156,8 @@ void TKivMultyTrimSkinData::Keys(TspSkinKeyIO& io) {
     io.Rect("LeftBoundaryRect", LeftBoundaryRect);
     io.Rect("RightBoundaryRect", RightBoundaryRect);
     io.Int("YForBoundaryRect", YForBoundaryRect, 0);
-    io.Int("InternalSelectionMouseInterval", InternalSelectionMouseInterval, 0);
-    io.Int("ExternalSelectionMouseInterval", ExternalSelectionMouseInterval, 0);
+    io.Int("InternalSelectionMouseInterval", InternalSelectionMouseInterval, 10);
+    io.Int("ExternalSelectionMouseInterval", ExternalSelectionMouseInterval, 1);
     io.Rect("LeftFadeRect", LeftFadeRect);
     io.Rect("RightFadeRect", RightFadeRect);
     io.Int("YForFadeRect", YForFadeRect, 0);

@@ -1,0 +1,141 @@
+// The multi-track timeline: a time ruler (referenced through Scale), a line container it owns,
+// two skinned scroll bars and a row of header buttons, laid out together and kept in step;
+// the items and the ruler reach it through its parameter and colour services.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/timeline/KivTimeLineServices.h"
+#include "components/timelinectl/KivLineContainer.h"
+#include "components/timelinectl/KivScaleSlider.h"
+#include "platform/skin/SkinBars.h"
+#include "platform/skin/SkinButtons.h"
+#include "platform/skin/SkinControl.h"
+
+enum TKivTLScrollVisible { svHide = 0, svAlways = 1, svAuto = 2 };
+
+class TKivTimeLine3 : public TspSkinCustomControl {
+public:
+    explicit TKivTimeLine3(TComponent* AOwner);
+    ~TKivTimeLine3() override;
+
+    // Parts.
+    TKivScaleSlider3* Scale() const { return FScale; }
+    void SetScale(TKivScaleSlider3* slider);
+    TKivLineContainer3* Container() const { return FContainer; }
+    TspSkinScrollBar* VertScrollBar() const { return FVScroll; }
+    TspSkinScrollBar* HorzScrollBar() const { return FHScroll; }
+    int ButtonCount() const { return static_cast<int>(FButtons.size()) - (FPlaceholder ? 1 : 0); }
+    void SetButtonCount(int n);
+    TspSkinButton* Button(int i) const;
+    TKivTimeLineServices& Services() { return FServices; }
+
+    // Properties.
+    int HeadWidth() const { return FContainer->GetLineHeaderWidth(); }
+    void SetHeadWidth(int w);
+    int AlignInterval() const { return FServices.AlignInterval; }
+    void SetAlignInterval(int v) { FServices.AlignInterval = v; }
+    bool FullCursor() const { return FServices.FullCursor; }
+    void SetFullCursor(bool v);
+    bool FullSelBound() const { return FServices.FullSelBound; }
+    void SetFullSelBound(bool v);
+    TKivTLScrollVisible ShowVScrol() const { return FShowV; }
+    void SetShowVScrol(TKivTLScrollVisible v);
+    TKivTLScrollVisible ShowHScrol() const { return FShowH; }
+    void SetShowHScrol(TKivTLScrollVisible v);
+    void SetFixedLines(int n) { FContainer->SetFixedLines(n); }
+    void SetAlignToCursor(bool v) { FContainer->Param->AlignToCursor = v; }
+    std::function<void(TObject* Sender, intptr_t Index)> OnButtonClick;
+    std::function<void(TObject* Sender, int lPercent)> OnHeadChange;
+
+    // Published events; SetContainerEvent hands them to the container and its items, which
+    // raise them with the timeline as Sender.
+    TKivTLSelChange OnSelectionChange;
+    TKivTLSelChangeing OnSelectionChangeing;
+    TKivTLEnvelopePointEvent OnAddEnvelopePoint, OnDeleteEnvelopePoint, OnChangeEnvelopePoint;
+    TKivLineContainer3::TStartSelDrag OnStartSelDrag;
+    TKivLineContainer3::TMoveSelDrag OnMoveSelDrag;
+    TKivLineContainer3::TEndSelDrag OnEndSelDrag;
+    TKivLineContainer3::TStartLineDrag OnStartLineDrag;
+    TKivLineContainer3::TMoveLineDrag OnMoveLineDrag;
+    TKivLineContainer3::TEndLineDrag OnEndLineDrag;
+    TKivLineContainer3::TStartGroupDrag OnStartGroupDrag;
+    TKivLineContainer3::TMoveGroupDrag OnMoveGroupDrag;
+    TKivLineContainer3::TEndGroupDrag OnEndGroupDrag;
+    TKivLineContainer3::TLineResizeing OnLineResizeing;
+    TKivLineContainer3::TLineResize OnLineResize;
+    TKivLineContainer3::TGroupExpanding OnGroupExpanding;
+    TKivLineContainer3::TGroupExpand OnGroupExpand;
+    TKivLineContainer3::TItemEvent OnSelectItem;
+    TKivLineContainer3::TMouseItemEvent OnMouseDownItem, OnMouseUpItem;
+    TKivLineContainer3::TMouseMoveItemEvent OnMouseMoveItem;
+    TKivLineContainer3::TRectDraw OnDropRectDraw, OnDragRectDraw;
+    TKivTLTryChangeCursor OnTryChangeCursor;
+    TKivTLDblClickEvent OnDblClick;
+    TKivTLBeginDrawEvent OnBeginDraw;
+    TKivTLEndDrawEvent OnEndDraw;
+    void SetContainerEvent();
+
+    // Forwarders.
+    TKivLine3* AddLine(TKivLineGroup3* group);
+    TKivLineGroup3* AddGroup();
+    void DeleteLine(int index);
+    void DeleteGroup(int index, bool withLines);
+    int AddLineToGroup(int lineIndex, int groupIndex);
+    void Clear();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomFull();
+    void BeginUpdate();
+    void EndUpdate();
+    void CheckDragSelection(TKivDragDrop3& d);
+    void RedrawLines(bool full);
+
+    // Services, as the items and the ruler see them.
+    double GetParentParametr(int selector, double v) {
+        return FServices.GetParentParametr(selector, v);
+    }
+    TColor GetParentColor(int selector, int index) {
+        return FServices.GetParentColor(selector, index);
+    }
+
+    // Layout and scroll bars.
+    void IsHeadChange();
+    void VertScrollBarCreate();
+    void SetHScrolParameter();
+    void HScrollChange();
+    void ChangeArea(bool zoomChanged);
+
+    void SetSkinData(TspSkinData* Value) override;
+    void ChangeSkinData() override;
+    void Dispatch(void* Message) override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Paint() override;
+    void Resize() override;
+
+private:
+    void CreateContainer();
+    void OnTLButtonClick(int index);
+    int ScrollBarWidth() const { return 17; }
+
+    TKivScaleSlider3* FScale = nullptr;
+    TKivLineContainer3* FContainer = nullptr; // owned as a component
+    TspSkinScrollBar* FVScroll = nullptr;
+    TspSkinScrollBar* FHScroll = nullptr;
+    std::vector<TspSkinButton*> FButtons;
+    bool FPlaceholder = false;
+    TKivTimeLineServices FServices;
+    TKivTLScrollVisible FShowV = svAuto, FShowH = svAuto;
+    bool FHeadStale = true;
+    int FLastHeadWidth = -1;
+    int FLastHPos = 0;
+    bool FScrollSync = true;
+    // Set once SetHScrolParameter has given the bar its range: an unconfigured bar's changes
+    // are ignored, whatever its page size.
+    bool FHScrollConfigured = false;
+    bool FLayingOut = false;
+};

@@ -1,0 +1,160 @@
+// The timeline control: layout of ruler, container, buttons and scroll bars, the wiring of the
+// services to the real ruler and container, and the horizontal bar.
+#include "components/timelinectl/KivTimeLine.h"
+#include "components/trimbar/tests/TrimTestKit.h"
+#include "platform/vcl/Messages.h"
+
+namespace {
+
+struct TimeLineTest : ::testing::Test {
+    TimeLineTest() {
+        form = new TForm(Application);
+        form->SetBounds(0, 0, 900, 500);
+        t = new TKivTimeLine3(form);
+        t->SetParent(form);
+        t->SetBounds(0, 0, 800, 400);
+    }
+    ~TimeLineTest() override { delete form; }
+    TKivScaleSlider3* AttachScale() {
+        auto* s = new TKivScaleSlider3(form);
+        s->SetBounds(0, 0, 100, 30);
+        t->SetScale(s);
+        return s;
+    }
+    TForm* form;
+    TKivTimeLine3* t;
+};
+
+TEST_F(TimeLineTest, HeaderButtonsAndLayoutWithoutAScale) {
+    ASSERT_EQ(t->ButtonCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t->Button(i)->Left(), 27 * i);
+        EXPECT_EQ(t->Button(i)->Width(), 27);
+    }
+    EXPECT_EQ(t->Container()->Top(), 27);
+    EXPECT_FALSE(t->Container()->Enabled());
+    EXPECT_EQ(t->AddLine(nullptr), nullptr); // refused without a ruler
+    t->SetButtonCount(2);
+    EXPECT_EQ(t->Button(0)->Width(), 40);
+    EXPECT_EQ(t->Button(1)->Width(), 41);
+    t->SetButtonCount(0);
+    ASSERT_NE(t->Button(0), nullptr);
+    EXPECT_FALSE(t->Button(0)->Enabled());
+    EXPECT_EQ(t->Button(0)->Width(), 81);
+    t->SetButtonCount(2);
+    EXPECT_EQ(t->ButtonCount(), 2);
+    EXPECT_TRUE(t->Button(0)->Enabled());
+}
+
+TEST_F(TimeLineTest, ScaleSitsRightOfTheHeaderAndFeedsTheItems) {
+    TKivScaleSlider3* s = AttachScale();
+    EXPECT_EQ(s->Left(), 81);
+    EXPECT_EQ(s->Top(), 0);
+    EXPECT_EQ(t->Container()->Top(), 30);
+    EXPECT_TRUE(t->Container()->Enabled());
+    EXPECT_EQ(s->Width(), 800 - 81);
+    TKivLine3* line = t->AddLine(nullptr);
+    ASSERT_NE(line, nullptr);
+    // The items ask the real ruler through the services: 9000 units over 719 pixels.
+    EXPECT_DOUBLE_EQ(t->GetParentParametr(4, 4500), s->PosToPixel(4500, false));
+    EXPECT_DOUBLE_EQ(t->GetParentParametr(3, 5.0), 9000);
+    TKivSelection3* clip = line->AddSelection();
+    clip->SetPos(900, 1800);
+    EXPECT_EQ(clip->DrawRect.left, s->PosToPixel(900, false));
+    s->SetViewRange(0, 4500); // zoom in: the clip follows
+    EXPECT_EQ(clip->DrawRect.left, s->PosToPixel(900, false));
+    EXPECT_EQ(clip->DrawRect.right, s->PosToPixel(1800, false));
+    // The header buttons zoom the ruler.
+    t->Button(2)->Click();
+    EXPECT_DOUBLE_EQ(s->EndView(), 9000);
+}
+
+TEST_F(TimeLineTest, HorizontalBarFollowsTheViewAndScrollsIt) {
+    TKivScaleSlider3* s = AttachScale();
+    EXPECT_FALSE(t->HorzScrollBar()->Visible()); // the whole range shows
+    s->SetViewRange(1000, 1100);                 // exactly 100 units wide
+    ASSERT_TRUE(t->HorzScrollBar()->Visible());
+    EXPECT_EQ(t->HorzScrollBar()->PageSize(), 100);
+    EXPECT_EQ(t->HorzScrollBar()->Position(), 1000);
+    t->HorzScrollBar()->SetPosition(1500); // the view follows, even at a page size of 100
+    EXPECT_DOUBLE_EQ(s->StartView(), 1500);
+    EXPECT_DOUBLE_EQ(s->EndView(), 1600);
+    s->ZoomFull();
+    EXPECT_FALSE(t->HorzScrollBar()->Visible());
+}
+
+TEST_F(TimeLineTest, VerticalBarAppearsWhenTheLinesOverflow) {
+    AttachScale();
+    for (int i = 0; i < 4; ++i)
+        t->AddLine(nullptr);
+    EXPECT_FALSE(t->VertScrollBar()->Visible()); // 240 of 370 pixels
+    for (int i = 0; i < 4; ++i)
+        t->AddLine(nullptr);
+    ASSERT_TRUE(t->VertScrollBar()->Visible());
+    EXPECT_EQ(t->Container()->Width(), 800 - 17);
+    t->VertScrollBar()->SetPosition(50);
+    EXPECT_EQ(t->Container()->Item(0)->DrawRect.top, -50);
+    // The wheel moves the view by 10 pixels a notch.
+    t->Container()->Perform(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-240)) << 16, 0);
+    EXPECT_EQ(t->VertScrollBar()->Position(), 70);
+    EXPECT_EQ(t->Container()->Item(0)->DrawRect.top, -70);
+    t->Clear();
+    EXPECT_FALSE(t->VertScrollBar()->Visible());
+    EXPECT_EQ(t->Container()->ItemCount(), 0);
+}
+
+TEST_F(TimeLineTest, ScaleDestroyedFirstLeavesTheTimelineSafe) {
+    TKivScaleSlider3* s = AttachScale();
+    t->AddLine(nullptr);
+    delete s;
+    EXPECT_EQ(t->Scale(), nullptr);
+    EXPECT_FALSE(t->Container()->Enabled());
+    EXPECT_DOUBLE_EQ(t->GetParentParametr(4, 77), 77);
+    t->Container()->RedrawLines(true);
+}
+
+TEST_F(TimeLineTest, EventsReachTheTimelinesHandlersWithItAsSender) {
+    AttachScale();
+    TKivLine3* line = t->AddLine(nullptr);
+    std::vector<TObject*> senders;
+    int dbl = -1;
+    t->OnSelectItem = [&](TObject* sender, TKivDrawItem3* item) {
+        senders.push_back(sender);
+        EXPECT_EQ(item, line);
+    };
+    t->OnDblClick = [&](TObject* sender, TKivDrawItem3*, int param) {
+        senders.push_back(sender);
+        dbl = param;
+    };
+    t->SetContainerEvent();
+    form->Show();
+    TKivLineContainer3* c = t->Container();
+    SendMouse(c, QEvent::MouseMove, 40, 30, Qt::NoButton);
+    SendMouse(c, QEvent::MouseButtonPress, 40, 30);
+    SendMouse(c, QEvent::MouseButtonRelease, 40, 30);
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(40, 30),
+                  QPointF(c->Peer()->mapToGlobal(QPoint(40, 30))), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(c->Peer(), &e);
+    SendMouse(c, QEvent::MouseButtonRelease, 40, 30);
+    ASSERT_EQ(senders.size(), 2u);
+    EXPECT_EQ(senders[0], t);
+    EXPECT_EQ(senders[1], t);
+    EXPECT_EQ(dbl, 1); // a line header
+}
+
+TEST_F(TimeLineTest, ZeroSizeTimelineStillWorks) {
+    TKivScaleSlider3* s = AttachScale();
+    t->SetBounds(0, 0, 0, 0);
+    TKivLine3* line = t->AddLine(nullptr);
+    ASSERT_NE(line, nullptr);
+    line->AddSelection()->SetPos(100, 200);
+    form->Show();
+    t->Container()->RedrawLines(true);
+    s->ZoomIn();
+    (void)s->RenderImage();
+    t->SetBounds(0, 0, 800, 400);
+    EXPECT_EQ(t->Container()->Width(), 800);
+}
+
+} // namespace
