@@ -349,9 +349,15 @@ HRESULT RenderPdfPages(const PageImageJob& job, std::vector<std::string>& writte
         count,
         [&](int i) {
             std::unique_ptr<Poppler::Page> page(doc->page(i));
-            QImage image = page ? page->renderToImage(job.dpi, job.dpi) : QImage();
-            image.setDotsPerMeterX(static_cast<int>(job.dpi / 0.0254 + 0.5));
-            image.setDotsPerMeterY(static_cast<int>(job.dpi / 0.0254 + 0.5));
+            // Without a set resolution a page becomes about 1,600 pixels high.
+            double dpi = job.dpi;
+            if (dpi <= 0) {
+                const double points = page ? page->pageSizeF().height() : 0;
+                dpi = points > 0 ? std::clamp(1600.0 * 72.0 / points, 20.0, 600.0) : 150.0;
+            }
+            QImage image = page ? page->renderToImage(dpi, dpi) : QImage();
+            image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+            image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
             return image;
         },
         job, written);
@@ -483,14 +489,41 @@ HRESULT PdfToText(const std::string& pdf, const std::string& destination, TextEn
         if (progress)
             progress(double(i + 1) / std::max(count, 1));
     }
-    std::string bytes = EncodeText(all, encoding);
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    return WriteTextFile(EncodeText(all, encoding), destination);
+}
+
+HRESULT WriteTextFile(const std::string& bytes, const std::string& destination) {
+    // Under a neighbour name first, so the destination never holds half a text.
+    const std::string partial = destination + ".part";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) {
+    std::error_code ec;
+    if (out)
+        fs::rename(partial, destination, ec);
+    if (!out || ec) {
+        fs::remove(partial, ec);
+        return KIVCONV_E_WRITE;
+    }
+    return S_OK;
+}
+
+HRESULT UnlockPdf(const std::string& source, const std::string& password,
+                  const std::string& destination) {
+    try {
+        QPDF pdf;
+        pdf.processFile(source.c_str(), password.c_str());
+        QPDFWriter writer(pdf, destination.c_str());
+        writer.setPreserveEncryption(false);
+        writer.write();
+    } catch (const QPDFExc& e) {
         std::error_code ec;
         fs::remove(destination, ec);
-        return KIVCONV_E_WRITE;
+        return e.getErrorCode() == qpdf_e_password ? KIVCONV_E_PASSWORD : KIVCONV_E_SOURCE;
+    } catch (const std::exception&) {
+        std::error_code ec;
+        fs::remove(destination, ec);
+        return KIVCONV_E_SOURCE;
     }
     return S_OK;
 }

@@ -3,7 +3,14 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Variant.h"
 #include "platform/text/Text.h"
+#include "services/conversion/OfficeRunner.h"
+#include "services/interfaces/FormatTable.h"
+#include "services/interfaces/OfficeFile.h"
 #include "services/officeconverter/ConvertJob.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -167,10 +174,57 @@ HRESULT CKivOfficeUniversalConverter::Start(BSTR taskXml) {
 }
 
 HRESULT CKivOfficeUniversalConverter::Stop() {
+    // The step in progress is abandoned at its next check; the window does not wait for it.
     stop_ = true;
-    Join();
     return S_OK;
 }
+
+std::string CKivOfficeUniversalConverter::PasswordOf(LONG id) {
+    com::ComPtr<IKivOfficeFilesCache> cache;
+    {
+        std::lock_guard lock(mutex_);
+        cache = cache_;
+    }
+    if (!cache)
+        return {};
+    com::ComPtr<IUnknown> file;
+    if (FAILED(cache->GetFile(id, file.ReleaseAndGetAddressOf())) || !file)
+        return {};
+    com::ComPtr<IKivOfficeFileSource> source;
+    if (FAILED(file->QueryInterface(IID_IKivOfficeFileSource,
+                                    reinterpret_cast<void**>(source.ReleaseAndGetAddressOf()))) ||
+        !source)
+        return {};
+    BSTR secret = nullptr;
+    std::string password;
+    if (SUCCEEDED(source->GetOpenPassword(&secret)) && secret) {
+        password = com::BstrToUtf8(secret);
+        std::fill(secret, secret + SysStringLen(secret), u'\0');
+    }
+    SysFreeString(secret);
+    return password;
+}
+
+namespace {
+
+void Wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
+
+// What a destination's own thread and the run share; the run may leave the thread behind.
+struct DestinationState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    HRESULT result = E_FAIL;
+    std::atomic<bool> stop{false};
+};
+
+} // namespace
 
 void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string tempRoot) {
     // Other COM servers (the book converter) are created from this thread.
@@ -201,18 +255,52 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
 
     officeconv::JobContext context;
     context.workDir = workDir;
-    context.profileDir = (fs::path(workDir) / "profile").string();
     context.officeTimeLimit = officeTimeLimit_;
-    context.stop = &stop_;
+
+    // Documents the office engine turns into PDF first are converted together ahead, in
+    // several engine instances at once.
+    std::map<std::pair<size_t, size_t>, std::string> ahead;
+    {
+        conversion::OfficeBatch batch;
+        std::vector<std::pair<size_t, size_t>> keys;
+        const fs::path in = fs::path(workDir) / "ahead-in";
+        for (size_t d = 0; d < task.documents.size() && !workDir.empty(); ++d)
+            for (size_t k = 0; k < task.documents[d].destinations.size(); ++k) {
+                const auto& doc = task.documents[d];
+                if (!officeconv::TakesOfficePdfFirst(doc.filetype, doc.destinations[k].filetype))
+                    continue;
+                fs::create_directories(in, ec);
+                const fs::path copy = in / ("d" + std::to_string(d) + "_" + std::to_string(k) +
+                                            std::string(formats::SourceExtension(doc.filetype)));
+                if (!fs::copy_file(doc.filename, copy, fs::copy_options::overwrite_existing, ec))
+                    continue;
+                batch.inputs.push_back(copy.string());
+                keys.emplace_back(d, k);
+            }
+        if (batch.inputs.size() >= 2) {
+            batch.filter = conversion::OfficeFilterFor(formats::Pdf);
+            batch.outDir = (fs::path(workDir) / "ahead-out").string();
+            batch.timeLimitPerFile = officeTimeLimit_;
+            batch.stop = &stop_;
+            const auto outputs = conversion::RunOfficeBatch(batch);
+            for (size_t i = 0; i < outputs.size(); ++i)
+                if (outputs[i].status == conversion::EngineStatus::Ok)
+                    ahead[keys[i]] = outputs[i].file;
+        }
+    }
 
     int index = 0;
-    for (auto& doc : task.documents) {
-        for (auto& dest : doc.destinations) {
+    for (size_t d = 0; d < task.documents.size(); ++d) {
+        auto& doc = task.documents[d];
+        std::string password = PasswordOf(doc.id);
+        for (size_t k = 0; k < doc.destinations.size(); ++k) {
+            auto& dest = doc.destinations[k];
             if (stop_)
                 break;
             events_->FireDispatch(DISPID_ConvOnDestinationFileStart, {com::Variant(doc.id)});
             LONG lastFile = -1;
-            context.progress = [&](double share) {
+            auto state = std::make_shared<DestinationState>();
+            auto fireProgress = [&](double share) {
                 // Events at whole per cent steps are plenty for a progress bar.
                 LONG value = static_cast<LONG>(std::floor(share * 100)) * (kConvProgressMax / 100);
                 if (value != lastFile) {
@@ -222,12 +310,55 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                     overall(share);
                 }
             };
-            HRESULT hr = workDir.empty()
-                             ? KIVCONV_E_WRITE
-                             : officeconv::ConvertDestination(doc, dest, index++, context);
+            officeconv::JobContext job = context;
+            job.stop = &state->stop;
+            job.password = password;
+            if (auto it = ahead.find({d, k}); it != ahead.end())
+                job.officeFile = it->second;
+            job.progress = [state, &fireProgress](double share) {
+                std::lock_guard lock(state->mutex);
+                if (!state->abandoned)
+                    fireProgress(share);
+            };
+            HRESULT hr = KIVCONV_E_WRITE;
+            if (!workDir.empty()) {
+                // The destination converts on a thread of its own, so a step that does not
+                // come back (an in-process engine) fails this destination only, and Stop
+                // never waits for it.
+                auto hook = stepHook_;
+                std::thread([state, job, doc, dest, index, hook]() mutable {
+                    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                    if (hook)
+                        hook();
+                    HRESULT r = state->stop ? KIVCONV_E_STOPPED
+                                            : officeconv::ConvertDestination(doc, dest, index, job);
+                    Wipe(job.password);
+                    CoUninitialize();
+                    std::lock_guard lock(state->mutex);
+                    state->result = r;
+                    state->finished = true;
+                    state->done.notify_all();
+                }).detach();
+                ++index;
+                const auto deadline = std::chrono::steady_clock::now() + documentTimeLimit_;
+                std::unique_lock lock(state->mutex);
+                while (!state->finished) {
+                    if (stop_ || std::chrono::steady_clock::now() > deadline) {
+                        // Left behind: it ends at its next check and reports nothing more.
+                        state->abandoned = true;
+                        state->stop = true;
+                        hr = stop_ ? KIVCONV_E_STOPPED : KIVCONV_E_TIMEOUT;
+                        break;
+                    }
+                    state->done.wait_for(lock, std::chrono::milliseconds(50));
+                }
+                if (state->finished)
+                    hr = state->result;
+                state->abandoned = true;
+            }
             if (SUCCEEDED(hr)) {
                 if (lastFile != kConvProgressMax)
-                    context.progress(1.0);
+                    fireProgress(1.0);
                 events_->FireDispatch(DISPID_ConvOnDestinationFileComplete, {com::Variant(doc.id)});
             } else if (hr != KIVCONV_E_STOPPED) {
                 events_->FireDispatch(DISPID_ConvOnError,
@@ -237,10 +368,18 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
             if (!stop_)
                 overall(0.0);
         }
+        Wipe(password);
         if (stop_)
             break;
     }
-    context.progress = nullptr;
+    for (auto& d : task.documents)
+        for (auto& dest : d.destinations)
+            if (dest.options.security) {
+                Wipe(dest.options.security->ownerPassword);
+                Wipe(dest.options.security->userPassword);
+            }
+    // A destination left behind may still be writing in its scratch folder; what it leaves
+    // is removed with the folder it cannot find any more.
     if (!workDir.empty())
         fs::remove_all(workDir, ec);
     CoUninitialize();

@@ -1,4 +1,4 @@
-#include "services/officeconverter/OfficeEngine.h"
+#include "services/conversion/OfficeRunner.h"
 #include "services/officeconverter/UniversalConverter.h"
 #include "services/officeconverter/tests/TestSupport.h"
 
@@ -89,7 +89,7 @@ TEST_F(ConverterRun, UnsupportedPairAndMissingSourceReportErrors) {
                       "\" id=\"1\" filetype=\"513\"/>"
                       "<Destinations><Destination filename=\"" +
                       (dir.path / "a.docx").string() +
-                      "\" filetype=\"65\"></Destination></Destinations></Document>"
+                      "\" filetype=\"1030\"></Destination></Destinations></Document>"
                       "<Document><Source filename=\"" +
                       (dir.path / "missing.pdf").string() +
                       "\" id=\"2\" filetype=\"513\"/><Destinations><Destination filename=\"" +
@@ -180,8 +180,8 @@ TEST_F(ConverterRun, StopEndsARunAndStillCompletes) {
     EXPECT_EQ(Start(std::u16string(xml.begin(), xml.end())), KIVCONV_E_BUSY);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(converter->Stop(), S_OK);
-    EXPECT_FALSE(converter->Running());
     ASSERT_TRUE(sink->PumpUntilComplete(10));
+    EXPECT_FALSE(converter->Running());
     auto ids = Ids();
     EXPECT_EQ(ids.back(), DISPID_ConvOnComplete);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), DISPID_ConvOnError), 0);
@@ -212,7 +212,7 @@ int ProcessesNaming(const std::string& needle) {
 }
 
 TEST_F(ConverterRun, OfficeEngineOverItsTimeIsEndedWithAllItsProcesses) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto txt = dir.path / "slow.txt";
     { std::ofstream(txt) << "text\n"; }
@@ -229,7 +229,7 @@ TEST_F(ConverterRun, OfficeEngineOverItsTimeIsEndedWithAllItsProcesses) {
 }
 
 TEST_F(ConverterRun, StopEndsTheOfficeEngine) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto txt = dir.path / "a.txt";
     { std::ofstream(txt) << "text\n"; }
@@ -244,7 +244,7 @@ TEST_F(ConverterRun, StopEndsTheOfficeEngine) {
 
 // Needs the office engine: a text file made here becomes a PDF through it.
 TEST_F(ConverterRun, TextAndHtmlBecomePdfThroughTheOfficeEngine) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto txt = dir.path / "note.txt";
     { std::ofstream(txt) << "Hello from the converter\nSecond line\n"; }
@@ -285,7 +285,7 @@ TEST_F(ConverterRun, TextAndHtmlBecomePdfThroughTheOfficeEngine) {
 namespace {
 
 TEST_F(ConverterRun, OfficeTargetsWriteTheirFormats) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto txt = dir.path / "memo.txt";
     { std::ofstream(txt) << "Memo body\n"; }
@@ -342,7 +342,7 @@ std::string PdfText(const std::filesystem::path& path, int* pages) {
 }
 
 TEST_F(ConverterRun, EpubAndMhtBecomePdfThroughTheHtmlImport) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto epub = dir.path / "book.epub";
     { std::ofstream(epub, std::ios::binary) << webdoc_samples::MakeZip(webdoc_samples::Book()); }
@@ -404,7 +404,7 @@ std::string MakePresentation() {
 }
 
 TEST_F(ConverterRun, PresentationBecomesPdfAndPicturesButNotADocument) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto deck = dir.path / "deck.odp";
     { std::ofstream(deck, std::ios::binary) << MakePresentation(); }

@@ -1,0 +1,258 @@
+#include "services/conversion/OfficeRunner.h"
+
+#include "services/interfaces/FormatTable.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace conversion {
+
+namespace {
+
+// Private profiles of the engine instances, one folder each, reused for the life of the
+// process and removed at its end.
+class ProfilePool {
+public:
+    static ProfilePool& Get() {
+        static ProfilePool pool; // never destroyed before the calls using it end
+        return pool;
+    }
+    int Acquire() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return !free_.empty(); });
+        int slot = free_.back();
+        free_.pop_back();
+        return slot;
+    }
+    void Release(int slot) {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(slot);
+        }
+        cv_.notify_one();
+    }
+    std::string Folder(int slot) const { return root_ + "/p" + std::to_string(slot); }
+    ~ProfilePool() {
+        std::error_code ec;
+        if (!root_.empty())
+            fs::remove_all(root_, ec);
+    }
+
+private:
+    ProfilePool() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/folioport-office-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data()))
+            root_ = buf.data();
+        // The last slot taken first, so single calls keep warming the same profile.
+        for (int i = OfficeInstanceLimit() - 1; i >= 0; --i)
+            free_.push_back(i);
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<int> free_;
+    std::string root_;
+};
+
+struct Slot {
+    int index;
+    Slot() : index(ProfilePool::Get().Acquire()) {}
+    ~Slot() { ProfilePool::Get().Release(index); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+};
+
+std::string Extension(const std::string& filter) {
+    return filter.substr(0, filter.find(':'));
+}
+
+std::string OutputOf(const std::string& input, const std::string& filter,
+                     const std::string& outDir) {
+    return (fs::path(outDir) / (fs::path(input).stem().string() + "." + Extension(filter)))
+        .string();
+}
+
+bool Written(const std::string& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0;
+}
+
+// One engine call over several inputs in one instance.
+EngineStatus CallEngine(const std::vector<std::string>& inputs, const OfficeBatch& batch) {
+    Slot slot;
+    const std::string profile = ProfilePool::Get().Folder(slot.index);
+    std::error_code ec;
+    fs::create_directories(profile, ec);
+    fs::create_directories(batch.outDir, ec);
+    EngineCall call;
+    call.program = FindOfficeProgram();
+    call.args = {"--headless",
+                 "--norestore",
+                 "--nologo",
+                 "--nodefault",
+                 "--nolockcheck",
+                 "-env:UserInstallation=" + QUrl::fromLocalFile(QString::fromStdString(profile))
+                                                .toString(QUrl::FullyEncoded)
+                                                .toStdString()};
+    if (!batch.inFilter.empty())
+        call.args.push_back("--infilter=" + batch.inFilter);
+    call.args.insert(call.args.end(), {"--convert-to", batch.filter, "--outdir", batch.outDir});
+    call.args.insert(call.args.end(), inputs.begin(), inputs.end());
+    // The engine keeps its settings and caches inside the private profile.
+    call.env = {{"HOME", profile}};
+    call.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    call.workDir = batch.outDir;
+    // The first start of a profile takes longer than a conversion.
+    call.timeLimit = batch.timeLimitPerFile * static_cast<long>(inputs.size()) +
+                     std::chrono::milliseconds(30000);
+    if (inputs.size() == 1)
+        call.timeLimit = batch.timeLimitPerFile;
+    call.stop = batch.stop;
+    return RunEngine(call).status;
+}
+
+} // namespace
+
+std::string FindOfficeProgram() {
+    for (const char* name : {"soffice", "libreoffice"}) {
+        std::string path = FindProgram(name);
+        if (!path.empty())
+            return path;
+    }
+    return {};
+}
+
+int OfficeInstanceLimit() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores ? cores : 2u, 1u, 8u));
+}
+
+std::string OfficeFilterFor(int target, bool presentation) {
+    switch (target) {
+    case formats::Pdf:
+        return presentation ? "pdf:impress_pdf_Export" : "pdf:writer_pdf_Export";
+    case formats::Doc:
+        return "doc:MS Word 97";
+    case formats::Docx:
+        return "docx:MS Word 2007 XML";
+    case formats::Rtf:
+        return "rtf:Rich Text Format";
+    case formats::Odt:
+        return "odt:writer8";
+    case formats::Txt:
+        return "txt:Text (encoded):UTF8";
+    case formats::Html:
+        return "html:HTML (StarWriter)";
+    case formats::Epub:
+        return "epub";
+    default:
+        return {};
+    }
+}
+
+std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
+    std::vector<OfficeOutput> out(batch.inputs.size());
+    if (batch.inputs.empty())
+        return out;
+    if (FindOfficeProgram().empty()) {
+        for (auto& o : out)
+            o.status = EngineStatus::NotFound;
+        return out;
+    }
+    const int limit = batch.parallel > 0 ? batch.parallel : OfficeInstanceLimit();
+    const size_t n = batch.inputs.size();
+    const size_t groups = std::min<size_t>(static_cast<size_t>(limit), n);
+    std::vector<std::vector<size_t>> parts(groups);
+    for (size_t i = 0; i < n; ++i)
+        parts[i % groups].push_back(i);
+    std::vector<EngineStatus> groupStatus(groups, EngineStatus::Failed);
+    auto runPart = [&](size_t g) {
+        std::vector<std::string> inputs;
+        for (size_t i : parts[g])
+            inputs.push_back(batch.inputs[i]);
+        groupStatus[g] = CallEngine(inputs, batch);
+    };
+    std::vector<std::thread> threads;
+    for (size_t g = 1; g < groups; ++g)
+        threads.emplace_back(runPart, g);
+    runPart(0);
+    for (auto& t : threads)
+        t.join();
+    for (size_t g = 0; g < groups; ++g) {
+        for (size_t i : parts[g]) {
+            const std::string file = OutputOf(batch.inputs[i], batch.filter, batch.outDir);
+            if (Written(file)) {
+                out[i] = {file, EngineStatus::Ok};
+                continue;
+            }
+            const bool stopped = batch.stop && batch.stop->load();
+            if (stopped || groupStatus[g] == EngineStatus::Stopped) {
+                out[i].status = EngineStatus::Stopped;
+            } else if (parts[g].size() == 1) {
+                out[i].status =
+                    groupStatus[g] == EngineStatus::Ok ? EngineStatus::Failed : groupStatus[g];
+            } else {
+                // Alone, so a document that breaks or stalls the engine fails by itself.
+                OfficeBatch single = batch;
+                single.inputs = {batch.inputs[i]};
+                out[i] = RunOfficeBatch(single)[0];
+            }
+        }
+    }
+    return out;
+}
+
+EngineStatus RunOffice(const std::string& input, const std::string& filter,
+                       const std::string& inFilter, const std::string& outDir,
+                       std::chrono::milliseconds timeLimit, const std::atomic<bool>* stop,
+                       std::string& output) {
+    OfficeBatch batch;
+    batch.inputs = {input};
+    batch.filter = filter;
+    batch.inFilter = inFilter;
+    batch.outDir = outDir;
+    batch.timeLimitPerFile = timeLimit;
+    batch.stop = stop;
+    OfficeOutput result = RunOfficeBatch(batch)[0];
+    output = result.file;
+    return result.status;
+}
+
+void WarmOfficeEngine() {
+    if (FindOfficeProgram().empty())
+        return;
+    std::thread([] {
+        // A small text converted once leaves a ready profile behind.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/folioport-warm-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (!::mkdtemp(buf.data()))
+            return;
+        const std::string dir = buf.data();
+        const std::string input = dir + "/warm.txt";
+        if (FILE* f = std::fopen(input.c_str(), "w")) {
+            std::fputs("warm\n", f);
+            std::fclose(f);
+        }
+        std::string output;
+        RunOffice(input, "pdf:writer_pdf_Export", {}, dir, std::chrono::seconds(120), nullptr,
+                  output);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }).detach();
+}
+
+} // namespace conversion
