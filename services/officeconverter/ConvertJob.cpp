@@ -128,9 +128,88 @@ public:
             steps_ = route.size();
             if (HRESULT hr = Do(route[i]); FAILED(hr))
                 return hr;
+            prefix_ += std::string(conversion::StepName(route[i])) + ";";
             Report(c_, double(i + 1) / double(route.size()));
         }
         return S_OK;
+    }
+
+    // Runs the import steps before the route's first office step and answers that step.
+    std::optional<OfficeWork> Prepare(const conversion::Route& route, std::string source,
+                                      const std::string& stem) {
+        cur_.file = std::move(source);
+        for (Step step : route) {
+            if (c_.stop && c_.stop->load())
+                return std::nullopt;
+            if (IsOfficeStep(step)) {
+                if (step != Step::OfficeExport && step != Step::OfficeHtml)
+                    if (FAILED(SlidesCopy()))
+                        return std::nullopt;
+                OfficeWork work;
+                work.filter = FilterOf(step);
+                work.inFilter = InFilter();
+                work.key = Key(work.filter, work.inFilter);
+                // A name of its own, so many inputs can share one engine call.
+                fs::path input(cur_.file);
+                const fs::path renamed = input.parent_path() / (stem + input.extension().string());
+                std::error_code ec;
+                fs::rename(input, renamed, ec);
+                if (ec)
+                    return std::nullopt;
+                work.input = renamed.string();
+                return work;
+            }
+            if (FAILED(Do(step)))
+                return std::nullopt;
+            prefix_ += std::string(conversion::StepName(step)) + ";";
+        }
+        return std::nullopt;
+    }
+
+    static bool IsOfficeStep(Step step) {
+        return step == Step::OfficePdf || step == Step::OfficeHtml || step == Step::OfficeExport;
+    }
+    // Import steps that run in-process and may run ahead of the office engine.
+    static bool IsPreparable(Step step) {
+        return step == Step::CopySource || step == Step::Fb2Package || step == Step::LocalHtml ||
+               step == Step::WebHtml || step == Step::XpsPdf || step == Step::PdfPage ||
+               step == Step::DjvuPage || step == Step::PicturePage;
+    }
+    static bool MakesPage(Step step) {
+        return step == Step::LocalHtml || step == Step::WebHtml || step == Step::PdfPage ||
+               step == Step::DjvuPage || step == Step::PicturePage || step == Step::SlidesPage ||
+               step == Step::OfficeHtml;
+    }
+    std::string FilterOf(Step step) const {
+        if (step == Step::OfficeHtml)
+            return conversion::OfficeFilterFor(formats::Html);
+        if (step == Step::OfficePdf)
+            return conversion::OfficeFilterFor(formats::Pdf, IsPresentation(doc_.filetype));
+        return conversion::OfficeFilterFor(dest_.filetype);
+    }
+    std::string Key(const std::string& filter, const std::string& inFilter) const {
+        return std::to_string(c_.documentIndex) + "|" + prefix_ + "|" + filter + "|" + inFilter;
+    }
+    static std::optional<std::string> StaticKey(const conversion::Route& route,
+                                                const TaskDocument& doc,
+                                                const TaskDestination& dest, int index) {
+        std::string prefix;
+        bool page = false;
+        for (Step step : route) {
+            if (IsOfficeStep(step)) {
+                JobContext c;
+                c.documentIndex = index;
+                RouteRun probe(doc, dest, {}, c);
+                probe.prefix_ = prefix;
+                probe.cur_.kind = page ? Current::Page : Current::Office;
+                return probe.Key(probe.FilterOf(step), probe.InFilter());
+            }
+            if (!IsPreparable(step))
+                return std::nullopt;
+            page = MakesPage(step);
+            prefix += std::string(conversion::StepName(step)) + ";";
+        }
+        return std::nullopt;
     }
 
 private:
@@ -150,15 +229,38 @@ private:
             Report(c_, (double(step_) + share) / double(std::max<size_t>(steps_, 1)));
         };
     }
-    // The office engine's conversion of the current file.
+    std::string InFilter() const {
+        // Pages go into the word processor, not the web editor.
+        return cur_.kind == Current::Page ? "HTML (StarWriter)" : "";
+    }
+    // The office engine's conversion of the current file, or its result made ahead.
     HRESULT Office(const std::string& filter, std::string& output) {
-        if (!c_.officeFile.empty() && cur_.kind == Current::Office && filter.starts_with("pdf")) {
-            output = c_.officeFile; // made ahead with the run's other documents
-            return S_OK;
+        const std::string inFilter = InFilter();
+        if (c_.ahead) {
+            std::lock_guard lock(c_.ahead->mutex);
+            auto it = c_.ahead->files.find(Key(filter, inFilter));
+            std::error_code ec;
+            if (it != c_.ahead->files.end() && fs::is_regular_file(it->second, ec)) {
+                output = it->second;
+                return S_OK;
+            }
         }
-        const std::string inFilter = cur_.kind == Current::Page ? "HTML (StarWriter)" : "";
         return HrFromEngine(conversion::RunOffice(cur_.file, filter, inFilter, Path("office"),
                                                   c_.officeTimeLimit, c_.stop, output));
+    }
+    // The engine's presentation import wants the format's extension.
+    HRESULT SlidesCopy() {
+        if (!IsPresentation(doc_.filetype) || cur_.kind == Current::Pdf ||
+            cur_.kind == Current::Page)
+            return S_OK;
+        const std::string copy =
+            Path("slides" + std::string(formats::SourceExtension(doc_.filetype)));
+        std::error_code ec;
+        fs::copy_file(cur_.file, copy, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return KIVCONV_E_SOURCE;
+        cur_ = {Current::Office, copy};
+        return S_OK;
     }
 
     HRESULT Do(Step step) {
@@ -206,21 +308,11 @@ private:
         }
         case Step::OfficePdf: {
             std::string pdf;
-            const bool slides = IsPresentation(doc_.filetype);
             if (cur_.kind == Current::Source)
                 cur_.kind = Current::Office;
-            if (slides && cur_.kind == Current::Office) {
-                // The engine's presentation import wants the format's extension.
-                const std::string copy =
-                    Path("slides" + std::string(formats::SourceExtension(doc_.filetype)));
-                std::error_code ec;
-                fs::copy_file(cur_.file, copy, fs::copy_options::overwrite_existing, ec);
-                if (ec)
-                    return KIVCONV_E_SOURCE;
-                cur_.file = copy;
-            }
-            if (HRESULT hr = Office(conversion::OfficeFilterFor(formats::Pdf, slides), pdf);
-                FAILED(hr))
+            if (HRESULT hr = SlidesCopy(); FAILED(hr))
+                return hr;
+            if (HRESULT hr = Office(FilterOf(step), pdf); FAILED(hr))
                 return hr;
             cur_ = {Current::Pdf, pdf};
             return S_OK;
@@ -412,6 +504,7 @@ private:
     std::string dir_;
     const JobContext& c_;
     Current cur_;
+    std::string prefix_; // names of the steps done, part of the office step keys
     size_t step_ = 0, steps_ = 1;
 };
 
@@ -431,10 +524,31 @@ struct Scratch {
 
 } // namespace
 
-bool TakesOfficePdfFirst(LONG source, LONG target) {
-    auto route = conversion::FindRoute(source, target);
-    return route && route->size() >= 2 && (*route)[0] == Step::CopySource &&
-           (*route)[1] == Step::OfficePdf;
+std::optional<std::string> OfficeStepKey(const TaskDocument& doc, const TaskDestination& dest,
+                                         int documentIndex) {
+    const auto route = conversion::FindRoute(doc.filetype, dest.filetype);
+    if (!route)
+        return std::nullopt;
+    return RouteRun::StaticKey(*route, doc, dest, documentIndex);
+}
+
+std::optional<OfficeWork> PrepareOfficeStep(const TaskDocument& doc, const TaskDestination& dest,
+                                            const std::string& scratch, const std::string& stem,
+                                            const JobContext& c) {
+    const auto route = conversion::FindRoute(doc.filetype, dest.filetype);
+    std::error_code ec;
+    if (!route || !fs::is_regular_file(doc.filename, ec))
+        return std::nullopt;
+    fs::create_directories(scratch, ec);
+    std::string source = doc.filename;
+    if (doc.filetype == kPdf && !c.password.empty()) {
+        const std::string unlocked = (fs::path(scratch) / "unlocked.pdf").string();
+        if (FAILED(UnlockPdf(source, c.password, unlocked)))
+            return std::nullopt;
+        source = unlocked;
+    }
+    RouteRun run(doc, dest, scratch, c);
+    return run.Prepare(*route, source, stem);
 }
 
 HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest, int index,
@@ -469,6 +583,11 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
     Report(c, 0.02);
     RouteRun run(doc, dest, scratch.dir, c);
     HRESULT hr = run.Run(*route, source);
+    // Stopped while placing the result: a stopped destination leaves nothing behind.
+    if (SUCCEEDED(hr) && c.stop && c.stop->load()) {
+        fs::remove(dest.filename, ec);
+        hr = KIVCONV_E_STOPPED;
+    }
     if (FAILED(hr))
         fs::remove(dest.filename + ".part", ec);
     return hr;

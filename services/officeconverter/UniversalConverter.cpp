@@ -226,6 +226,74 @@ struct DestinationState {
 
 } // namespace
 
+void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::ConvertTask& task,
+                                                        const std::string& workDir,
+                                                        const officeconv::JobContext& context) {
+    std::map<std::string, bool> seen;
+    std::vector<std::pair<size_t, size_t>> work;
+    for (size_t d = 0; d < task.documents.size(); ++d)
+        for (size_t k = 0; k < task.documents[d].destinations.size(); ++k) {
+            auto key = officeconv::OfficeStepKey(
+                task.documents[d], task.documents[d].destinations[k], static_cast<int>(d));
+            if (key && seen.emplace(*key, true).second)
+                work.emplace_back(d, k);
+        }
+    if (work.size() < 2)
+        return; // one engine call gains nothing from being made ahead
+    // Import steps in-process, in parallel; then one engine batch per filter.
+    std::vector<std::optional<officeconv::OfficeWork>> prepared(work.size());
+    {
+        std::atomic<size_t> next{0};
+        auto worker = [&] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            for (size_t i; (i = next++) < work.size() && !stop_;) {
+                const auto& doc = task.documents[work[i].first];
+                officeconv::JobContext c = context;
+                c.documentIndex = static_cast<int>(work[i].first);
+                c.stop = &stop_;
+                c.password = PasswordOf(doc.id);
+                const std::string dir = (fs::path(workDir) / "ahead" / std::to_string(i)).string();
+                prepared[i] = officeconv::PrepareOfficeStep(doc, doc.destinations[work[i].second],
+                                                            dir, "a" + std::to_string(i), c);
+                Wipe(c.password);
+            }
+            CoUninitialize();
+        };
+        std::vector<std::thread> threads;
+        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        for (unsigned t = 1; t < n; ++t)
+            threads.emplace_back(worker);
+        worker();
+        for (auto& t : threads)
+            t.join();
+    }
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> groups;
+    for (size_t i = 0; i < prepared.size(); ++i)
+        if (prepared[i])
+            groups[{prepared[i]->filter, prepared[i]->inFilter}].push_back(i);
+    std::vector<std::thread> calls;
+    size_t g = 0;
+    for (auto& [filter, members] : groups) {
+        conversion::OfficeBatch batch;
+        batch.filter = filter.first;
+        batch.inFilter = filter.second;
+        batch.outDir = (fs::path(workDir) / "ahead-out" / std::to_string(g++)).string();
+        batch.timeLimitPerFile = officeTimeLimit_;
+        batch.stop = &stop_;
+        for (size_t i : members)
+            batch.inputs.push_back(prepared[i]->input);
+        calls.emplace_back([&, batch, members] {
+            const auto outputs = conversion::RunOfficeBatch(batch);
+            std::lock_guard lock(context.ahead->mutex);
+            for (size_t j = 0; j < outputs.size(); ++j)
+                if (outputs[j].status == conversion::EngineStatus::Ok)
+                    context.ahead->files[prepared[members[j]]->key] = outputs[j].file;
+        });
+    }
+    for (auto& t : calls)
+        t.join();
+}
+
 void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string tempRoot) {
     // Other COM servers (the book converter) are created from this thread.
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -257,37 +325,11 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
     context.workDir = workDir;
     context.officeTimeLimit = officeTimeLimit_;
 
-    // Documents the office engine turns into PDF first are converted together ahead, in
-    // several engine instances at once.
-    std::map<std::pair<size_t, size_t>, std::string> ahead;
-    {
-        conversion::OfficeBatch batch;
-        std::vector<std::pair<size_t, size_t>> keys;
-        const fs::path in = fs::path(workDir) / "ahead-in";
-        for (size_t d = 0; d < task.documents.size() && !workDir.empty(); ++d)
-            for (size_t k = 0; k < task.documents[d].destinations.size(); ++k) {
-                const auto& doc = task.documents[d];
-                if (!officeconv::TakesOfficePdfFirst(doc.filetype, doc.destinations[k].filetype))
-                    continue;
-                fs::create_directories(in, ec);
-                const fs::path copy = in / ("d" + std::to_string(d) + "_" + std::to_string(k) +
-                                            std::string(formats::SourceExtension(doc.filetype)));
-                if (!fs::copy_file(doc.filename, copy, fs::copy_options::overwrite_existing, ec))
-                    continue;
-                batch.inputs.push_back(copy.string());
-                keys.emplace_back(d, k);
-            }
-        if (batch.inputs.size() >= 2) {
-            batch.filter = conversion::OfficeFilterFor(formats::Pdf);
-            batch.outDir = (fs::path(workDir) / "ahead-out").string();
-            batch.timeLimitPerFile = officeTimeLimit_;
-            batch.stop = &stop_;
-            const auto outputs = conversion::RunOfficeBatch(batch);
-            for (size_t i = 0; i < outputs.size(); ++i)
-                if (outputs[i].status == conversion::EngineStatus::Ok)
-                    ahead[keys[i]] = outputs[i].file;
-        }
-    }
+    // Office engine steps of the whole run are made ahead, grouped by filter, each group's
+    // documents shared out over several engine instances at once.
+    context.ahead = std::make_shared<officeconv::OfficeAhead>();
+    if (!workDir.empty())
+        MakeOfficeStepsAhead(task, workDir, context);
 
     int index = 0;
     for (size_t d = 0; d < task.documents.size(); ++d) {
@@ -313,8 +355,7 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
             officeconv::JobContext job = context;
             job.stop = &state->stop;
             job.password = password;
-            if (auto it = ahead.find({d, k}); it != ahead.end())
-                job.officeFile = it->second;
+            job.documentIndex = static_cast<int>(d);
             job.progress = [state, &fireProgress](double share) {
                 std::lock_guard lock(state->mutex);
                 if (!state->abandoned)
@@ -355,6 +396,11 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                 if (state->finished)
                     hr = state->result;
                 state->abandoned = true;
+                // A stopped step usually ends at its next check: a moment's grace lets it
+                // clear what it began before OnComplete, without holding the caller.
+                if (!state->finished && stop_)
+                    state->done.wait_for(lock, std::chrono::seconds(1),
+                                         [&] { return state->finished; });
             }
             if (SUCCEEDED(hr)) {
                 if (lastFile != kConvProgressMax)

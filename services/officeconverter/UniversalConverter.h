@@ -6,6 +6,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
 #include "services/interfaces/OfficeConverter.h"
+#include "services/officeconverter/ConvertJob.h"
 #include "services/officeconverter/ConvertTask.h"
 
 #include <atomic>
@@ -51,6 +52,8 @@ public:
 private:
     void Run(officeconv::ConvertTask task, std::string tempRoot);
     std::string PasswordOf(LONG id);
+    void MakeOfficeStepsAhead(const officeconv::ConvertTask& task, const std::string& workDir,
+                              const officeconv::JobContext& context);
     void Join();
 
     com::ConnectionPoint* events_;
