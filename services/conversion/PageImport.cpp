@@ -269,8 +269,10 @@ ImportStatus PdfToPage(const ImportJob& job, std::string& htmlPath) {
     fs::create_directories(raw, ec);
     std::unique_ptr<Poppler::Document> doc =
         Poppler::Document::load(QString::fromStdString(job.source));
-    if (!doc || doc->isLocked())
+    if (!doc)
         return ImportStatus::Failed;
+    if (doc->isLocked())
+        return ImportStatus::Locked;
     if (doc->numPages() > job.limits.maxPages)
         return ImportStatus::TooLarge;
 

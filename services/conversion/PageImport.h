@@ -29,7 +29,7 @@ struct ImportLimits {
     std::chrono::milliseconds timeLimit{300000}; // every engine call of one source
 };
 
-enum class ImportStatus { Ok, NoEngine, Failed, TooLarge, TimedOut, Stopped, WriteFailed };
+enum class ImportStatus { Ok, NoEngine, Failed, Locked, TooLarge, TimedOut, Stopped, WriteFailed };
 
 struct ImportJob {
     std::string source;

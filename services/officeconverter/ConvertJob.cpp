@@ -77,6 +77,8 @@ HRESULT FromImport(conversion::ImportStatus st) {
     case ImportStatus::TooLarge:
     case ImportStatus::Failed:
         return KIVCONV_E_SOURCE;
+    case ImportStatus::Locked:
+        return KIVCONV_E_PASSWORD;
     case ImportStatus::TimedOut:
         return KIVCONV_E_TIMEOUT;
     case ImportStatus::Stopped:
