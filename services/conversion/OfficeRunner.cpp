@@ -1,5 +1,6 @@
 #include "services/conversion/OfficeRunner.h"
 
+#include "services/conversion/OfficeWorker.h"
 #include "services/interfaces/FormatTable.h"
 
 #include <QUrl>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -42,7 +44,11 @@ public:
         cv_.notify_one();
     }
     std::string Folder(int slot) const { return root_ + "/p" + std::to_string(slot); }
+    const std::string& Root() const { return root_; }
+    // The slot's kept-alive instance (used only by the slot's holder).
+    OfficeWorker& Worker(int slot) { return *workers_[static_cast<size_t>(slot)]; }
     ~ProfilePool() {
+        workers_.clear(); // their engines end with them
         std::error_code ec;
         if (!root_.empty())
             fs::remove_all(root_, ec);
@@ -59,11 +65,14 @@ private:
         // The last slot taken first, so single calls keep warming the same profile.
         for (int i = OfficeInstanceLimit() - 1; i >= 0; --i)
             free_.push_back(i);
+        for (int i = 0; i < OfficeInstanceLimit(); ++i)
+            workers_.push_back(std::make_unique<OfficeWorker>(Folder(i), root_ + "/client"));
     }
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<int> free_;
     std::string root_;
+    std::vector<std::unique_ptr<OfficeWorker>> workers_;
 };
 
 struct Slot {
@@ -89,13 +98,47 @@ bool Written(const std::string& file) {
     return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0;
 }
 
-// One engine call over several inputs in one instance.
-EngineStatus CallEngine(const std::vector<std::string>& inputs, const OfficeBatch& batch) {
+// The engine's filter name and options of a --convert-to value ("txt:Text (encoded):UTF8").
+void SplitFilter(const std::string& spec, std::string& name, std::string& options) {
+    const size_t a = spec.find(':');
+    const std::string ext = spec.substr(0, a);
+    name = a == std::string::npos ? std::string() : spec.substr(a + 1);
+    const size_t b = name.find(':');
+    options = b == std::string::npos ? std::string() : name.substr(b + 1);
+    if (b != std::string::npos)
+        name.resize(b);
+    if (name.empty())
+        name = ext == "epub" ? "EPUB" : ext == "pdf" ? "writer_pdf_Export" : ext;
+}
+
+// Several inputs through one kept-alive instance, one request each; or, without one, in one
+// engine start over all of them. Statuses answer in input order.
+std::vector<EngineStatus> CallEngine(const std::vector<std::string>& inputs,
+                                     const OfficeBatch& batch) {
+    std::vector<EngineStatus> statuses(inputs.size(), EngineStatus::Failed);
     Slot slot;
     const std::string profile = ProfilePool::Get().Folder(slot.index);
     std::error_code ec;
     fs::create_directories(profile, ec);
     fs::create_directories(batch.outDir, ec);
+    if (OfficeWorker::Available()) {
+        std::string name, options;
+        SplitFilter(batch.filter, name, options);
+        OfficeWorker& worker = ProfilePool::Get().Worker(slot.index);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const std::string output = OutputOf(inputs[i], batch.filter, batch.outDir);
+            statuses[i] =
+                worker.Convert(fs::absolute(inputs[i], ec).string(), output, name, options,
+                               batch.inFilter, batch.timeLimitPerFile, batch.stop);
+            if (statuses[i] == EngineStatus::Ok && !Written(output))
+                statuses[i] = EngineStatus::Failed;
+            if (statuses[i] == EngineStatus::Stopped)
+                break;
+        }
+        // A client that could not start (no engine) leaves the one-call way below.
+        if (std::find(statuses.begin(), statuses.end(), EngineStatus::NotFound) == statuses.end())
+            return statuses;
+    }
     EngineCall call;
     call.program = FindOfficeProgram();
     call.args = {"--headless",
@@ -120,7 +163,12 @@ EngineStatus CallEngine(const std::vector<std::string>& inputs, const OfficeBatc
     if (inputs.size() == 1)
         call.timeLimit = batch.timeLimitPerFile;
     call.stop = batch.stop;
-    return RunEngine(call).status;
+    const EngineStatus st = RunEngine(call).status;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        statuses[i] = Written(OutputOf(inputs[i], batch.filter, batch.outDir))
+                          ? EngineStatus::Ok
+                          : (st == EngineStatus::Ok ? EngineStatus::Failed : st);
+    return statuses;
 }
 
 } // namespace
@@ -134,9 +182,14 @@ std::string FindOfficeProgram() {
     return {};
 }
 
+std::string OfficeProfileRoot() {
+    return ProfilePool::Get().Root();
+}
+
 int OfficeInstanceLimit() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores ? cores : 2u, 1u, 8u));
+    // Kept-alive instances hold their memory: a few serve a batch well.
+    return static_cast<int>(std::clamp(cores ? cores : 2u, 1u, 4u));
 }
 
 std::string OfficeFilterFor(int target, bool presentation) {
@@ -177,12 +230,12 @@ std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
     std::vector<std::vector<size_t>> parts(groups);
     for (size_t i = 0; i < n; ++i)
         parts[i % groups].push_back(i);
-    std::vector<EngineStatus> groupStatus(groups, EngineStatus::Failed);
+    std::vector<std::vector<EngineStatus>> partStatus(groups);
     auto runPart = [&](size_t g) {
         std::vector<std::string> inputs;
         for (size_t i : parts[g])
             inputs.push_back(batch.inputs[i]);
-        groupStatus[g] = CallEngine(inputs, batch);
+        partStatus[g] = CallEngine(inputs, batch);
     };
     std::vector<std::thread> threads;
     for (size_t g = 1; g < groups; ++g)
@@ -191,20 +244,19 @@ std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
     for (auto& t : threads)
         t.join();
     for (size_t g = 0; g < groups; ++g) {
-        for (size_t i : parts[g]) {
+        for (size_t j = 0; j < parts[g].size(); ++j) {
+            const size_t i = parts[g][j];
             const std::string file = OutputOf(batch.inputs[i], batch.filter, batch.outDir);
-            if (Written(file)) {
-                out[i] = {file, EngineStatus::Ok};
-                continue;
-            }
+            const EngineStatus st = partStatus[g][j];
             const bool stopped = batch.stop && batch.stop->load();
-            if (stopped || groupStatus[g] == EngineStatus::Stopped) {
+            if (st == EngineStatus::Ok && Written(file)) {
+                out[i] = {file, EngineStatus::Ok};
+            } else if (stopped || st == EngineStatus::Stopped) {
                 out[i].status = EngineStatus::Stopped;
-            } else if (parts[g].size() == 1) {
-                out[i].status =
-                    groupStatus[g] == EngineStatus::Ok ? EngineStatus::Failed : groupStatus[g];
+            } else if (parts[g].size() == 1 || OfficeWorker::Available()) {
+                out[i].status = st == EngineStatus::Ok ? EngineStatus::Failed : st;
             } else {
-                // Alone, so a document that breaks or stalls the engine fails by itself.
+                // Alone, so a document that breaks or stalls a shared call fails by itself.
                 OfficeBatch single = batch;
                 single.inputs = {batch.inputs[i]};
                 out[i] = RunOfficeBatch(single)[0];

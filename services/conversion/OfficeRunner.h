@@ -45,6 +45,9 @@ EngineStatus RunOffice(const std::string& input, const std::string& filter,
 // The --convert-to filter for a target format code; empty when the engine writes none.
 std::string OfficeFilterFor(int target, bool presentation = false);
 
+// The folder holding the kept profiles (their instances' command lines name it).
+std::string OfficeProfileRoot();
+
 // How many instances the profile pool holds (the machine's cores, at most eight).
 int OfficeInstanceLimit();
 

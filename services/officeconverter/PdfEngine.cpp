@@ -41,6 +41,9 @@ namespace officeconv {
 
 namespace {
 
+// Pages or frames of one source at most.
+constexpr int kMaxPages = 20000;
+
 bool Stopped(const std::atomic<bool>* stop) {
     return stop && stop->load();
 }
@@ -69,6 +72,9 @@ HRESULT LoadPdf(const std::string& path, std::unique_ptr<Poppler::Document>& doc
         return KIVCONV_E_SOURCE;
     if (doc->isLocked())
         return KIVCONV_E_PASSWORD;
+    // Page counts come from the file: beyond any real document, it fails alone.
+    if (doc->numPages() > kMaxPages)
+        return KIVCONV_E_SOURCE;
     doc->setRenderHint(Poppler::Document::Antialiasing);
     doc->setRenderHint(Poppler::Document::TextAntialiasing);
     return S_OK;
@@ -375,7 +381,7 @@ public:
         if (!reader_.canRead())
             return 0;
         int n = reader_.imageCount();
-        return std::clamp(n, 1, 100000);
+        return n > kMaxPages ? 0 : std::max(n, 1);
     }
     QImage Frame(int i) {
         if (i > 0 && !reader_.jumpToNextImage())

@@ -1,4 +1,5 @@
 #include "services/conversion/EngineProcess.h"
+#include "services/conversion/OfficeRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,62 @@ TEST(EngineProcess, NoNetworkWhereTheSystemAllows) {
     if (open.status == EngineStatus::Ok)
         GTEST_SKIP() << "this machine has no network interfaces to hide";
     EXPECT_EQ(result.status, EngineStatus::Ok);
+}
+
+} // namespace
+
+#include "services/conversion/OfficeWorker.h"
+
+namespace {
+
+int ProcessesNaming(const std::string& needle) {
+    int found = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        found += cmdline.find(needle) != std::string::npos;
+    }
+    return found;
+}
+
+// A kept-alive instance converts one request after another; over its time it is ended with
+// every process of its group, and the next request starts a fresh one.
+TEST(OfficeWorker, ConvertsKeepsItsInstanceAndEndsItWholeOnTimeOut) {
+    if (!conversion::OfficeWorker::Available() || conversion::FindProgram("soffice").empty())
+        GTEST_SKIP() << "no office engine with its bridge";
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("office-worker-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "small.txt") << "Small words\n";
+    {
+        std::ofstream big(dir / "big.txt");
+        for (int i = 0; i < 60000; ++i)
+            big << "Line " << i << " of a long text that takes the engine a while to lay out.\n";
+    }
+    {
+        conversion::OfficeWorker worker((dir / "profile").string(), (dir / "client").string());
+        EXPECT_EQ(worker.Convert((dir / "small.txt").string(), (dir / "a.pdf").string(),
+                                 "writer_pdf_Export", "", "", 60s, nullptr),
+                  EngineStatus::Ok);
+        EXPECT_EQ(worker.Convert((dir / "small.txt").string(), (dir / "b.pdf").string(),
+                                 "writer_pdf_Export", "", "", 60s, nullptr),
+                  EngineStatus::Ok);
+        EXPECT_GT(ProcessesNaming((dir / "profile").string()), 0) << "kept alive";
+        EXPECT_EQ(worker.Convert((dir / "big.txt").string(), (dir / "c.pdf").string(),
+                                 "writer_pdf_Export", "", "", 300ms, nullptr),
+                  EngineStatus::TimedOut);
+        for (int i = 0; i < 50 && ProcessesNaming((dir / "profile").string()) > 0; ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(ProcessesNaming((dir / "profile").string()), 0);
+        EXPECT_EQ(worker.Convert((dir / "missing.txt").string(), (dir / "d.pdf").string(),
+                                 "writer_pdf_Export", "", "", 60s, nullptr),
+                  EngineStatus::Failed);
+        EXPECT_EQ(worker.Convert((dir / "small.txt").string(), (dir / "e.pdf").string(),
+                                 "writer_pdf_Export", "", "", 60s, nullptr),
+                  EngineStatus::Ok);
+    }
+    EXPECT_EQ(ProcessesNaming((dir / "profile").string()), 0) << "ended with its owner";
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

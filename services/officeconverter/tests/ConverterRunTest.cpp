@@ -214,8 +214,14 @@ int ProcessesNaming(const std::string& needle) {
 TEST_F(ConverterRun, OfficeEngineOverItsTimeIsEndedWithAllItsProcesses) {
     if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
+    // Long enough that even a warm engine instance takes seconds over it.
     auto txt = dir.path / "slow.txt";
-    { std::ofstream(txt) << "text\n"; }
+    {
+        std::ofstream out(txt);
+        for (int i = 0; i < 60000; ++i)
+            out << "Line " << i << " of a long text that takes the engine a while to lay out.\n";
+    }
+    const int before = ProcessesNaming(conversion::OfficeProfileRoot());
     converter->SetOfficeTimeLimit(std::chrono::milliseconds(300));
     ASSERT_EQ(Start(Task(txt.string(), 3, 69, (dir.path / "slow.pdf").string(), 513)), S_OK);
     ASSERT_TRUE(sink->PumpUntilComplete(60));
@@ -226,6 +232,8 @@ TEST_F(ConverterRun, OfficeEngineOverItsTimeIsEndedWithAllItsProcesses) {
     EXPECT_EQ(error, (std::vector<LONG>{static_cast<LONG>(KIVCONV_E_TIMEOUT), 3}));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "slow.pdf"));
     EXPECT_EQ(ProcessesNaming((dir.path / "temp").string()), 0);
+    // The instance that ran out of time is gone with its whole group; warm ones may stay.
+    EXPECT_LE(ProcessesNaming(conversion::OfficeProfileRoot()), before);
 }
 
 TEST_F(ConverterRun, StopEndsTheOfficeEngine) {
