@@ -213,10 +213,24 @@ std::string_view StepName(Step step) {
     return "?";
 }
 
-std::vector<int> RoutableSources() {
-    std::vector<int> out(std::begin(kEbookSources), std::end(kEbookSources));
-    for (int extra : {int(Jpeg), int(Gif), int(Png)})
-        out.push_back(extra);
+std::string RouteMatrix() {
+    std::string out = "| source |", rule = "|---|";
+    for (int t : kWindowTargets) {
+        out += " " + std::string(Name(t)) + " |";
+        rule += "---|";
+    }
+    out += "\n" + rule + "\n";
+    for (int s : kReadableSources) {
+        out += "| " + std::string(Name(s)) + " |";
+        for (int t : kWindowTargets) {
+            std::string cell;
+            if (auto route = FindRoute(s, t); route && Accepts(t, s))
+                for (Step step : *route)
+                    cell += (cell.empty() ? "" : " ") + std::string(StepName(step));
+            out += " " + (cell.empty() ? std::string("-") : cell) + " |";
+        }
+        out += "\n";
+    }
     return out;
 }
 

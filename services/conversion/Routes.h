@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,7 +43,7 @@ std::optional<Route> FindRoute(int source, int target);
 
 std::string_view StepName(Step step);
 
-// The sources a route table row covers, for the matrix (every window source plus XPS etc.).
-std::vector<int> RoutableSources();
+// The routes of every pair the window offers as a Markdown table (the README's matrix).
+std::string RouteMatrix();
 
 } // namespace conversion

@@ -4,37 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
 using conversion::FindRoute;
 using conversion::Step;
 
-// Every pair the window offers has a route; the table is printed as the README's matrix.
+// Every pair the window offers has a route, and the README's matrix is the table's.
 TEST(Routes, EveryPairTheWindowOffersHasARoute) {
     int pairs = 0;
-    std::string matrix = "| source |";
-    for (int t : formats::kWindowTargets)
-        matrix += " " + std::string(formats::Name(t)) + " |";
-    matrix += "\n";
-    for (int s : conversion::RoutableSources()) {
-        matrix += "| " + std::string(formats::Name(s)) + " |";
-        for (int t : formats::kWindowTargets) {
-            const auto route = FindRoute(s, t);
+    for (int s : formats::kReadableSources)
+        for (int t : formats::kWindowTargets)
             if (formats::Accepts(t, s)) {
                 ++pairs;
-                EXPECT_TRUE(route) << formats::Name(s) << " -> " << formats::Name(t);
+                EXPECT_TRUE(FindRoute(s, t)) << formats::Name(s) << " -> " << formats::Name(t);
             }
-            std::string cell;
-            if (route && formats::Accepts(t, s))
-                for (Step step : *route)
-                    cell += (cell.empty() ? "" : " ") + std::string(conversion::StepName(step));
-            matrix += " " + (cell.empty() ? std::string("-") : cell) + " |";
-        }
-        matrix += "\n";
-    }
     EXPECT_EQ(pairs, 229);
+    const std::string matrix = conversion::RouteMatrix();
     std::printf("%s", matrix.c_str());
+    std::ifstream in(CONVERSION_README);
+    const std::string readme((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    const std::string begin = "<!-- matrix -->\n", end = "<!-- /matrix -->";
+    const size_t b = readme.find(begin), e = readme.find(end);
+    ASSERT_TRUE(b != std::string::npos && e != std::string::npos);
+    EXPECT_EQ(readme.substr(b + begin.size(), e - b - begin.size()), matrix)
+        << "services/conversion/README.md's matrix differs from the route table";
 }
 
 TEST(Routes, ChosenEngines) {

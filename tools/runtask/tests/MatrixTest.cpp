@@ -39,6 +39,9 @@ namespace fs = std::filesystem;
 using namespace formats;
 
 const char kSentence[] = "Quiet harbour lamps glow softly";
+// Child tools run without the sanitizer's exit-time leak scan (they are leak-checked by
+// their own tests).
+const std::string kChildEnv = "ASAN_OPTIONS=detect_leaks=0 ";
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -125,7 +128,7 @@ protected:
             if (fs::exists(fs::path(MODULES_DIR) / m))
                 modules += " " + (fs::path(MODULES_DIR) / m).string();
         int status = 0;
-        const std::string out = RunCommand(std::string(REGSVR_PATH) + modules, &status);
+        const std::string out = RunCommand(kChildEnv + std::string(REGSVR_PATH) + modules, &status);
         ASSERT_EQ(status, 0) << out;
     }
     static void TearDownTestSuite() {
@@ -426,8 +429,8 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
 
     int status = 0;
     const auto start = std::chrono::steady_clock::now();
-    const std::string log =
-        RunCommand(std::string(RUNTASK_PATH) + " " + (root / "task.xml").string(), &status);
+    const std::string log = RunCommand(
+        kChildEnv + std::string(RUNTASK_PATH) + " " + (root / "task.xml").string(), &status);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(status, 1) << "the bad sources fail, so the run reports failure";
@@ -543,17 +546,19 @@ TEST_F(ConversionMatrix, RuntaskExitsZeroOnlyForAClearRun) {
                              "\" filetype=\"70\"/></Destinations></Document></Paperwick>";
     WriteFile(root / "small/task.xml", task);
     int status = 0;
-    std::string log =
-        RunCommand(std::string(RUNTASK_PATH) + " " + (root / "small/task.xml").string(), &status);
+    std::string log = RunCommand(
+        kChildEnv + std::string(RUNTASK_PATH) + " " + (root / "small/task.xml").string(), &status);
     const int expected = conversion::FindOfficeProgram().empty() ? 1 : 0;
     EXPECT_EQ(status, expected) << log;
     EXPECT_NE(log.find("OnDestinationFileStart id=5"), std::string::npos) << log;
     EXPECT_NE(log.find("OnComplete"), std::string::npos) << log;
 
     WriteFile(root / "small/bad.xml", "<Paperwick><Document>");
-    log = RunCommand(std::string(RUNTASK_PATH) + " " + (root / "small/bad.xml").string(), &status);
+    log = RunCommand(
+        kChildEnv + std::string(RUNTASK_PATH) + " " + (root / "small/bad.xml").string(), &status);
     EXPECT_EQ(status, 3) << log;
-    log = RunCommand(std::string(RUNTASK_PATH) + " " + (root / "small/none.xml").string(), &status);
+    log = RunCommand(
+        kChildEnv + std::string(RUNTASK_PATH) + " " + (root / "small/none.xml").string(), &status);
     EXPECT_EQ(status, 2) << log;
 }
 
