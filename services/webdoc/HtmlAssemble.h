@@ -76,4 +76,7 @@ struct Chapter {
 std::string AssemblePage(const std::vector<Chapter>& chapters,
                          const std::vector<std::string>& stylesheets, std::string_view title);
 
+// Base64 as MIME parts and data: addresses carry it; other characters are skipped.
+std::string DecodeBase64(std::string_view s);
+
 } // namespace webdoc

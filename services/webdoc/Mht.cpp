@@ -81,36 +81,6 @@ std::string Param(std::string_view v, std::string_view name) {
     return {};
 }
 
-std::string DecodeBase64(std::string_view s) {
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    for (char c : s) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=')
-            break;
-        else
-            continue;
-        acc = (acc << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 std::string DecodeQuotedPrintable(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {

@@ -60,18 +60,6 @@ struct Database {
     }
 };
 
-const char* PictureExtension(std::string_view b) {
-    if (b.starts_with("\xFF\xD8\xFF"))
-        return "jpg";
-    if (b.starts_with("\x89PNG\r\n\x1A\n"))
-        return "png";
-    if (b.starts_with("GIF87a") || b.starts_with("GIF89a"))
-        return "gif";
-    if (b.starts_with("BM") && b.size() > 26)
-        return "bmp";
-    return nullptr;
-}
-
 // Invalid sequences become U+FFFD; control characters but tab and line ends are dropped, as
 // the HTML parser would stop at them.
 std::string CleanUtf8(std::string_view s) {
@@ -417,6 +405,18 @@ std::string PlainTextBody(std::string_view utf8) {
 }
 
 } // namespace
+
+const char* PictureExtension(std::string_view b) {
+    if (b.starts_with("\xFF\xD8\xFF"))
+        return "jpg";
+    if (b.starts_with("\x89PNG\r\n\x1A\n"))
+        return "png";
+    if (b.starts_with("GIF87a") || b.starts_with("GIF89a"))
+        return "gif";
+    if (b.starts_with("BM") && b.size() > 26)
+        return "bmp";
+    return nullptr;
+}
 
 Status PalmDocDecompress(std::string_view in, std::string& out, size_t maxOut) {
     const size_t base = out.size();

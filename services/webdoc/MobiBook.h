@@ -34,4 +34,7 @@ Status PalmDocDecompress(std::string_view in, std::string& out, size_t maxOut);
 // flags announce, then the multibyte overlap. nullopt when they claim more than the record.
 std::optional<size_t> TrailingSize(std::string_view record, uint16_t flags);
 
+// "jpg", "png", "gif" or "bmp" for a picture's first bytes, else nullptr.
+const char* PictureExtension(std::string_view bytes);
+
 } // namespace webdoc
