@@ -179,6 +179,28 @@ PageStatus PrepareHtmlSource(const std::string& source, const std::string& folde
     return PageStatus::Ok;
 }
 
+bool KeepPageInsideFolder(const std::string& htmlPath) {
+    std::string html;
+    if (!ReadBounded(htmlPath, 1ull << 30, html))
+        return false;
+    const fs::path folder = fs::absolute(fs::path(htmlPath)).parent_path().lexically_normal();
+    const std::string kept = webdoc::RewriteTagLinks(
+        html,
+        [&](std::string_view tag, std::string_view attribute,
+            std::string_view value) -> std::optional<std::string> {
+            if ((attribute == "href" && (tag == "a" || tag == "area")) || value.empty() ||
+                value.front() == '#' || webdoc::HasScheme(value))
+                return std::nullopt;
+            const fs::path file = (folder / webdoc::StripFragment(value)).lexically_normal();
+            const auto rel = file.lexically_relative(folder);
+            std::error_code ec;
+            if (rel.empty() || *rel.begin() == ".." || !fs::is_regular_file(file, ec))
+                return std::string();
+            return std::nullopt;
+        });
+    return kept == html || WriteAll(htmlPath, kept);
+}
+
 bool NeutralisePageFolder(const std::string& htmlPath) {
     std::string html;
     if (!ReadBounded(htmlPath, 1ull << 30, html) || !WriteAll(htmlPath, NeutraliseRemote(html)))

@@ -32,6 +32,11 @@ PageStatus PrepareHtmlSource(const std::string& source, const std::string& folde
 PageStatus WebSourceToPage(const std::string& source, int format, const std::string& folder,
                            std::string& htmlPath);
 
+// Drops references of a written page that do not name a file inside its folder (a linked
+// picture of an exported document, say), so writers that take the folder whole find
+// everything the page names.
+bool KeepPageInsideFolder(const std::string& htmlPath);
+
 // Neutralises a written page and the style sheets beside it in place.
 bool NeutralisePageFolder(const std::string& htmlPath);
 

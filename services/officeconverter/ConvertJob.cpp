@@ -477,6 +477,8 @@ private:
 
     HRESULT WriteBook() {
 #if FOLIOPORT_HAVE_EBOOKWRITERS
+        if (!conversion::KeepPageInsideFolder(cur_.file))
+            return KIVCONV_E_WRITE;
         ebookwriters::BookInfo info;
         info.title = fs::path(doc_.filename).stem().string();
         const fs::path target(dest_.filename);

@@ -496,9 +496,11 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
             }
             why = "pages or picture";
         } else if (auto text = ReadBack(c.target, c.out, officeText)) {
-            ok = c.source->sentence.empty() || text->find(c.source->sentence) != std::string::npos;
+            // Writers and readers may break lines anywhere between words.
+            const std::string flat = QString::fromStdString(*text).simplified().toStdString();
+            ok = c.source->sentence.empty() || flat.find(c.source->sentence) != std::string::npos;
             if (!ok)
-                why = "sentence missing";
+                why = "sentence missing from: " + flat.substr(0, 300);
             // A source of pictures only: its outputs must hold them.
             if (c.source->sentence.empty() && (c.target == Html))
                 ok = text->find("<img") != std::string::npos;
