@@ -333,10 +333,14 @@ ImportStatus DjvuToTiff(const std::string& djvu, const std::string& tiff,
     return st;
 }
 
-ImportStatus DjvuText(const std::string& djvu, std::vector<std::string>& pages,
-                      const std::atomic<bool>* stop, const ImportLimits& limits) {
-    const fs::path dir = fs::path(djvu).parent_path();
-    const std::string countFile = djvu + ".n.txt", textFile = djvu + ".txt";
+ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
+                      std::vector<std::string>& pages, const std::atomic<bool>* stop,
+                      const ImportLimits& limits) {
+    // Never beside the source: that folder is the user's, and other steps read it too.
+    std::error_code ec;
+    fs::create_directories(workDir, ec);
+    const std::string countFile = (fs::path(workDir) / "pages.txt").string();
+    const std::string textFile = (fs::path(workDir) / "text.txt").string();
     EngineCall call;
     call.program = "djvused";
     call.args = {djvu, "-e", "n"};
@@ -376,7 +380,8 @@ ImportStatus DjvuText(const std::string& djvu, std::vector<std::string>& pages,
 
 ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath) {
     std::vector<std::string> texts;
-    if (ImportStatus st = DjvuText(job.source, texts, job.stop, job.limits); st != ImportStatus::Ok)
+    if (ImportStatus st = DjvuText(job.source, job.workDir, texts, job.stop, job.limits);
+        st != ImportStatus::Ok)
         return st;
     const fs::path dir(job.workDir);
     const std::string tiff = (dir / "pages.tiff").string();

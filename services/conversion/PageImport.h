@@ -52,9 +52,10 @@ ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath);
 ImportStatus DjvuToTiff(const std::string& djvu, const std::string& tiff,
                         const std::atomic<bool>* stop, std::chrono::milliseconds limit);
 
-// The hidden text of every page, pages separated by a form feed.
-ImportStatus DjvuText(const std::string& djvu, std::vector<std::string>& pages,
-                      const std::atomic<bool>* stop, const ImportLimits& limits);
+// The hidden text of every page; the engine's answers go through files in `workDir`.
+ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
+                      std::vector<std::string>& pages, const std::atomic<bool>* stop,
+                      const ImportLimits& limits);
 
 // Turns pdftohtml's XML description of pages into blocks (exposed for the fuzz target).
 // `pictureDir` is where the XML's picture names are looked up (only plain names inside it).

@@ -405,7 +405,8 @@ private:
             return PdfToText(cur_.file, dest_.filename, dest_.options.textEncoding, c_.stop, Sub());
         case Step::DjvuText: {
             std::vector<std::string> pages;
-            if (HRESULT hr = FromImport(conversion::DjvuText(cur_.file, pages, c_.stop, {}));
+            if (HRESULT hr = FromImport(
+                    conversion::DjvuText(cur_.file, Path("djvutext"), pages, c_.stop, {}));
                 FAILED(hr))
                 return hr;
             std::string all;

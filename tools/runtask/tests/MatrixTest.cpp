@@ -427,6 +427,14 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
     xml += "</Paperwick>";
     WriteFile(root / "task.xml", xml);
 
+    // Sources are read, never written beside.
+    auto sourceFiles = [&] {
+        std::set<fs::path> files;
+        for (auto& e : fs::recursive_directory_iterator(root / "src"))
+            files.insert(e.path());
+        return files;
+    };
+    const std::set<fs::path> before = sourceFiles();
     int status = 0;
     const auto start = std::chrono::steady_clock::now();
     const std::string log = RunCommand(
@@ -435,6 +443,7 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(status, 1) << "the bad sources fail, so the run reports failure";
     EXPECT_NE(log.find("OnComplete"), std::string::npos) << log;
+    EXPECT_EQ(sourceFiles(), before);
     std::map<int, std::set<unsigned long>> errorsById;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
