@@ -276,10 +276,11 @@ HRESULT WritePageImages(int count, const std::function<QImage(int)>& page, const
 #if FOLIOPORT_HAVE_TIFF
     std::unique_ptr<TiffWriter> tiff;
     if (job.target == kTiff) {
-        tiff = std::make_unique<TiffWriter>(job.destination, options.tiffCompression);
+        // Under a neighbour name until every page is in.
+        tiff = std::make_unique<TiffWriter>(job.destination + ".part", options.tiffCompression);
         if (!tiff->Ok())
             return KIVCONV_E_WRITE;
-        written.push_back(job.destination);
+        written.push_back(job.destination + ".part");
     }
 #else
     if (job.target == kTiff && options.tiffCompression > TiffCompression::Lzw)
@@ -312,14 +313,14 @@ HRESULT WritePageImages(int count, const std::function<QImage(int)>& page, const
             double dpi = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : job.dpi;
             ok = tiff->AddPage(image, i, count, dpi);
 #else
-            std::string name = PageName(job.destination, i, count);
+            std::string name = PageName(job.destination, i, count) + ".part";
             written.push_back(name);
             QImageWriter w(QString::fromStdString(name), "tiff");
             w.setCompression(options.tiffCompression == TiffCompression::Lzw ? 1 : 0);
             ok = w.write(image);
 #endif
         } else {
-            std::string name = PageName(job.destination, i, count);
+            std::string name = PageName(job.destination, i, count) + ".part";
             written.push_back(name);
             if (job.target == kJpeg || job.target == kImage)
                 ok = WriteQtImage(image.convertToFormat(QImage::Format_RGB888), name, "jpeg",
@@ -338,6 +339,23 @@ HRESULT WritePageImages(int count, const std::function<QImage(int)>& page, const
         if (job.progress)
             job.progress(double(i + 1) / count);
     }
+#if FOLIOPORT_HAVE_TIFF
+    tiff.reset(); // closed before it takes its name
+#endif
+    // Every page is complete: each takes its own name.
+    std::vector<std::string> placed;
+    for (const std::string& partial : written) {
+        const std::string name = partial.substr(0, partial.size() - 5);
+        std::error_code ec;
+        fs::rename(partial, name, ec);
+        if (ec) {
+            RemoveAll(placed);
+            RemoveAll(written);
+            return KIVCONV_E_WRITE;
+        }
+        placed.push_back(name);
+    }
+    written = std::move(placed);
     return S_OK;
 }
 
