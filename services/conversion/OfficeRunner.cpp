@@ -25,9 +25,23 @@ namespace {
 // process and removed at its end.
 class ProfilePool {
 public:
+    // Never destroyed: a destination the run left behind may still hold a slot at exit. Its
+    // engines are ended and its folder removed by an exit handler instead.
     static ProfilePool& Get() {
-        static ProfilePool pool; // never destroyed before the calls using it end
-        return pool;
+        static ProfilePool* pool = [] {
+            auto* p = new ProfilePool;
+            std::atexit([] { Get().EndAll(); });
+            return p;
+        }();
+        return *pool;
+    }
+    void EndAll() {
+        std::lock_guard lock(mutex_);
+        for (auto& w : workers_)
+            w->EndGroup();
+        std::error_code ec;
+        if (!root_.empty())
+            fs::remove_all(root_, ec);
     }
     int Acquire() {
         std::unique_lock lock(mutex_);
@@ -47,12 +61,6 @@ public:
     const std::string& Root() const { return root_; }
     // The slot's kept-alive instance (used only by the slot's holder).
     OfficeWorker& Worker(int slot) { return *workers_[static_cast<size_t>(slot)]; }
-    ~ProfilePool() {
-        workers_.clear(); // their engines end with them
-        std::error_code ec;
-        if (!root_.empty())
-            fs::remove_all(root_, ec);
-    }
 
 private:
     ProfilePool() {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +91,37 @@ engine.kill()
 
 } // namespace
 
+// The unshare tool's arguments that give the client and its engine a network of their own
+// (empty where the system allows none).
+static std::vector<std::string> NetworkWrapper() {
+    static const std::vector<std::string> wrapper = [] {
+        const std::string tool = FindProgram("unshare");
+        if (tool.empty())
+            return std::vector<std::string>{};
+        for (std::vector<std::string> form :
+             {std::vector<std::string>{tool, "--net", "--"},
+              std::vector<std::string>{tool, "--map-current-user", "--net", "--"},
+              std::vector<std::string>{tool, "-rn", "--"}}) {
+            EngineCall call;
+            call.program = form[0];
+            call.args.assign(form.begin() + 1, form.end());
+            call.args.push_back("true");
+            call.noNetwork = false;
+            call.timeLimit = std::chrono::seconds(10);
+            if (RunEngine(call).status == EngineStatus::Ok)
+                return form;
+        }
+        return std::vector<std::string>{};
+    }();
+    return wrapper;
+}
+
 bool OfficeWorker::Available() {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer loses a thread's hand-offs once it has spawned a child that shares
+    // its address space until exec; its builds use one engine start per call instead.
+    return false;
+#endif
     static const bool available = [] {
         if (::access(kPython, X_OK) != 0)
             return false;
@@ -110,13 +141,19 @@ OfficeWorker::~OfficeWorker() {
     Kill();
 }
 
+void OfficeWorker::EndGroup() {
+    const int pid = pid_.load();
+    if (pid > 0)
+        ::kill(-pid, SIGKILL);
+}
+
 void OfficeWorker::Kill() {
     if (toWorker_ >= 0)
         ::close(toWorker_);
     toWorker_ = -1;
-    if (pid_ > 0) {
-        ::kill(-pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+    if (const int pid = pid_.load(); pid > 0) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
     pid_ = -1;
     buffer_.clear();
@@ -145,12 +182,14 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         return false;
-    std::vector<std::string> args = {kPython, "-u", script, soffice, profileUrl, pipeName};
+    // No network where the system allows a private namespace: through the unshare tool,
+    // so nothing runs between fork and exec in this (threaded) process.
+    std::vector<std::string> args = NetworkWrapper();
+    args.insert(args.end(), {kPython, "-u", script, soffice, profileUrl, pipeName});
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The child's environment is made here: between fork and exec only plain system calls.
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         const std::string_view entry(*e);
@@ -163,22 +202,21 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        // No network: the engine only talks to its client through a pipe in the file system.
-        if (::unshare(CLONE_NEWNET) != 0)
-            ::unshare(CLONE_NEWUSER | CLONE_NEWNET);
-        ::dup2(sv[1], 0);
-        ::dup2(sv[1], 1);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0)
-            ::dup2(devnull, 2);
-        ::execve(kPython, argv.data(), envp.data());
-        ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    // A session (and so a process group) of its own, killed whole.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
     ::close(sv[1]);
-    if (pid < 0) {
+    if (rc != 0) {
         ::close(sv[0]);
         return false;
     }

@@ -29,6 +29,8 @@ public:
     // Whether the system has what a kept-alive instance needs.
     static bool Available();
     void Kill();
+    // Ends the instance's process group without touching the object's state (any thread).
+    void EndGroup();
 
 private:
     bool Start(const std::atomic<bool>* stop);
@@ -37,8 +39,8 @@ private:
                           const std::atomic<bool>* stop);
 
     std::string profile_, scriptDir_;
-    int pid_ = -1;      // the client, leader of the group
-    int toWorker_ = -1; // our end of the socket pair (the client's input and output)
+    std::atomic<int> pid_{-1}; // the client, leader of the group (read by EndGroup)
+    int toWorker_ = -1;        // our end of the socket pair (the client's input and output)
     std::string buffer_;
 };
 

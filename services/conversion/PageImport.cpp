@@ -1,5 +1,7 @@
 #include "services/conversion/PageImport.h"
 
+#include "platform/xml/XmlEscape.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QXmlStreamReader>
@@ -17,28 +19,15 @@ namespace conversion {
 
 namespace {
 
+// Text from the source for the page: control characters (which the engines' HTML import
+// stumbles on) left out, the rest escaped.
 std::string Escape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t')
-                out += c;
-        }
-    }
-    return out;
+    std::string plain;
+    plain.reserve(s.size());
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t')
+            plain += c;
+    return xml::EscapeAttribute(plain);
 }
 
 bool Stopped(const std::atomic<bool>* stop) {

@@ -271,25 +271,30 @@ void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::Conver
     for (size_t i = 0; i < prepared.size(); ++i)
         if (prepared[i])
             groups[{prepared[i]->filter, prepared[i]->inFilter}].push_back(i);
-    std::vector<std::thread> calls;
-    size_t g = 0;
+    // The batches outlive every thread that reads them.
+    std::vector<conversion::OfficeBatch> batches;
+    std::vector<std::vector<size_t>> memberLists;
     for (auto& [filter, members] : groups) {
         conversion::OfficeBatch batch;
         batch.filter = filter.first;
         batch.inFilter = filter.second;
-        batch.outDir = (fs::path(workDir) / "ahead-out" / std::to_string(g++)).string();
+        batch.outDir = (fs::path(workDir) / "ahead-out" / std::to_string(batches.size())).string();
         batch.timeLimitPerFile = officeTimeLimit_;
         batch.stop = &stop_;
         for (size_t i : members)
             batch.inputs.push_back(prepared[i]->input);
-        calls.emplace_back([&, batch, members] {
-            const auto outputs = conversion::RunOfficeBatch(batch);
+        batches.push_back(std::move(batch));
+        memberLists.push_back(members);
+    }
+    std::vector<std::thread> calls;
+    for (size_t g = 0; g < batches.size(); ++g)
+        calls.emplace_back([&, g] {
+            const auto outputs = conversion::RunOfficeBatch(batches[g]);
             std::lock_guard lock(context.ahead->mutex);
             for (size_t j = 0; j < outputs.size(); ++j)
                 if (outputs[j].status == conversion::EngineStatus::Ok)
-                    context.ahead->files[prepared[members[j]]->key] = outputs[j].file;
+                    context.ahead->files[prepared[memberLists[g][j]]->key] = outputs[j].file;
         });
-    }
     for (auto& t : calls)
         t.join();
 }
@@ -328,8 +333,12 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
     // Office engine steps of the whole run are made ahead, grouped by filter, each group's
     // documents shared out over several engine instances at once.
     context.ahead = std::make_shared<officeconv::OfficeAhead>();
+#if !defined(__SANITIZE_THREAD__)
+    // (The thread sanitizer loses the hand-offs of threads that fork an engine, which the
+    // batches' threads do; its builds convert one document at a time.)
     if (!workDir.empty())
         MakeOfficeStepsAhead(task, workDir, context);
+#endif
 
     int index = 0;
     for (size_t d = 0; d < task.documents.size(); ++d) {
