@@ -290,29 +290,4 @@ EngineStatus RunOffice(const std::string& input, const std::string& filter,
     return result.status;
 }
 
-void WarmOfficeEngine() {
-    if (FindOfficeProgram().empty())
-        return;
-    std::thread([] {
-        // A small text converted once leaves a ready profile behind.
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/folioport-warm-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data()))
-            return;
-        const std::string dir = buf.data();
-        const std::string input = dir + "/warm.txt";
-        if (FILE* f = std::fopen(input.c_str(), "w")) {
-            std::fputs("warm\n", f);
-            std::fclose(f);
-        }
-        std::string output;
-        RunOffice(input, "pdf:writer_pdf_Export", {}, dir, std::chrono::seconds(120), nullptr,
-                  output);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }).detach();
-}
-
 } // namespace conversion

@@ -51,8 +51,4 @@ std::string OfficeProfileRoot();
 // How many instances the profile pool holds (the machine's cores, at most eight).
 int OfficeInstanceLimit();
 
-// Makes the first profile ready ahead of the first conversion (for a preview or a run that
-// is about to start); returns at once, the work goes on in the background.
-void WarmOfficeEngine();
-
 } // namespace conversion
