@@ -383,6 +383,10 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                     HRESULT r = state->stop ? KIVCONV_E_STOPPED
                                             : officeconv::ConvertDestination(doc, dest, index, job);
                     Wipe(job.password);
+                    if (dest.options.security) {
+                        Wipe(dest.options.security->ownerPassword);
+                        Wipe(dest.options.security->userPassword);
+                    }
                     CoUninitialize();
                     std::lock_guard lock(state->mutex);
                     state->result = r;
