@@ -399,6 +399,8 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
     // Damaged, empty and locked sources: each fails alone, with its code, writing nothing.
     WriteFile(root / "bad/broken.docx", "PK\x03\x04 this is not a package");
     WriteFile(root / "bad/empty.pdf", "");
+    // The book converter answers S_FALSE for a book it cannot read: a failure, not a package.
+    WriteFile(root / "bad/broken.fb2", "<?xml version=\"1.0\"?><FictionBook><body><p>cut");
     {
         // A PDF that needs a password nobody gave.
         WriteFile(root / "bad/locked.pdf", "");
@@ -414,7 +416,8 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
         HRESULT expected;
     } bad[] = {{"broken.docx", Docx, Pdf, KIVCONV_E_ENGINE},
                {"empty.pdf", Pdf, Txt, KIVCONV_E_SOURCE},
-               {"locked.pdf", Pdf, Docx, KIVCONV_E_PASSWORD}};
+               {"locked.pdf", Pdf, Docx, KIVCONV_E_PASSWORD},
+               {"broken.fb2", Fb2, Docx, KIVCONV_E_SOURCE}};
     for (const auto& b : bad) {
         ++id;
         xml +=
