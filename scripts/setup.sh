@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth openbox xdotool x11-utils
   pandoc poppler-utils fop libreoffice-writer-nogui
   libpoppler-qt6-dev libqpdf-dev qpdf libtiff-dev libgif-dev
-  libreoffice-impress-nogui libdjvulibre-dev djvulibre-bin libgxps-dev
+  libreoffice-impress-nogui libdjvulibre-dev djvulibre-bin libgxps-dev python3-uno
   libsndfile1-dev libpulse-dev
   fonts-dejavu-core
 )

@@ -1,5 +1,7 @@
 #include "app/documents/FormatCodes.h"
 
+#include "services/interfaces/FormatTable.h"
+
 bool FormatSetContains(const TFormatSet* set, int code) {
     if (!set || code < 0 || code > kMaxFormatCode)
         return false;
@@ -24,53 +26,14 @@ TFormatSet MakeFormatSet(std::initializer_list<int> codes) {
 }
 
 std::string GetFormatExtension(SHORT code) {
-    switch (code) {
-    case fcDOCX:
-        return ".docx";
-    case fcDOC:
-        return ".doc";
-    case fcODT:
-        return ".odt";
-    case fcRTF:
-        return ".rtf";
-    case fcTXT:
-        return ".txt";
-    case fcHTML:
-        return ".html";
-    case fcMHT:
-        return ".mht";
-    case fcEPUB:
-        return ".epub";
-    case fcFB2:
-        return ".fb2";
-    case fcMOBI:
-        return ".mobi";
-    case fcPPTX:
-        return ".pptx";
-    case fcPPT:
-        return ".ppt";
-    case fcXLSX:
-        return ".xlsx";
-    case fcXLS:
-        return ".xls";
-    case fcPDF:
-        return ".pdf";
-    case fcDJVU:
-        return ".djvu";
-    case fcXPS:
-        return ".xps";
-    case fcImage:
-    case fcJPEG:
-        return ".jpg";
-    case fcTIFF:
-        return ".tiff";
-    case fcGIF:
-        return ".gif";
-    case fcPNG:
-        return ".png";
-    default:
-        return {};
-    }
+    return std::string(formats::OutputExtension(code));
+}
+
+TFormatSet AcceptedSourceSet(SHORT target) {
+    TFormatSet set{};
+    for (int code : formats::AcceptedSources(target))
+        FormatSetInclude(set, code);
+    return set;
 }
 
 const char* GetFormatDescriptionKey(SHORT code) {

@@ -53,6 +53,10 @@ TFormatSet MakeFormatSet(std::initializer_list<int> codes);
 // action module's GetFormatExtension until that module exists; it should forward here.
 std::string GetFormatExtension(SHORT code);
 
+// The sources the window accepts for a target (empty for a code without a set), from the
+// format table the conversion service routes by.
+TFormatSet AcceptedSourceSet(SHORT target);
+
 // Language key of the options panel's description of a target ("DescFormatUnknown" for
 // codes without one).
 const char* GetFormatDescriptionKey(SHORT code);

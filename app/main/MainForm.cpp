@@ -559,16 +559,11 @@ void TfrmMain::CreateServices() {
 }
 
 void TfrmMain::BuildFormatSets() {
-    documentSet_ = MakeFormatSet({fcDOCX, fcDOC, fcODT, fcRTF, fcTXT, fcHTML, fcMHT, fcEPUB, fcFB2,
-                                  fcMOBI, fcPDF, fcDJVU, fcXPS, fcTIFF});
-    textSet_ = documentSet_;
-    FormatSetExclude(textSet_, fcTIFF);
-    ebookSet_ = documentSet_;
-    for (int c : {fcPPTX, fcPPT, fcPresentation})
-        FormatSetInclude(ebookSet_, c);
-    pdfSet_ = ebookSet_;
-    imageSet_ = ebookSet_;
-    FormatSetExclude(imageSet_, fcTIFF);
+    documentSet_ = AcceptedSourceSet(fcDOCX);
+    textSet_ = AcceptedSourceSet(fcTXT);
+    ebookSet_ = AcceptedSourceSet(fcEPUB);
+    pdfSet_ = AcceptedSourceSet(fcPDF);
+    imageSet_ = AcceptedSourceSet(fcJPEG);
     readable_ = ebookSet_;
     accepted_ = {};
 }

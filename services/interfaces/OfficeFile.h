@@ -156,3 +156,14 @@ struct IKivOfficeFile : IDispatch {
     virtual HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR name, VARIANT* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE CloseFile() = 0;
 };
+
+// In-process only, never through IDispatch: the conversion service asks an open document for
+// the password it was opened with, so a file the user unlocked in the preview converts
+// without asking again. The caller wipes the answer after use.
+inline constexpr IID IID_IKivOfficeFileSource =
+    com::MakeGuid("{A3F06B2E-58C9-4E17-B4D1-7C92E5A08F63}");
+struct IKivOfficeFileSource : IUnknown {
+    static constexpr IID Iid = IID_IKivOfficeFileSource;
+    // S_OK with the password ("" for a file without one); KIV_E_NOTOPEN when nothing is open.
+    virtual HRESULT STDMETHODCALLTYPE GetOpenPassword(BSTR* password) = 0;
+};

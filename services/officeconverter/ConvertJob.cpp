@@ -1,58 +1,47 @@
 #include "services/officeconverter/ConvertJob.h"
 
+#include "services/conversion/Bundle.h"
+#include "services/conversion/OfficeRunner.h"
+#include "services/conversion/PageImport.h"
+#include "services/conversion/Routes.h"
+#include "services/conversion/WebPage.h"
+#include "services/interfaces/FormatTable.h"
 #include "services/interfaces/OfficeConverter.h"
 #include "services/officeconverter/ImageExtract.h"
-#include "services/officeconverter/OfficeEngine.h"
-
-#if FOLIOPORT_HAVE_FB2PORTER
-#include "fb2porter/FB2Ids.h"
-#include "platform/com/Activation.h"
-#include <zip.h>
-#endif
-
-#if FOLIOPORT_HAVE_WEBDOC
-#include "services/webdoc/WebDoc.h"
-#endif
+#include "services/webdoc/HtmlAssemble.h"
 
 #if FOLIOPORT_HAVE_XPS
 #include "services/officeconverter/XpsConvert.h"
+#endif
+#if FOLIOPORT_HAVE_EBOOKWRITERS
+#include "services/ebookwriters/EbookWriters.h"
 #endif
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace fs = std::filesystem;
+using conversion::Step;
 
 namespace officeconv {
 
 namespace {
 
-bool IsOfficeSource(LONG code) {
-    return code >= kDocx && code <= kHtml;
+void Report(const JobContext& c, double share) {
+    if (c.progress)
+        c.progress(std::clamp(share, 0.0, 1.0));
 }
-// Slides have a page each and become PDF or pictures, not word-processing documents.
-bool IsPresentationSource(LONG code) {
+
+bool IsPresentation(LONG code) {
     return code == kPptx || code == kPpt || code == kOdp;
-}
-// Books and saved pages become one HTML page with its resources first.
-bool IsWebSource(LONG code) {
-    return code == kEpub || code == kMht || code == kMobi;
-}
-bool IsPictureSource(LONG code) {
-    return code == kJpeg || code == kTiff || code == kGif || code == kPng;
-}
-bool IsOfficeTarget(LONG code) {
-    return (code >= kDocx && code <= kHtml) || code == kEpub;
-}
-bool IsImageTarget(LONG code) {
-    return code == kImage || code == kJpeg || code == kTiff || code == kGif || code == kPng;
 }
 
 // Copies into place through a neighbour file, so a reader never sees half a file.
 HRESULT PlaceFile(const std::string& from, const std::string& to) {
     std::error_code ec;
-    std::string partial = to + ".part";
+    const std::string partial = to + ".part";
     fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
     if (!ec)
         fs::rename(partial, to, ec);
@@ -63,14 +52,470 @@ HRESULT PlaceFile(const std::string& from, const std::string& to) {
     return S_OK;
 }
 
-void Report(const JobContext& c, double share) {
-    if (c.progress)
-        c.progress(std::clamp(share, 0.0, 1.0));
+HRESULT HrFromEngine(conversion::EngineStatus st) {
+    switch (st) {
+    case conversion::EngineStatus::Ok:
+        return S_OK;
+    case conversion::EngineStatus::NotFound:
+        return KIVCONV_E_NOENGINE;
+    case conversion::EngineStatus::TimedOut:
+        return KIVCONV_E_TIMEOUT;
+    case conversion::EngineStatus::Stopped:
+        return KIVCONV_E_STOPPED;
+    default:
+        return KIVCONV_E_ENGINE;
+    }
 }
+
+HRESULT FromImport(conversion::ImportStatus st) {
+    using conversion::ImportStatus;
+    switch (st) {
+    case ImportStatus::Ok:
+        return S_OK;
+    case ImportStatus::NoEngine:
+        return KIVCONV_E_NOENGINE;
+    case ImportStatus::TooLarge:
+    case ImportStatus::Failed:
+        return KIVCONV_E_SOURCE;
+    case ImportStatus::Locked:
+        return KIVCONV_E_PASSWORD;
+    case ImportStatus::TimedOut:
+        return KIVCONV_E_TIMEOUT;
+    case ImportStatus::Stopped:
+        return KIVCONV_E_STOPPED;
+    case ImportStatus::WriteFailed:
+        return KIVCONV_E_WRITE;
+    }
+    return KIVCONV_E_ENGINE;
+}
+
+HRESULT FromPage(conversion::PageStatus st) {
+    switch (st) {
+    case conversion::PageStatus::Ok:
+        return S_OK;
+    case conversion::PageStatus::WriteFailed:
+        return KIVCONV_E_WRITE;
+    case conversion::PageStatus::Encrypted:
+        return KIVCONV_E_PASSWORD;
+    case conversion::PageStatus::Unsupported:
+        return KIVCONV_E_UNSUPPORTED;
+    default:
+        return KIVCONV_E_SOURCE;
+    }
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the steps pass on: a file and what it is.
+struct Current {
+    enum Kind { Source, Office, Page, Pdf, Pictures } kind = Source;
+    std::string file;
+};
+
+class RouteRun {
+public:
+    RouteRun(const TaskDocument& doc, const TaskDestination& dest, std::string scratch,
+             const JobContext& c)
+        : doc_(doc), dest_(dest), dir_(std::move(scratch)), c_(c) {}
+
+    HRESULT Run(const conversion::Route& route, std::string source) {
+        cur_.file = std::move(source);
+        for (size_t i = 0; i < route.size(); ++i) {
+            if (c_.stop && c_.stop->load())
+                return KIVCONV_E_STOPPED;
+            step_ = i;
+            steps_ = route.size();
+            if (HRESULT hr = Do(route[i]); FAILED(hr))
+                return hr;
+            prefix_ += std::string(conversion::StepName(route[i])) + ";";
+            Report(c_, double(i + 1) / double(route.size()));
+        }
+        return S_OK;
+    }
+
+    // Runs the import steps before the route's first office step and answers that step.
+    std::optional<OfficeWork> Prepare(const conversion::Route& route, std::string source,
+                                      const std::string& stem) {
+        cur_.file = std::move(source);
+        for (Step step : route) {
+            if (c_.stop && c_.stop->load())
+                return std::nullopt;
+            if (IsOfficeStep(step)) {
+                if (step != Step::OfficeExport && step != Step::OfficeHtml)
+                    if (FAILED(SlidesCopy()))
+                        return std::nullopt;
+                OfficeWork work;
+                work.filter = FilterOf(step);
+                work.inFilter = InFilter();
+                work.key = Key(work.filter, work.inFilter);
+                // A name of its own, so many inputs can share one engine call.
+                fs::path input(cur_.file);
+                const fs::path renamed = input.parent_path() / (stem + input.extension().string());
+                std::error_code ec;
+                fs::rename(input, renamed, ec);
+                if (ec)
+                    return std::nullopt;
+                work.input = renamed.string();
+                return work;
+            }
+            if (FAILED(Do(step)))
+                return std::nullopt;
+            prefix_ += std::string(conversion::StepName(step)) + ";";
+        }
+        return std::nullopt;
+    }
+
+    static bool IsOfficeStep(Step step) {
+        return step == Step::OfficePdf || step == Step::OfficeHtml || step == Step::OfficeExport;
+    }
+    // Import steps that run in-process and may run ahead of the office engine.
+    static bool IsPreparable(Step step) {
+        return step == Step::CopySource || step == Step::Fb2Package || step == Step::LocalHtml ||
+               step == Step::WebHtml || step == Step::XpsPdf || step == Step::PdfPage ||
+               step == Step::DjvuPage || step == Step::PicturePage;
+    }
+    static bool MakesPage(Step step) {
+        return step == Step::LocalHtml || step == Step::WebHtml || step == Step::PdfPage ||
+               step == Step::DjvuPage || step == Step::PicturePage || step == Step::SlidesPage ||
+               step == Step::OfficeHtml;
+    }
+    std::string FilterOf(Step step) const {
+        if (step == Step::OfficeHtml)
+            return conversion::OfficeFilterFor(formats::Html);
+        if (step == Step::OfficePdf)
+            return conversion::OfficeFilterFor(formats::Pdf, IsPresentation(doc_.filetype));
+        return conversion::OfficeFilterFor(dest_.filetype);
+    }
+    std::string Key(const std::string& filter, const std::string& inFilter) const {
+        return std::to_string(c_.documentIndex) + "|" + prefix_ + "|" + filter + "|" + inFilter;
+    }
+    static std::optional<std::string> StaticKey(const conversion::Route& route,
+                                                const TaskDocument& doc,
+                                                const TaskDestination& dest, int index) {
+        std::string prefix;
+        bool page = false;
+        for (Step step : route) {
+            if (IsOfficeStep(step)) {
+                JobContext c;
+                c.documentIndex = index;
+                RouteRun probe(doc, dest, {}, c);
+                probe.prefix_ = prefix;
+                probe.cur_.kind = page ? Current::Page : Current::Office;
+                return probe.Key(probe.FilterOf(step), probe.InFilter());
+            }
+            if (!IsPreparable(step))
+                return std::nullopt;
+            page = MakesPage(step);
+            prefix += std::string(conversion::StepName(step)) + ";";
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+    conversion::ImportJob Import() const {
+        conversion::ImportJob job;
+        job.source = cur_.file;
+        job.workDir = Path("import");
+        job.title = fs::path(doc_.filename).stem().string();
+        job.stop = c_.stop;
+        std::error_code ec;
+        fs::create_directories(job.workDir, ec);
+        return job;
+    }
+    ProgressFn Sub() const {
+        return [this](double share) {
+            Report(c_, (double(step_) + share) / double(std::max<size_t>(steps_, 1)));
+        };
+    }
+    std::string InFilter() const {
+        // Pages go into the word processor, not the web editor.
+        return cur_.kind == Current::Page ? "HTML (StarWriter)" : "";
+    }
+    // The office engine's conversion of the current file, or its result made ahead.
+    HRESULT Office(const std::string& filter, std::string& output) {
+        const std::string inFilter = InFilter();
+        if (c_.ahead) {
+            std::lock_guard lock(c_.ahead->mutex);
+            auto it = c_.ahead->files.find(Key(filter, inFilter));
+            std::error_code ec;
+            if (it != c_.ahead->files.end() && fs::is_regular_file(it->second, ec)) {
+                output = it->second;
+                return S_OK;
+            }
+        }
+        return HrFromEngine(conversion::RunOffice(cur_.file, filter, inFilter, Path("office"),
+                                                  c_.officeTimeLimit, c_.stop, output));
+    }
+    // The engine's presentation import wants the format's extension.
+    HRESULT SlidesCopy() {
+        if (!IsPresentation(doc_.filetype) || cur_.kind == Current::Pdf ||
+            cur_.kind == Current::Page)
+            return S_OK;
+        const std::string copy =
+            Path("slides" + std::string(formats::SourceExtension(doc_.filetype)));
+        std::error_code ec;
+        fs::copy_file(cur_.file, copy, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return KIVCONV_E_SOURCE;
+        cur_ = {Current::Office, copy};
+        return S_OK;
+    }
+
+    HRESULT Do(Step step) {
+        switch (step) {
+        case Step::CopySource: {
+            const std::string copy =
+                Path("source" + std::string(formats::SourceExtension(doc_.filetype)));
+            std::error_code ec;
+            fs::copy_file(cur_.file, copy, fs::copy_options::overwrite_existing, ec);
+            if (ec)
+                return KIVCONV_E_SOURCE;
+            cur_ = {Current::Office, copy};
+            return S_OK;
+        }
+        case Step::Fb2Package: {
+            std::string docx;
+            switch (conversion::Fb2ToDocx(cur_.file, dir_, docx)) {
+            case conversion::BookStatus::Ok:
+                cur_ = {Current::Office, docx};
+                return S_OK;
+            case conversion::BookStatus::NoEngine:
+                return KIVCONV_E_NOENGINE;
+            case conversion::BookStatus::WriteFailed:
+                return KIVCONV_E_WRITE;
+            default:
+                return KIVCONV_E_SOURCE;
+            }
+        }
+        case Step::LocalHtml: {
+            std::string html;
+            if (HRESULT hr = FromPage(conversion::PrepareHtmlSource(cur_.file, Path("web"), html));
+                FAILED(hr))
+                return hr;
+            cur_ = {Current::Page, html};
+            return S_OK;
+        }
+        case Step::WebHtml: {
+            std::string html;
+            if (HRESULT hr = FromPage(
+                    conversion::WebSourceToPage(cur_.file, doc_.filetype, Path("web"), html));
+                FAILED(hr))
+                return hr;
+            cur_ = {Current::Page, html};
+            return S_OK;
+        }
+        case Step::OfficePdf: {
+            std::string pdf;
+            if (cur_.kind == Current::Source)
+                cur_.kind = Current::Office;
+            if (HRESULT hr = SlidesCopy(); FAILED(hr))
+                return hr;
+            if (HRESULT hr = Office(FilterOf(step), pdf); FAILED(hr))
+                return hr;
+            cur_ = {Current::Pdf, pdf};
+            return S_OK;
+        }
+        case Step::OfficeHtml: {
+            std::string html;
+            if (HRESULT hr = Office(conversion::OfficeFilterFor(formats::Html), html); FAILED(hr))
+                return hr;
+            cur_ = {Current::Page, html};
+            return conversion::NeutralisePageFolder(html) ? S_OK : KIVCONV_E_WRITE;
+        }
+        case Step::XpsPdf: {
+#if FOLIOPORT_HAVE_XPS
+            const std::string pdf = Path("pages.pdf");
+            if (HRESULT hr = XpsToPdf(cur_.file, pdf, c_.stop, Sub()); FAILED(hr))
+                return hr;
+            cur_ = {Current::Pdf, pdf};
+            return S_OK;
+#else
+            return KIVCONV_E_NOENGINE;
+#endif
+        }
+        case Step::PdfPage:
+        case Step::SlidesPage:
+        case Step::DjvuPage:
+        case Step::PicturePage: {
+            if (step == Step::PdfPage || step == Step::SlidesPage)
+                if (!LooksLikePdf(cur_.file))
+                    return KIVCONV_E_SOURCE;
+            conversion::ImportJob job = Import();
+            job.slides = step == Step::SlidesPage;
+            std::string html;
+            const auto st = step == Step::DjvuPage      ? conversion::DjvuToPage(job, html)
+                            : step == Step::PicturePage ? conversion::PicturesToPage(job, html)
+                                                        : conversion::PdfToPage(job, html);
+            if (HRESULT hr = FromImport(st); FAILED(hr))
+                return hr;
+            cur_ = {Current::Page, html};
+            return S_OK;
+        }
+        case Step::DjvuTiff: {
+            const std::string tiff = Path("pages.tiff");
+            if (HRESULT hr = FromImport(
+                    conversion::DjvuToTiff(cur_.file, tiff, c_.stop, c_.officeTimeLimit));
+                FAILED(hr))
+                return hr;
+            cur_ = {Current::Pictures, tiff};
+            return S_OK;
+        }
+        case Step::OfficeExport: {
+            if (cur_.kind == Current::Source)
+                cur_.kind = Current::Office;
+            std::string out;
+            if (HRESULT hr = Office(conversion::OfficeFilterFor(dest_.filetype), out); FAILED(hr))
+                return hr;
+            if (dest_.filetype == kTxt) {
+                std::string body = ReadAll(out);
+                if (body.rfind("\xEF\xBB\xBF", 0) == 0)
+                    body.erase(0, 3);
+                return WriteTextFile(EncodeText(body, dest_.options.textEncoding), dest_.filename);
+            }
+            return PlaceFile(out, dest_.filename);
+        }
+        case Step::PlacePage:
+            return PlacePage();
+        case Step::WriteBook:
+            return WriteBook();
+        case Step::PdfOut: {
+            if (cur_.kind == Current::Source && !LooksLikePdf(cur_.file))
+                return KIVCONV_E_SOURCE;
+            const ConvertOptions& o = dest_.options;
+            if (!o.security && !o.watermark && cur_.kind != Current::Source)
+                return PlaceFile(cur_.file, dest_.filename);
+            return WritePdf(cur_.file, dest_.filename, o);
+        }
+        case Step::PdfPictures: {
+            PageImageJob job;
+            job.pdf = cur_.file;
+            job.destination = dest_.filename;
+            job.target = dest_.filetype;
+            job.options = &dest_.options;
+            job.stop = c_.stop;
+            job.progress = Sub();
+            std::vector<std::string> written;
+            return RenderPdfPages(job, written);
+        }
+        case Step::PdfText:
+            return PdfToText(cur_.file, dest_.filename, dest_.options.textEncoding, c_.stop, Sub());
+        case Step::DjvuText: {
+            std::vector<std::string> pages;
+            if (HRESULT hr = FromImport(
+                    conversion::DjvuText(cur_.file, Path("djvutext"), pages, c_.stop, {}));
+                FAILED(hr))
+                return hr;
+            std::string all;
+            for (size_t i = 0; i < pages.size(); ++i)
+                all += (i ? "\n\f" : "") + pages[i];
+            return WriteTextFile(EncodeText(all, dest_.options.textEncoding), dest_.filename);
+        }
+        case Step::PicturesPdf: {
+            const ConvertOptions& o = dest_.options;
+            if (!o.security && !o.watermark)
+                return PicturesToPdf(cur_.file, dest_.filename, c_.stop, Sub());
+            const std::string plain = Path("pictures.pdf");
+            if (HRESULT hr = PicturesToPdf(cur_.file, plain, c_.stop, Sub()); FAILED(hr))
+                return hr;
+            return WritePdf(plain, dest_.filename, o);
+        }
+        case Step::PictureFiles: {
+            PageImageJob job;
+            job.destination = dest_.filename;
+            job.target = dest_.filetype;
+            job.options = &dest_.options;
+            job.stop = c_.stop;
+            job.progress = Sub();
+            std::vector<std::string> written;
+            return ConvertPictures(cur_.file, job, written);
+        }
+        }
+        return KIVCONV_E_UNSUPPORTED;
+    }
+
+    // The page to the HTML destination; its pictures and style sheets go into
+    // "<stem>_files" beside it, so the page shows them wherever the folder is moved.
+    HRESULT PlacePage() {
+        const fs::path page(cur_.file);
+        const fs::path target(dest_.filename);
+        const std::string folderName = target.stem().string() + "_files";
+        const fs::path folder = target.parent_path() / folderName;
+        std::map<fs::path, std::string> copied;
+        bool failed = false;
+        std::string html = webdoc::RewriteTagLinks(
+            ReadAll(cur_.file),
+            [&](std::string_view tag, std::string_view attribute,
+                std::string_view value) -> std::optional<std::string> {
+                if ((attribute == "href" && (tag == "a" || tag == "area")) || value.empty() ||
+                    value.front() == '#' || webdoc::HasScheme(value) || value.front() == '/')
+                    return std::nullopt;
+                std::string fragment;
+                const fs::path file = (page.parent_path() / webdoc::StripFragment(value, &fragment))
+                                          .lexically_normal();
+                if (auto it = copied.find(file); it != copied.end())
+                    return it->second;
+                std::error_code ec;
+                if (!fs::is_regular_file(file, ec))
+                    return std::nullopt;
+                if (copied.empty())
+                    fs::create_directories(folder, ec);
+                const std::string name =
+                    std::to_string(copied.size() + 1) + file.extension().string();
+                fs::copy_file(file, folder / name, fs::copy_options::overwrite_existing, ec);
+                failed |= static_cast<bool>(ec);
+                const std::string ref = folderName + "/" + name;
+                copied.emplace(file, ref);
+                return ref;
+            });
+        if (failed)
+            return KIVCONV_E_WRITE;
+        return WriteTextFile(html, dest_.filename);
+    }
+
+    HRESULT WriteBook() {
+#if FOLIOPORT_HAVE_EBOOKWRITERS
+        if (!conversion::KeepPageInsideFolder(cur_.file))
+            return KIVCONV_E_WRITE;
+        ebookwriters::BookInfo info;
+        info.title = fs::path(doc_.filename).stem().string();
+        const fs::path target(dest_.filename);
+        const std::string partial = dest_.filename + ".part";
+        std::string error;
+        if (dest_.filetype == kMht)
+            error = ebookwriters::WriteMht(cur_.file, info, partial);
+        else if (dest_.filetype == kFb2)
+            error = ebookwriters::WriteFb2(cur_.file, info, partial);
+        else
+            error = ebookwriters::WriteMobi(cur_.file, info, partial);
+        std::error_code ec;
+        if (error.empty())
+            fs::rename(partial, target, ec);
+        if (!error.empty() || ec) {
+            fs::remove(partial, ec);
+            return KIVCONV_E_ENGINE;
+        }
+        return S_OK;
+#else
+        return KIVCONV_E_NOENGINE;
+#endif
+    }
+
+    const TaskDocument& doc_;
+    const TaskDestination& dest_;
+    std::string dir_;
+    const JobContext& c_;
+    Current cur_;
+    std::string prefix_; // names of the steps done, part of the office step keys
+    size_t step_ = 0, steps_ = 1;
+};
 
 struct Scratch {
     std::string dir;
-    explicit Scratch(const JobContext& c, int index)
+    Scratch(const JobContext& c, int index)
         : dir((fs::path(c.workDir) / ("doc" + std::to_string(index))).string()) {
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -82,261 +527,74 @@ struct Scratch {
     }
 };
 
-#if FOLIOPORT_HAVE_FB2PORTER
-// Zips an unpacked package folder into a .docx file.
-HRESULT ZipFolder(const std::string& folder, const std::string& archive) {
-    int err = 0;
-    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za)
-        return KIVCONV_E_WRITE;
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file())
-            files.push_back(it->path());
-    // [Content_Types].xml first, as readers of the package expect.
-    std::stable_partition(files.begin(), files.end(),
-                          [](const fs::path& p) { return p.filename() == "[Content_Types].xml"; });
-    for (auto& f : files) {
-        std::string name = fs::relative(f, folder).generic_string();
-        zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
-        if (!src || zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            if (src)
-                zip_source_free(src);
-            zip_discard(za);
-            return KIVCONV_E_WRITE;
-        }
-    }
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        return KIVCONV_E_WRITE;
-    }
-    return S_OK;
-}
-
-HRESULT Fb2ToDocx(const std::string& book, const std::string& scratch, std::string& docx) {
-    com::ComPtr<IFB2File> fb2;
-    if (FAILED(com::CreateInstance(CLSID_CFB2File, fb2)) || !fb2)
-        return KIVCONV_E_NOENGINE;
-    std::string package = (fs::path(scratch) / "package").string();
-    std::error_code ec;
-    fs::create_directories(package, ec);
-    com::Bstr src(book), dst(package), options(std::string_view(""));
-    if (FAILED(fb2->LoadFromFile(src, dst, options)))
-        return KIVCONV_E_SOURCE;
-    docx = (fs::path(scratch) / "book.docx").string();
-    return ZipFolder(package, docx);
-}
-#endif
-
-// The office engine's conversion of `input` into `target`, written to `output` in the
-// scratch folder.
-HRESULT OfficeConvert(const std::string& input, LONG sourceType, LONG target,
-                      const std::string& scratch, const JobContext& c, std::string& output) {
-    OfficeRun run;
-    run.input = input;
-    run.filter = target == kEpub                                      ? "epub"
-                 : IsPresentationSource(sourceType) && target == kPdf ? "pdf:impress_pdf_Export"
-                                                                      : OfficeFilterFor(target);
-    if (sourceType == kHtml)
-        run.inFilter = "HTML (StarWriter)"; // into the word processor, not the web editor
-    run.outDir = (fs::path(scratch) / "out").string();
-    run.profileDir = c.profileDir;
-    run.timeLimit = c.officeTimeLimit;
-    run.stop = c.stop;
-    std::error_code ec;
-    fs::create_directories(run.outDir, ec);
-    return RunOffice(run, output);
-}
-
-// Strips a byte-order mark the engine wrote and re-encodes as asked.
-HRESULT WriteText(const std::string& utf8File, const std::string& destination,
-                  TextEncoding encoding) {
-    std::ifstream in(utf8File, std::ios::binary);
-    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (body.rfind("\xEF\xBB\xBF", 0) == 0)
-        body.erase(0, 3);
-    std::string bytes = EncodeText(body, encoding);
-    std::string partial = destination + ".part";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    std::error_code ec;
-    if (out)
-        fs::rename(partial, destination, ec);
-    if (!out || ec) {
-        fs::remove(partial, ec);
-        return KIVCONV_E_WRITE;
-    }
-    return S_OK;
-}
-
-HRESULT FromPdf(const std::string& pdf, const TaskDestination& dest, const JobContext& c,
-                double from) {
-    auto sub = [&](double share) { Report(c, from + (1.0 - from) * share); };
-    if (dest.filetype == kPdf) {
-        HRESULT hr = WritePdf(pdf, dest.filename, dest.options);
-        sub(1);
-        return hr;
-    }
-    if (dest.filetype == kTxt)
-        return PdfToText(pdf, dest.filename, dest.options.textEncoding, c.stop, sub);
-    if (IsImageTarget(dest.filetype)) {
-        PageImageJob job;
-        job.pdf = pdf;
-        job.destination = dest.filename;
-        job.target = dest.filetype;
-        job.options = &dest.options;
-        job.stop = c.stop;
-        job.progress = sub;
-        std::vector<std::string> written;
-        return RenderPdfPages(job, written);
-    }
-    return KIVCONV_E_UNSUPPORTED;
-}
-
-HRESULT FromPictures(const TaskDocument& doc, const TaskDestination& dest, int index,
-                     const JobContext& c) {
-    if (IsImageTarget(dest.filetype)) {
-        PageImageJob job;
-        job.destination = dest.filename;
-        job.target = dest.filetype;
-        job.options = &dest.options;
-        job.stop = c.stop;
-        job.progress = [&](double share) { Report(c, share); };
-        std::vector<std::string> written;
-        return ConvertPictures(doc.filename, job, written);
-    }
-    const ConvertOptions& o = dest.options;
-    if (!o.security && !o.watermark)
-        return PicturesToPdf(doc.filename, dest.filename, c.stop,
-                             [&](double share) { Report(c, share); });
-    Scratch scratch(c, index);
-    std::string plain = (fs::path(scratch.dir) / "pictures.pdf").string();
-    HRESULT hr =
-        PicturesToPdf(doc.filename, plain, c.stop, [&](double share) { Report(c, share * 0.8); });
-    return FAILED(hr) ? hr : FromPdf(plain, dest, c, 0.8);
-}
-
-// XPS pages become PDF pages first, then go where PDF sources go.
-HRESULT FromXps(const TaskDocument& doc, const TaskDestination& dest, int index,
-                const JobContext& c) {
-#if FOLIOPORT_HAVE_XPS
-    const ConvertOptions& o = dest.options;
-    const bool plain = dest.filetype == kPdf && !o.security && !o.watermark;
-    Scratch scratch(c, index);
-    const std::string pdf = (fs::path(scratch.dir) / "pages.pdf").string();
-    HRESULT hr = XpsToPdf(doc.filename, pdf, c.stop,
-                          [&](double share) { Report(c, share * (plain ? 0.95 : 0.5)); });
-    if (FAILED(hr) || !plain)
-        return FAILED(hr) ? hr : FromPdf(pdf, dest, c, 0.5);
-    hr = PlaceFile(pdf, dest.filename);
-    if (SUCCEEDED(hr))
-        Report(c, 1.0);
-    return hr;
-#else
-    (void)doc, (void)dest, (void)index, (void)c;
-    return KIVCONV_E_NOENGINE;
-#endif
-}
-
 } // namespace
+
+std::optional<std::string> OfficeStepKey(const TaskDocument& doc, const TaskDestination& dest,
+                                         int documentIndex) {
+    const auto route = conversion::FindRoute(doc.filetype, dest.filetype);
+    if (!route)
+        return std::nullopt;
+    return RouteRun::StaticKey(*route, doc, dest, documentIndex);
+}
+
+std::optional<OfficeWork> PrepareOfficeStep(const TaskDocument& doc, const TaskDestination& dest,
+                                            const std::string& scratch, const std::string& stem,
+                                            const JobContext& c) {
+    const auto route = conversion::FindRoute(doc.filetype, dest.filetype);
+    std::error_code ec;
+    if (!route || !fs::is_regular_file(doc.filename, ec))
+        return std::nullopt;
+    fs::create_directories(scratch, ec);
+    std::string source = doc.filename;
+    if (doc.filetype == kPdf && !c.password.empty()) {
+        const std::string unlocked = (fs::path(scratch) / "unlocked.pdf").string();
+        if (FAILED(UnlockPdf(source, c.password, unlocked)))
+            return std::nullopt;
+        source = unlocked;
+    }
+    RouteRun run(doc, dest, scratch, c);
+    return run.Prepare(*route, source, stem);
+}
 
 HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest, int index,
                            const JobContext& c) {
     std::error_code ec;
     if (!fs::is_regular_file(doc.filename, ec))
         return KIVCONV_E_SOURCE;
-    LONG source = doc.filetype;
+    if (fs::file_size(doc.filename, ec) == 0)
+        return KIVCONV_E_SOURCE;
     if (dest.filetype == kExtract) {
         std::vector<std::string> written;
         return ExtractImages(
-            doc.filename, source, dest.filename, c.stop, [&](double share) { Report(c, share); },
-            written);
+            doc.filename, doc.filetype, dest.filename, c.stop,
+            [&](double share) { Report(c, share); }, written);
     }
-    bool officeIn = IsOfficeSource(source) || source == kFb2 || IsWebSource(source);
-    bool supported =
-        (officeIn && (IsOfficeTarget(dest.filetype) || dest.filetype == kPdf ||
-                      IsImageTarget(dest.filetype))) ||
-        ((source == kPdf || source == kXps) &&
-         (dest.filetype == kPdf || dest.filetype == kTxt || IsImageTarget(dest.filetype))) ||
-        ((IsPictureSource(source) || IsPresentationSource(source)) &&
-         (dest.filetype == kPdf || IsImageTarget(dest.filetype)));
-    if (!supported)
+    const auto route = conversion::FindRoute(doc.filetype, dest.filetype);
+    if (!route)
         return KIVCONV_E_UNSUPPORTED;
-    fs::path target(dest.filename);
+    const fs::path target(dest.filename);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
 
-    if (source == kPdf)
-        return FromPdf(doc.filename, dest, c, 0.0);
-    if (IsPictureSource(source))
-        return FromPictures(doc, dest, index, c);
-    if (source == kXps)
-        return FromXps(doc, dest, index, c);
-
     Scratch scratch(c, index);
-    Report(c, 0.05);
-    // The engine reads a copy with a plain name whose extension names the format.
-    std::string input;
-    if (source == kFb2) {
-#if FOLIOPORT_HAVE_FB2PORTER
-        if (HRESULT hr = Fb2ToDocx(doc.filename, scratch.dir, input); FAILED(hr))
+    std::string source = doc.filename;
+    // A PDF unlocked in the preview converts with the password it was opened with.
+    if (doc.filetype == kPdf && !c.password.empty()) {
+        const std::string unlocked = (fs::path(scratch.dir) / "unlocked.pdf").string();
+        if (HRESULT hr = UnlockPdf(source, c.password, unlocked); FAILED(hr))
             return hr;
-        source = kDocx;
-        // The book's package already is the word-processing document asked for.
-        if (dest.filetype == kDocx) {
-            HRESULT hr = PlaceFile(input, dest.filename);
-            if (SUCCEEDED(hr))
-                Report(c, 1.0);
-            return hr;
-        }
-#else
-        return KIVCONV_E_NOENGINE;
-#endif
-    } else if (IsWebSource(source)) {
-#if FOLIOPORT_HAVE_WEBDOC
-        const webdoc::DocumentKind kind = source == kEpub   ? webdoc::DocumentKind::Epub
-                                          : source == kMobi ? webdoc::DocumentKind::Mobi
-                                                            : webdoc::DocumentKind::Mht;
-        const webdoc::Status st = webdoc::ConvertFile(
-            doc.filename, kind, (fs::path(scratch.dir) / "web").string(), &input);
-        if (st == webdoc::Status::WriteFailed)
-            return KIVCONV_E_WRITE;
-        if (st != webdoc::Status::Ok)
-            return KIVCONV_E_SOURCE;
-        source = kHtml;
-#else
-        return KIVCONV_E_UNSUPPORTED;
-#endif
-    } else {
-        input = (fs::path(scratch.dir) / ("source" + FormatExtension(source))).string();
-        fs::copy_file(doc.filename, input, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            return KIVCONV_E_SOURCE;
+        source = unlocked;
     }
-    Report(c, 0.1);
-
-    bool viaPdf = dest.filetype == kPdf || IsImageTarget(dest.filetype);
-    std::string written;
-    HRESULT hr =
-        OfficeConvert(input, source, viaPdf ? kPdf : dest.filetype, scratch.dir, c, written);
+    Report(c, 0.02);
+    RouteRun run(doc, dest, scratch.dir, c);
+    HRESULT hr = run.Run(*route, source);
+    // Stopped while placing the result: a stopped destination leaves nothing behind.
+    if (SUCCEEDED(hr) && c.stop && c.stop->load()) {
+        fs::remove(dest.filename, ec);
+        hr = KIVCONV_E_STOPPED;
+    }
     if (FAILED(hr))
-        return hr;
-    Report(c, 0.7);
-    if (viaPdf) {
-        if (dest.filetype == kPdf && !dest.options.security && !dest.options.watermark)
-            hr = PlaceFile(written, dest.filename);
-        else
-            return FromPdf(written, dest, c, 0.7);
-    } else if (dest.filetype == kTxt) {
-        hr = WriteText(written, dest.filename, dest.options.textEncoding);
-    } else {
-        hr = PlaceFile(written, dest.filename);
-    }
-    if (SUCCEEDED(hr))
-        Report(c, 1.0);
+        fs::remove(dest.filename + ".part", ec);
     return hr;
 }
 

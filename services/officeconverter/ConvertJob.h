@@ -1,4 +1,4 @@
-// One destination of one task document, converted with the engine the pair needs.
+// One destination of one task document, converted along the route of its pair of formats.
 #pragma once
 
 #include "services/officeconverter/ConvertTask.h"
@@ -6,21 +6,51 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace officeconv {
 
+// Results of office engine steps made ahead for a whole run, by step key.
+struct OfficeAhead {
+    std::mutex mutex;
+    std::map<std::string, std::string> files;
+};
+
 struct JobContext {
-    std::string workDir;    // private folder of the run, removed by its owner
-    std::string profileDir; // the office engine's private profile for the run
+    std::string workDir; // private folder of the run, removed by its owner
     std::chrono::milliseconds officeTimeLimit{180000};
     const std::atomic<bool>* stop = nullptr;
     ProgressFn progress;
+    std::string password;  // opens an encrypted source (from the files cache), or empty
+    int documentIndex = 0; // the document's place in the task, part of the step keys
+    std::shared_ptr<OfficeAhead> ahead;
+};
+
+// The office engine step a destination's route comes to after its in-process import steps.
+struct OfficeWork {
+    std::string key; // the same for every destination sharing the step and its input
+    std::string input, filter, inFilter;
 };
 
 // S_OK when the destination was written; a KIVCONV_E_* code otherwise, with nothing left
 // at the destination. `index` makes the document's scratch folder unique within the run.
 HRESULT ConvertDestination(const TaskDocument& document, const TaskDestination& destination,
                            int index, const JobContext& context);
+
+// The key of the first office engine step of the destination's route, when only in-process
+// import steps come before it; nullopt otherwise.
+std::optional<std::string> OfficeStepKey(const TaskDocument& document,
+                                         const TaskDestination& destination, int documentIndex);
+
+// Runs those import steps in `scratch` and answers the engine call to make ahead; the input
+// is renamed to `stem` so many inputs can share one engine call.
+std::optional<OfficeWork> PrepareOfficeStep(const TaskDocument& document,
+                                            const TaskDestination& destination,
+                                            const std::string& scratch, const std::string& stem,
+                                            const JobContext& context);
 
 } // namespace officeconv

@@ -1,5 +1,7 @@
 #include "services/officeconverter/ConvertTask.h"
 
+#include "services/interfaces/FormatTable.h"
+
 #include "platform/text/Text.h"
 #include "platform/xml/XmlDom.h"
 
@@ -193,55 +195,7 @@ std::optional<ConvertTask> ParseTask(std::u16string_view xml, std::string* error
 }
 
 std::string FormatExtension(LONG code) {
-    switch (code) {
-    case kDocx:
-        return ".docx";
-    case kDoc:
-        return ".doc";
-    case kOdt:
-        return ".odt";
-    case kRtf:
-        return ".rtf";
-    case kTxt:
-        return ".txt";
-    case kHtml:
-        return ".html";
-    case kMht:
-        return ".mht";
-    case kEpub:
-        return ".epub";
-    case kFb2:
-        return ".fb2";
-    case kMobi:
-        return ".mobi";
-    case kPptx:
-        return ".pptx";
-    case kPpt:
-        return ".ppt";
-    case kOdp:
-        return ".odp";
-    case 257:
-        return ".xlsx";
-    case 258:
-        return ".xls";
-    case kPdf:
-        return ".pdf";
-    case 515:
-        return ".djvu";
-    case 516:
-        return ".xps";
-    case kImage:
-    case kJpeg:
-        return ".jpg";
-    case kTiff:
-        return ".tiff";
-    case kGif:
-        return ".gif";
-    case kPng:
-        return ".png";
-    default:
-        return {};
-    }
+    return std::string(formats::SourceExtension(static_cast<int>(code)));
 }
 
 } // namespace officeconv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win/WinTypes.h"
+#include "services/interfaces/FormatTable.h"
 
 #include <optional>
 #include <string>
@@ -11,27 +12,27 @@ namespace officeconv {
 
 // Format codes the service knows.
 enum FormatCode : LONG {
-    kDocx = 65,
-    kDoc = 66,
-    kOdt = 67,
-    kRtf = 68,
-    kTxt = 69,
-    kHtml = 70,
-    kMht = 71,
-    kEpub = 72,
-    kFb2 = 73,
-    kMobi = 74,
-    kPptx = 129,
-    kPpt = 130,
-    kOdp = 131,
-    kPdf = 513,
-    kXps = 516,
-    kImage = 1024,
-    kJpeg = 1025,
-    kTiff = 1026,
-    kGif = 1028,
-    kPng = 1029,
-    kExtract = 2049,
+    kDocx = formats::Docx,
+    kDoc = formats::Doc,
+    kOdt = formats::Odt,
+    kRtf = formats::Rtf,
+    kTxt = formats::Txt,
+    kHtml = formats::Html,
+    kMht = formats::Mht,
+    kEpub = formats::Epub,
+    kFb2 = formats::Fb2,
+    kMobi = formats::Mobi,
+    kPptx = formats::Pptx,
+    kPpt = formats::Ppt,
+    kOdp = formats::Odp,
+    kPdf = formats::Pdf,
+    kXps = formats::Xps,
+    kImage = formats::Image,
+    kJpeg = formats::Jpeg,
+    kTiff = formats::Tiff,
+    kGif = formats::Gif,
+    kPng = formats::Png,
+    kExtract = formats::ExtractImages,
 };
 
 enum class TextEncoding { Utf8 = 0, Unicode = 1, Ansi = 2 };
@@ -84,7 +85,7 @@ struct ConvertTask {
 // Reads a whole task; nullopt with `error` set when the text is not a usable task.
 std::optional<ConvertTask> ParseTask(std::u16string_view xml, std::string* error = nullptr);
 
-// The extension the format writes, with its dot ("" when none).
+// The extension a source of the format is read under, with its dot ("" when none).
 std::string FormatExtension(LONG code);
 
 } // namespace officeconv

@@ -32,9 +32,16 @@ bool WriteBytes(const std::string& path, const unsigned char* data, size_t size)
     return static_cast<bool>(out);
 }
 
-std::string NextName(const std::string& folder, const std::string& stem, int n,
+// The next free name: pictures of two documents with one stem never overwrite each other.
+std::string NextName(const std::string& folder, const std::string& stem, int& n,
                      const std::string& ext) {
-    return (fs::path(folder) / (stem + "_" + std::to_string(n) + ext)).string();
+    for (;;) {
+        fs::path path = fs::path(folder) / (stem + "_" + std::to_string(n) + ext);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(path, ec)))
+            return path.string();
+        ++n;
+    }
 }
 
 bool HasFilter(QPDFObjectHandle dict, const std::string& name) {

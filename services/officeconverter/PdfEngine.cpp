@@ -41,6 +41,9 @@ namespace officeconv {
 
 namespace {
 
+// Pages or frames of one source at most.
+constexpr int kMaxPages = 20000;
+
 bool Stopped(const std::atomic<bool>* stop) {
     return stop && stop->load();
 }
@@ -69,6 +72,9 @@ HRESULT LoadPdf(const std::string& path, std::unique_ptr<Poppler::Document>& doc
         return KIVCONV_E_SOURCE;
     if (doc->isLocked())
         return KIVCONV_E_PASSWORD;
+    // Page counts come from the file: beyond any real document, it fails alone.
+    if (doc->numPages() > kMaxPages)
+        return KIVCONV_E_SOURCE;
     doc->setRenderHint(Poppler::Document::Antialiasing);
     doc->setRenderHint(Poppler::Document::TextAntialiasing);
     return S_OK;
@@ -270,10 +276,11 @@ HRESULT WritePageImages(int count, const std::function<QImage(int)>& page, const
 #if FOLIOPORT_HAVE_TIFF
     std::unique_ptr<TiffWriter> tiff;
     if (job.target == kTiff) {
-        tiff = std::make_unique<TiffWriter>(job.destination, options.tiffCompression);
+        // Under a neighbour name until every page is in.
+        tiff = std::make_unique<TiffWriter>(job.destination + ".part", options.tiffCompression);
         if (!tiff->Ok())
             return KIVCONV_E_WRITE;
-        written.push_back(job.destination);
+        written.push_back(job.destination + ".part");
     }
 #else
     if (job.target == kTiff && options.tiffCompression > TiffCompression::Lzw)
@@ -306,14 +313,14 @@ HRESULT WritePageImages(int count, const std::function<QImage(int)>& page, const
             double dpi = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : job.dpi;
             ok = tiff->AddPage(image, i, count, dpi);
 #else
-            std::string name = PageName(job.destination, i, count);
+            std::string name = PageName(job.destination, i, count) + ".part";
             written.push_back(name);
             QImageWriter w(QString::fromStdString(name), "tiff");
             w.setCompression(options.tiffCompression == TiffCompression::Lzw ? 1 : 0);
             ok = w.write(image);
 #endif
         } else {
-            std::string name = PageName(job.destination, i, count);
+            std::string name = PageName(job.destination, i, count) + ".part";
             written.push_back(name);
             if (job.target == kJpeg || job.target == kImage)
                 ok = WriteQtImage(image.convertToFormat(QImage::Format_RGB888), name, "jpeg",
@@ -332,6 +339,23 @@ HRESULT WritePageImages(int count, const std::function<QImage(int)>& page, const
         if (job.progress)
             job.progress(double(i + 1) / count);
     }
+#if FOLIOPORT_HAVE_TIFF
+    tiff.reset(); // closed before it takes its name
+#endif
+    // Every page is complete: each takes its own name.
+    std::vector<std::string> placed;
+    for (const std::string& partial : written) {
+        const std::string name = partial.substr(0, partial.size() - 5);
+        std::error_code ec;
+        fs::rename(partial, name, ec);
+        if (ec) {
+            RemoveAll(placed);
+            RemoveAll(written);
+            return KIVCONV_E_WRITE;
+        }
+        placed.push_back(name);
+    }
+    written = std::move(placed);
     return S_OK;
 }
 
@@ -349,9 +373,15 @@ HRESULT RenderPdfPages(const PageImageJob& job, std::vector<std::string>& writte
         count,
         [&](int i) {
             std::unique_ptr<Poppler::Page> page(doc->page(i));
-            QImage image = page ? page->renderToImage(job.dpi, job.dpi) : QImage();
-            image.setDotsPerMeterX(static_cast<int>(job.dpi / 0.0254 + 0.5));
-            image.setDotsPerMeterY(static_cast<int>(job.dpi / 0.0254 + 0.5));
+            // Without a set resolution a page becomes about 1,600 pixels high.
+            double dpi = job.dpi;
+            if (dpi <= 0) {
+                const double points = page ? page->pageSizeF().height() : 0;
+                dpi = points > 0 ? std::clamp(1600.0 * 72.0 / points, 20.0, 600.0) : 150.0;
+            }
+            QImage image = page ? page->renderToImage(dpi, dpi) : QImage();
+            image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+            image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
             return image;
         },
         job, written);
@@ -369,7 +399,7 @@ public:
         if (!reader_.canRead())
             return 0;
         int n = reader_.imageCount();
-        return std::clamp(n, 1, 100000);
+        return n > kMaxPages ? 0 : std::max(n, 1);
     }
     QImage Frame(int i) {
         if (i > 0 && !reader_.jumpToNextImage())
@@ -483,14 +513,41 @@ HRESULT PdfToText(const std::string& pdf, const std::string& destination, TextEn
         if (progress)
             progress(double(i + 1) / std::max(count, 1));
     }
-    std::string bytes = EncodeText(all, encoding);
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    return WriteTextFile(EncodeText(all, encoding), destination);
+}
+
+HRESULT WriteTextFile(const std::string& bytes, const std::string& destination) {
+    // Under a neighbour name first, so the destination never holds half a text.
+    const std::string partial = destination + ".part";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) {
+    std::error_code ec;
+    if (out)
+        fs::rename(partial, destination, ec);
+    if (!out || ec) {
+        fs::remove(partial, ec);
+        return KIVCONV_E_WRITE;
+    }
+    return S_OK;
+}
+
+HRESULT UnlockPdf(const std::string& source, const std::string& password,
+                  const std::string& destination) {
+    try {
+        QPDF pdf;
+        pdf.processFile(source.c_str(), password.c_str());
+        QPDFWriter writer(pdf, destination.c_str());
+        writer.setPreserveEncryption(false);
+        writer.write();
+    } catch (const QPDFExc& e) {
         std::error_code ec;
         fs::remove(destination, ec);
-        return KIVCONV_E_WRITE;
+        return e.getErrorCode() == qpdf_e_password ? KIVCONV_E_PASSWORD : KIVCONV_E_SOURCE;
+    } catch (const std::exception&) {
+        std::error_code ec;
+        fs::remove(destination, ec);
+        return KIVCONV_E_SOURCE;
     }
     return S_OK;
 }

@@ -21,7 +21,7 @@ struct PageImageJob {
     std::string destination; // one page: this name; more: <stem>_<n><ext>; TIFF: one file
     LONG target = kPng;      // kJpeg, kImage, kPng, kTiff, kGif
     const ConvertOptions* options = nullptr;
-    double dpi = 150;
+    double dpi = 0; // 0: each page about 1,600 pixels high
     const std::atomic<bool>* stop = nullptr;
     ProgressFn progress;
 };
@@ -41,6 +41,14 @@ HRESULT PicturesToPdf(const std::string& source, const std::string& destination,
 // The text of every page, pages separated by a form feed, in the asked encoding.
 HRESULT PdfToText(const std::string& pdf, const std::string& destination, TextEncoding encoding,
                   const std::atomic<bool>* stop, const ProgressFn& progress);
+
+// Writes bytes under a neighbour name and renames it into place.
+HRESULT WriteTextFile(const std::string& bytes, const std::string& destination);
+
+// A copy of an encrypted PDF without its encryption, opened with `password` (memory only),
+// in a private scratch folder. KIVCONV_E_PASSWORD when the password does not open it.
+HRESULT UnlockPdf(const std::string& source, const std::string& password,
+                  const std::string& destination);
 
 // Copies a PDF to `destination`, drawing the watermark on every page and encrypting with
 // the passwords and rights when asked. Passwords stay in memory.

@@ -3,7 +3,14 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Variant.h"
 #include "platform/text/Text.h"
+#include "services/conversion/OfficeRunner.h"
+#include "services/interfaces/FormatTable.h"
+#include "services/interfaces/OfficeFile.h"
 #include "services/officeconverter/ConvertJob.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -167,9 +174,129 @@ HRESULT CKivOfficeUniversalConverter::Start(BSTR taskXml) {
 }
 
 HRESULT CKivOfficeUniversalConverter::Stop() {
+    // The step in progress is abandoned at its next check; the window does not wait for it.
     stop_ = true;
-    Join();
     return S_OK;
+}
+
+std::string CKivOfficeUniversalConverter::PasswordOf(LONG id) {
+    com::ComPtr<IKivOfficeFilesCache> cache;
+    {
+        std::lock_guard lock(mutex_);
+        cache = cache_;
+    }
+    if (!cache)
+        return {};
+    com::ComPtr<IUnknown> file;
+    if (FAILED(cache->GetFile(id, file.ReleaseAndGetAddressOf())) || !file)
+        return {};
+    com::ComPtr<IKivOfficeFileSource> source;
+    if (FAILED(file->QueryInterface(IID_IKivOfficeFileSource,
+                                    reinterpret_cast<void**>(source.ReleaseAndGetAddressOf()))) ||
+        !source)
+        return {};
+    BSTR secret = nullptr;
+    std::string password;
+    if (SUCCEEDED(source->GetOpenPassword(&secret)) && secret) {
+        password = com::BstrToUtf8(secret);
+        std::fill(secret, secret + SysStringLen(secret), u'\0');
+    }
+    SysFreeString(secret);
+    return password;
+}
+
+namespace {
+
+void Wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
+
+// What a destination's own thread and the run share; the run may leave the thread behind.
+struct DestinationState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    HRESULT result = E_FAIL;
+    std::atomic<bool> stop{false};
+};
+
+} // namespace
+
+void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::ConvertTask& task,
+                                                        const std::string& workDir,
+                                                        const officeconv::JobContext& context) {
+    std::map<std::string, bool> seen;
+    std::vector<std::pair<size_t, size_t>> work;
+    for (size_t d = 0; d < task.documents.size(); ++d)
+        for (size_t k = 0; k < task.documents[d].destinations.size(); ++k) {
+            auto key = officeconv::OfficeStepKey(
+                task.documents[d], task.documents[d].destinations[k], static_cast<int>(d));
+            if (key && seen.emplace(*key, true).second)
+                work.emplace_back(d, k);
+        }
+    if (work.size() < 2)
+        return; // one engine call gains nothing from being made ahead
+    // Import steps in-process, in parallel; then one engine batch per filter.
+    std::vector<std::optional<officeconv::OfficeWork>> prepared(work.size());
+    {
+        std::atomic<size_t> next{0};
+        auto worker = [&] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            for (size_t i; (i = next++) < work.size() && !stop_;) {
+                const auto& doc = task.documents[work[i].first];
+                officeconv::JobContext c = context;
+                c.documentIndex = static_cast<int>(work[i].first);
+                c.stop = &stop_;
+                c.password = PasswordOf(doc.id);
+                const std::string dir = (fs::path(workDir) / "ahead" / std::to_string(i)).string();
+                prepared[i] = officeconv::PrepareOfficeStep(doc, doc.destinations[work[i].second],
+                                                            dir, "a" + std::to_string(i), c);
+                Wipe(c.password);
+            }
+            CoUninitialize();
+        };
+        std::vector<std::thread> threads;
+        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        for (unsigned t = 1; t < n; ++t)
+            threads.emplace_back(worker);
+        worker();
+        for (auto& t : threads)
+            t.join();
+    }
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> groups;
+    for (size_t i = 0; i < prepared.size(); ++i)
+        if (prepared[i])
+            groups[{prepared[i]->filter, prepared[i]->inFilter}].push_back(i);
+    // The batches outlive every thread that reads them.
+    std::vector<conversion::OfficeBatch> batches;
+    std::vector<std::vector<size_t>> memberLists;
+    for (auto& [filter, members] : groups) {
+        conversion::OfficeBatch batch;
+        batch.filter = filter.first;
+        batch.inFilter = filter.second;
+        batch.outDir = (fs::path(workDir) / "ahead-out" / std::to_string(batches.size())).string();
+        batch.timeLimitPerFile = officeTimeLimit_;
+        batch.stop = &stop_;
+        for (size_t i : members)
+            batch.inputs.push_back(prepared[i]->input);
+        batches.push_back(std::move(batch));
+        memberLists.push_back(members);
+    }
+    std::vector<std::thread> calls;
+    for (size_t g = 0; g < batches.size(); ++g)
+        calls.emplace_back([&, g] {
+            const auto outputs = conversion::RunOfficeBatch(batches[g]);
+            std::lock_guard lock(context.ahead->mutex);
+            for (size_t j = 0; j < outputs.size(); ++j)
+                if (outputs[j].status == conversion::EngineStatus::Ok)
+                    context.ahead->files[prepared[memberLists[g][j]]->key] = outputs[j].file;
+        });
+    for (auto& t : calls)
+        t.join();
 }
 
 void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string tempRoot) {
@@ -201,18 +328,30 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
 
     officeconv::JobContext context;
     context.workDir = workDir;
-    context.profileDir = (fs::path(workDir) / "profile").string();
     context.officeTimeLimit = officeTimeLimit_;
-    context.stop = &stop_;
+
+    // Office engine steps of the whole run are made ahead, grouped by filter, each group's
+    // documents shared out over several engine instances at once.
+    context.ahead = std::make_shared<officeconv::OfficeAhead>();
+#if !defined(__SANITIZE_THREAD__)
+    // (The thread sanitizer loses the hand-offs of threads that fork an engine, which the
+    // batches' threads do; its builds convert one document at a time.)
+    if (!workDir.empty())
+        MakeOfficeStepsAhead(task, workDir, context);
+#endif
 
     int index = 0;
-    for (auto& doc : task.documents) {
-        for (auto& dest : doc.destinations) {
+    for (size_t d = 0; d < task.documents.size(); ++d) {
+        auto& doc = task.documents[d];
+        std::string password = PasswordOf(doc.id);
+        for (size_t k = 0; k < doc.destinations.size(); ++k) {
+            auto& dest = doc.destinations[k];
             if (stop_)
                 break;
             events_->FireDispatch(DISPID_ConvOnDestinationFileStart, {com::Variant(doc.id)});
             LONG lastFile = -1;
-            context.progress = [&](double share) {
+            auto state = std::make_shared<DestinationState>();
+            auto fireProgress = [&](double share) {
                 // Events at whole per cent steps are plenty for a progress bar.
                 LONG value = static_cast<LONG>(std::floor(share * 100)) * (kConvProgressMax / 100);
                 if (value != lastFile) {
@@ -222,12 +361,63 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                     overall(share);
                 }
             };
-            HRESULT hr = workDir.empty()
-                             ? KIVCONV_E_WRITE
-                             : officeconv::ConvertDestination(doc, dest, index++, context);
+            officeconv::JobContext job = context;
+            job.stop = &state->stop;
+            job.password = password;
+            job.documentIndex = static_cast<int>(d);
+            job.progress = [state, &fireProgress](double share) {
+                std::lock_guard lock(state->mutex);
+                if (!state->abandoned)
+                    fireProgress(share);
+            };
+            HRESULT hr = KIVCONV_E_WRITE;
+            if (!workDir.empty()) {
+                // The destination converts on a thread of its own, so a step that does not
+                // come back (an in-process engine) fails this destination only, and Stop
+                // never waits for it.
+                auto hook = stepHook_;
+                std::thread([state, job, doc, dest, index, hook]() mutable {
+                    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                    if (hook)
+                        hook();
+                    HRESULT r = state->stop ? KIVCONV_E_STOPPED
+                                            : officeconv::ConvertDestination(doc, dest, index, job);
+                    Wipe(job.password);
+                    if (dest.options.security) {
+                        Wipe(dest.options.security->ownerPassword);
+                        Wipe(dest.options.security->userPassword);
+                    }
+                    CoUninitialize();
+                    std::lock_guard lock(state->mutex);
+                    state->result = r;
+                    state->finished = true;
+                    state->done.notify_all();
+                }).detach();
+                ++index;
+                const auto deadline = std::chrono::steady_clock::now() + documentTimeLimit_;
+                std::unique_lock lock(state->mutex);
+                while (!state->finished) {
+                    if (stop_ || std::chrono::steady_clock::now() > deadline) {
+                        // Left behind: it ends at its next check and reports nothing more.
+                        state->abandoned = true;
+                        state->stop = true;
+                        hr = stop_ ? KIVCONV_E_STOPPED : KIVCONV_E_TIMEOUT;
+                        break;
+                    }
+                    state->done.wait_for(lock, std::chrono::milliseconds(50));
+                }
+                if (state->finished)
+                    hr = state->result;
+                state->abandoned = true;
+                // A stopped step usually ends at its next check: a moment's grace lets it
+                // clear what it began before OnComplete, without holding the caller.
+                if (!state->finished && stop_)
+                    state->done.wait_for(lock, std::chrono::seconds(1),
+                                         [&] { return state->finished; });
+            }
             if (SUCCEEDED(hr)) {
                 if (lastFile != kConvProgressMax)
-                    context.progress(1.0);
+                    fireProgress(1.0);
                 events_->FireDispatch(DISPID_ConvOnDestinationFileComplete, {com::Variant(doc.id)});
             } else if (hr != KIVCONV_E_STOPPED) {
                 events_->FireDispatch(DISPID_ConvOnError,
@@ -237,10 +427,18 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
             if (!stop_)
                 overall(0.0);
         }
+        Wipe(password);
         if (stop_)
             break;
     }
-    context.progress = nullptr;
+    for (auto& d : task.documents)
+        for (auto& dest : d.destinations)
+            if (dest.options.security) {
+                Wipe(dest.options.security->ownerPassword);
+                Wipe(dest.options.security->userPassword);
+            }
+    // A destination left behind may still be writing in its scratch folder; what it leaves
+    // is removed with the folder it cannot find any more.
     if (!workDir.empty())
         fs::remove_all(workDir, ec);
     CoUninitialize();

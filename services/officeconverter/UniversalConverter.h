@@ -6,10 +6,12 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
 #include "services/interfaces/OfficeConverter.h"
+#include "services/officeconverter/ConvertJob.h"
 #include "services/officeconverter/ConvertTask.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -40,10 +42,18 @@ public:
 
     // Time limit of one office engine call (tests shorten it).
     void SetOfficeTimeLimit(std::chrono::milliseconds limit) { officeTimeLimit_ = limit; }
+    // Time limit of one destination, in-process engines included; past it that destination
+    // fails and the run goes on.
+    void SetDocumentTimeLimit(std::chrono::milliseconds limit) { documentTimeLimit_ = limit; }
+    // Called on a destination's own thread before it converts (tests block it there).
+    void SetStepHookForTest(std::function<void()> hook) { stepHook_ = std::move(hook); }
     bool Running() const { return running_.load(); }
 
 private:
     void Run(officeconv::ConvertTask task, std::string tempRoot);
+    std::string PasswordOf(LONG id);
+    void MakeOfficeStepsAhead(const officeconv::ConvertTask& task, const std::string& workDir,
+                              const officeconv::JobContext& context);
     void Join();
 
     com::ConnectionPoint* events_;
@@ -54,4 +64,6 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
     std::chrono::milliseconds officeTimeLimit_{180000};
+    std::chrono::milliseconds documentTimeLimit_{900000};
+    std::function<void()> stepHook_;
 };

@@ -1,26 +1,15 @@
 #include "services/officefile/OfficeConverter.h"
 
-#include "fb2porter/FB2Ids.h"
-#include "platform/com/Activation.h"
+#include "services/conversion/Bundle.h"
+#include "services/conversion/OfficeRunner.h"
+#include "services/conversion/WebPage.h"
 #include "services/interfaces/OfficeFile.h"
 
 #if OFFICEFILE_HAVE_WEBDOC
 #include "services/webdoc/WebDoc.h"
 #endif
 
-#include <zip.h>
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
-
-#include <algorithm>
 #include <filesystem>
-#include <vector>
 
 namespace officefile {
 namespace {
@@ -65,21 +54,17 @@ bool IsWebDocument(LONG format) {
 
 HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::string& workDir,
                           std::string* htmlPath) {
-#if OFFICEFILE_HAVE_WEBDOC
     if (!IsWebDocument(format))
         return E_INVALIDARG;
     const std::string folder = (std::filesystem::path(workDir) / "web").string();
-    const webdoc::DocumentKind kind = format == KIV_FMT_EPUB   ? webdoc::DocumentKind::Epub
-                                      : format == KIV_FMT_MOBI ? webdoc::DocumentKind::Mobi
-                                                               : webdoc::DocumentKind::Mht;
-    const webdoc::Status st = webdoc::ConvertFile(source, kind, folder, htmlPath);
-    if (st == webdoc::Status::Ok)
+    switch (conversion::WebSourceToPage(source, format, folder, *htmlPath)) {
+    case conversion::PageStatus::Ok:
         return S_OK;
-    return st == webdoc::Status::WriteFailed ? KIV_E_ENGINE : KIV_E_UNSUPPORTED;
-#else
-    (void)source, (void)format, (void)workDir, (void)htmlPath;
-    return KIV_E_UNSUPPORTED;
-#endif
+    case conversion::PageStatus::WriteFailed:
+        return KIV_E_ENGINE;
+    default:
+        return KIV_E_UNSUPPORTED;
+    }
 }
 
 HRESULT CheckWebDocument(const std::string& source, LONG format) {
@@ -93,138 +78,59 @@ HRESULT CheckWebDocument(const std::string& source, LONG format) {
 }
 
 std::string FindOfficeProgram() {
-    return QStandardPaths::findExecutable(QStringLiteral("soffice")).toStdString();
+    return conversion::FindOfficeProgram();
 }
 
 HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& workDir,
                      const std::atomic<bool>& stop, std::chrono::milliseconds limit,
                      std::string* pdfPath) {
+    namespace fs = std::filesystem;
     const bool web = IsWebDocument(format);
     const char* ext = web ? "html" : ExtensionOf(format);
-    const QString program = QString::fromStdString(FindOfficeProgram());
-    if (!ext || program.isEmpty())
+    if (!ext || FindOfficeProgram().empty())
         return KIV_E_ENGINE;
-    const QDir work(QString::fromStdString(workDir));
-    QString input = work.filePath(QStringLiteral("source.") + QLatin1String(ext));
-    const QString outDir = work.filePath(QStringLiteral("pdf"));
-    const QString profile = work.filePath(QStringLiteral("profile"));
+    const fs::path work(workDir);
+    std::string input = (work / (std::string("source.") + ext)).string();
+    std::error_code ec;
     if (web) {
         // The page links its resources by relative names, so it is read where it was written.
-        std::string page;
-        if (HRESULT hr = WebDocumentToHtml(source, format, workDir, &page); FAILED(hr))
+        if (HRESULT hr = WebDocumentToHtml(source, format, workDir, &input); FAILED(hr))
             return hr;
-        input = QString::fromStdString(page);
+    } else if (format == KIV_FMT_HTML) {
+        // Its local pictures come along; remote references are dropped.
+        if (conversion::PrepareHtmlSource(source, (work / "web").string(), input) !=
+            conversion::PageStatus::Ok)
+            return KIV_E_UNSUPPORTED;
     } else {
-        QFile::remove(input);
-        if (!QFile::link(QFileInfo(QString::fromStdString(source)).absoluteFilePath(), input) &&
-            !QFile::copy(QString::fromStdString(source), input))
+        fs::remove(input, ec);
+        fs::create_symlink(fs::absolute(source, ec), input, ec);
+        if (ec && !fs::copy_file(source, input, ec))
             return KIV_E_ENGINE;
     }
-    if (!work.mkpath(QStringLiteral("pdf")) || !work.mkpath(QStringLiteral("profile")))
+    const bool presentation =
+        format == KIV_FMT_PPTX || format == KIV_FMT_PPT || format == KIV_FMT_ODP;
+    // Pages of a web page go into the word processor, whose import keeps chapter breaks.
+    const bool page = web || format == KIV_FMT_HTML;
+    std::string pdf;
+    const conversion::EngineStatus st = conversion::RunOffice(
+        input, conversion::OfficeFilterFor(KIV_FMT_PDF, presentation),
+        page ? "HTML (StarWriter)" : "", (work / "pdf").string(), limit, &stop, pdf);
+    if (st == conversion::EngineStatus::Stopped)
+        return E_ABORT;
+    if (st != conversion::EngineStatus::Ok)
         return KIV_E_ENGINE;
-
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("--nolockcheck"),
-                          QStringLiteral("-env:UserInstallation=") +
-                              QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
-                          QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                          QStringLiteral("--outdir"), outDir});
-    // Into the word processor, whose import keeps the chapters' page breaks.
-    if (web)
-        process.setArguments(process.arguments() << QStringLiteral("--infilter=HTML (StarWriter)"));
-    process.setArguments(process.arguments() << input);
-    process.setWorkingDirectory(work.path());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(10000))
-        return KIV_E_ENGINE;
-
-    QElapsedTimer timer;
-    timer.start();
-    HRESULT hr = S_OK;
-    while (!process.waitForFinished(100)) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (stop.load()) {
-            hr = E_ABORT;
-            break;
-        }
-        if (timer.elapsed() > limit.count()) {
-            hr = KIV_E_ENGINE;
-            break;
-        }
-        process.readAll(); // keep the pipe from filling
-    }
-    if (FAILED(hr)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return hr;
-    }
-    const QString pdf =
-        QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".pdf"));
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
-        !QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
-        return KIV_E_ENGINE;
-    *pdfPath = pdf.toStdString();
+    *pdfPath = pdf;
     return S_OK;
 }
 
-namespace {
-
-// Packs a folder into a zip archive, content types first as packages expect.
-bool ZipFolder(const std::filesystem::path& folder, const std::string& archive) {
-    namespace fs = std::filesystem;
-    int err = 0;
-    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za)
-        return false;
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && !it->is_symlink(ec))
-            files.push_back(it->path());
-    std::stable_partition(files.begin(), files.end(),
-                          [](const fs::path& p) { return p.filename() == "[Content_Types].xml"; });
-    bool ok = !ec && !files.empty();
-    for (const fs::path& file : files) {
-        if (!ok)
-            break;
-        const std::string name = fs::relative(file, folder, ec).generic_string();
-        zip_source_t* src = zip_source_file(za, file.c_str(), 0, -1);
-        ok = !ec && src && zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) >= 0;
-        if (!ok && src)
-            zip_source_free(src);
-    }
-    if (!ok) {
-        zip_discard(za);
-        return false;
-    }
-    return zip_close(za) == 0;
-}
-
-} // namespace
-
 bool BookConverterAvailable() {
-    com::ComPtr<IFB2File> book;
-    return SUCCEEDED(com::CreateInstance(CLSID_CFB2File, book, nullptr, CLSCTX_INPROC_SERVER));
+    return conversion::BookConverterAvailable();
 }
 
 HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
                           std::string* docxPath) {
-    com::ComPtr<IFB2File> book;
-    if (FAILED(com::CreateInstance(CLSID_CFB2File, book, nullptr, CLSCTX_INPROC_SERVER)))
-        return KIV_E_ENGINE;
-    const std::filesystem::path folder = std::filesystem::path(workDir) / "book";
-    com::Bstr src(source), dst(folder.string()), options(std::string_view("<Options/>"));
-    // S_FALSE is the library's failure answer.
-    if (book->LoadFromFile(src.Get(), dst.Get(), options.Get()) != S_OK ||
-        !std::filesystem::exists(folder / "word" / "document.xml"))
-        return KIV_E_ENGINE;
-    const std::string docx = (std::filesystem::path(workDir) / "book.docx").string();
-    if (!ZipFolder(folder, docx))
+    std::string docx;
+    if (conversion::Fb2ToDocx(source, workDir, docx) != conversion::BookStatus::Ok)
         return KIV_E_ENGINE;
     *docxPath = docx;
     return S_OK;

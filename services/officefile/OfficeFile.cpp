@@ -128,6 +128,17 @@ HRESULT CKivOfficeFile::set_Password(BSTR password) {
     return S_OK;
 }
 
+HRESULT CKivOfficeFile::GetOpenPassword(BSTR* password) {
+    if (!password)
+        return E_POINTER;
+    std::lock_guard lock(mutex_);
+    *password = nullptr;
+    if (!open_)
+        return KIV_E_NOTOPEN;
+    *password = com::AllocBstrUtf8(password_);
+    return *password ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT CKivOfficeFile::OpenFile(BSTR path, BSTR password) {
     if (!path || SysStringLen(path) == 0)
         return E_INVALIDARG;

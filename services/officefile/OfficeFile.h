@@ -22,12 +22,14 @@ class QTemporaryDir;
 class CKivOfficeFile : public com::ObjectRoot,
                        public com::DispatchImpl<CKivOfficeFile, IKivOfficeFile>,
                        public com::ConnectionPointContainerImpl,
+                       public IKivOfficeFileSource,
                        public com::ProvideClassInfo2Impl<CKivOfficeFile, CLSID_CKivOfficeFile> {
 public:
     BEGIN_COM_MAP(CKivOfficeFile)
     COM_INTERFACE_ENTRY(IKivOfficeFile)
     COM_INTERFACE_ENTRY2(IDispatch, IKivOfficeFile)
     COM_INTERFACE_ENTRY(IConnectionPointContainer)
+    COM_INTERFACE_ENTRY(IKivOfficeFileSource)
     COM_INTERFACE_ENTRY(IProvideClassInfo2)
     COM_INTERFACE_ENTRY2(IProvideClassInfo, IProvideClassInfo2)
     END_COM_MAP()
@@ -43,6 +45,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_TempDirectory(BSTR* folder) override;
     HRESULT STDMETHODCALLTYPE OpenFile(BSTR path, BSTR password) override;
     HRESULT STDMETHODCALLTYPE set_Password(BSTR password) override;
+    HRESULT STDMETHODCALLTYPE GetOpenPassword(BSTR* password) override;
     HRESULT STDMETHODCALLTYPE get_Permissions(LONG* permissions) override;
     HRESULT STDMETHODCALLTYPE set_Width(LONG width) override;
     HRESULT STDMETHODCALLTYPE get_Width(LONG* width) override;

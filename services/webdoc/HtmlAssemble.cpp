@@ -190,6 +190,11 @@ Cut CutDocument(std::string_view html) {
 }
 
 std::string RewriteLinks(std::string_view html, const LinkMap& map) {
+    return RewriteTagLinks(html, [&](std::string_view, std::string_view attribute,
+                                     std::string_view value) { return map(attribute, value); });
+}
+
+std::string RewriteTagLinks(std::string_view html, const TagLinkMap& map) {
     std::string out;
     out.reserve(html.size());
     size_t pos = 0;
@@ -203,13 +208,21 @@ std::string RewriteLinks(std::string_view html, const LinkMap& map) {
             break;
         std::string_view tag = html.substr(i, gt - i + 1);
         auto attrs = ParseAttributes(tag);
+        size_t nameEnd = 1;
+        while (nameEnd < tag.size() && !IsSpace(tag[nameEnd]) && tag[nameEnd] != '>' &&
+               tag[nameEnd] != '/')
+            ++nameEnd;
+        std::string tagName(tag.substr(1, nameEnd - 1));
+        for (char& ch : tagName)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         std::vector<std::pair<const Attr*, std::string>> changes;
         for (const Attr& a : attrs) {
             if (!a.hasValue || (a.name != "src" && a.name != "href" && a.name != "xlink:href" &&
-                                a.name != "poster" && a.name != "background"))
+                                a.name != "poster" && a.name != "background" &&
+                                a.name != "srcset" && a.name != "data"))
                 continue;
-            auto v =
-                map(a.name, DecodeEntities(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
+            auto v = map(tagName, a.name,
+                         DecodeEntities(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
             if (v)
                 changes.emplace_back(&a, *v);
         }

@@ -26,6 +26,10 @@ Cut CutDocument(std::string_view html);
 // Rewrites src, href, xlink:href and poster values of every tag; the values given to `map`
 // are entity-decoded, the ones it answers are written escaped.
 std::string RewriteLinks(std::string_view html, const LinkMap& map);
+// The same with the tag's lower-case name, also for srcset and data values.
+using TagLinkMap = std::function<std::optional<std::string>(
+    std::string_view tag, std::string_view attribute, std::string_view value)>;
+std::string RewriteTagLinks(std::string_view html, const TagLinkMap& map);
 // Rewrites url(...) and @import "..." references in a style sheet.
 std::string RewriteCssUrls(std::string_view css,
                            const std::function<std::optional<std::string>(std::string_view)>& map);

@@ -63,3 +63,28 @@ TEST(EscapeXml, EveryReservedCharacterOnce) {
 }
 
 } // namespace
+
+// The window's accepted sets: documents take 14 sources, text 13, e-books and PDF 17,
+// pictures 16; 229 pairs in all.
+TEST(FormatCodes, AcceptedSourceSets) {
+    const struct {
+        int target;
+        int count;
+    } table[] = {{fcDOCX, 14}, {fcDOC, 14},  {fcODT, 14},  {fcRTF, 14}, {fcHTML, 14},
+                 {fcMHT, 14},  {fcTXT, 13},  {fcEPUB, 17}, {fcFB2, 17}, {fcMOBI, 17},
+                 {fcPDF, 17},  {fcJPEG, 16}, {fcTIFF, 16}, {fcGIF, 16}, {fcPNG, 16}};
+    int pairs = 0;
+    for (const auto& row : table) {
+        const TFormatSet set = AcceptedSourceSet(static_cast<SHORT>(row.target));
+        int n = 0;
+        for (int code = 0; code <= kMaxFormatCode; ++code)
+            n += FormatSetContains(set, code);
+        EXPECT_EQ(n, row.count) << row.target;
+        pairs += n;
+    }
+    EXPECT_EQ(pairs, 229);
+    EXPECT_FALSE(FormatSetContains(AcceptedSourceSet(fcTXT), fcTIFF));
+    EXPECT_FALSE(FormatSetContains(AcceptedSourceSet(fcPNG), fcTIFF));
+    EXPECT_TRUE(FormatSetContains(AcceptedSourceSet(fcEPUB), fcPPT));
+    EXPECT_EQ(AcceptedSourceSet(1024), TFormatSet{});
+}

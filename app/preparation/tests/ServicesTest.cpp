@@ -329,8 +329,8 @@ TEST_F(ConverterEventsService, AConvertedDocumentGoesFromSelectedToConverting) {
 
 TEST_F(ConverterEventsService, AFailedDocumentCarriesTheServiceErrorCode) {
     TDocumentInfo* r = ReadyPdf("book.pdf");
-    // No engine makes a FictionBook of a PDF.
-    ASSERT_TRUE(Run(fcFB2, r));
+    // No engine makes a presentation of a PDF.
+    ASSERT_TRUE(Run(fcPPTX, r));
     PumpFor(20);
 
     EXPECT_TRUE(r->HasAllStates(dsError | dsConvertError));
@@ -339,7 +339,7 @@ TEST_F(ConverterEventsService, AFailedDocumentCarriesTheServiceErrorCode) {
     std::vector<Msg> errors = log.Of('P', r->Id, WM_DOCSTATECHANGED);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().l, MakeDocStateParam(dskError, kPhaseStart));
-    EXPECT_FALSE(fs::exists(dir / "out" / "book.fb2"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "book.pptx"));
     // A record in error is not written into the next task.
     _tagConvertionParams again;
     again.Formats = MakeFormatSet({fcPDF});

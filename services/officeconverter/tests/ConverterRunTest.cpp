@@ -1,4 +1,4 @@
-#include "services/officeconverter/OfficeEngine.h"
+#include "services/conversion/OfficeRunner.h"
 #include "services/officeconverter/UniversalConverter.h"
 #include "services/officeconverter/tests/TestSupport.h"
 
@@ -89,7 +89,7 @@ TEST_F(ConverterRun, UnsupportedPairAndMissingSourceReportErrors) {
                       "\" id=\"1\" filetype=\"513\"/>"
                       "<Destinations><Destination filename=\"" +
                       (dir.path / "a.docx").string() +
-                      "\" filetype=\"65\"></Destination></Destinations></Document>"
+                      "\" filetype=\"1030\"></Destination></Destinations></Document>"
                       "<Document><Source filename=\"" +
                       (dir.path / "missing.pdf").string() +
                       "\" id=\"2\" filetype=\"513\"/><Destinations><Destination filename=\"" +
@@ -180,8 +180,8 @@ TEST_F(ConverterRun, StopEndsARunAndStillCompletes) {
     EXPECT_EQ(Start(std::u16string(xml.begin(), xml.end())), KIVCONV_E_BUSY);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(converter->Stop(), S_OK);
-    EXPECT_FALSE(converter->Running());
     ASSERT_TRUE(sink->PumpUntilComplete(10));
+    EXPECT_FALSE(converter->Running());
     auto ids = Ids();
     EXPECT_EQ(ids.back(), DISPID_ConvOnComplete);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), DISPID_ConvOnError), 0);
@@ -212,10 +212,16 @@ int ProcessesNaming(const std::string& needle) {
 }
 
 TEST_F(ConverterRun, OfficeEngineOverItsTimeIsEndedWithAllItsProcesses) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
+    // Long enough that even a warm engine instance takes seconds over it.
     auto txt = dir.path / "slow.txt";
-    { std::ofstream(txt) << "text\n"; }
+    {
+        std::ofstream out(txt);
+        for (int i = 0; i < 60000; ++i)
+            out << "Line " << i << " of a long text that takes the engine a while to lay out.\n";
+    }
+    const int before = ProcessesNaming(conversion::OfficeProfileRoot());
     converter->SetOfficeTimeLimit(std::chrono::milliseconds(300));
     ASSERT_EQ(Start(Task(txt.string(), 3, 69, (dir.path / "slow.pdf").string(), 513)), S_OK);
     ASSERT_TRUE(sink->PumpUntilComplete(60));
@@ -226,10 +232,12 @@ TEST_F(ConverterRun, OfficeEngineOverItsTimeIsEndedWithAllItsProcesses) {
     EXPECT_EQ(error, (std::vector<LONG>{static_cast<LONG>(KIVCONV_E_TIMEOUT), 3}));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "slow.pdf"));
     EXPECT_EQ(ProcessesNaming((dir.path / "temp").string()), 0);
+    // The instance that ran out of time is gone with its whole group; warm ones may stay.
+    EXPECT_LE(ProcessesNaming(conversion::OfficeProfileRoot()), before);
 }
 
 TEST_F(ConverterRun, StopEndsTheOfficeEngine) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto txt = dir.path / "a.txt";
     { std::ofstream(txt) << "text\n"; }
@@ -244,7 +252,7 @@ TEST_F(ConverterRun, StopEndsTheOfficeEngine) {
 
 // Needs the office engine: a text file made here becomes a PDF through it.
 TEST_F(ConverterRun, TextAndHtmlBecomePdfThroughTheOfficeEngine) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto txt = dir.path / "note.txt";
     { std::ofstream(txt) << "Hello from the converter\nSecond line\n"; }
@@ -285,7 +293,7 @@ TEST_F(ConverterRun, TextAndHtmlBecomePdfThroughTheOfficeEngine) {
 namespace {
 
 TEST_F(ConverterRun, OfficeTargetsWriteTheirFormats) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto txt = dir.path / "memo.txt";
     { std::ofstream(txt) << "Memo body\n"; }
@@ -342,7 +350,7 @@ std::string PdfText(const std::filesystem::path& path, int* pages) {
 }
 
 TEST_F(ConverterRun, EpubAndMhtBecomePdfThroughTheHtmlImport) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto epub = dir.path / "book.epub";
     { std::ofstream(epub, std::ios::binary) << webdoc_samples::MakeZip(webdoc_samples::Book()); }
@@ -404,7 +412,7 @@ std::string MakePresentation() {
 }
 
 TEST_F(ConverterRun, PresentationBecomesPdfAndPicturesButNotADocument) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto deck = dir.path / "deck.odp";
     { std::ofstream(deck, std::ios::binary) << MakePresentation(); }

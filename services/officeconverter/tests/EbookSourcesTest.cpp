@@ -1,5 +1,5 @@
 // XPS sources through cairo's PDF surface and MOBI sources through the HTML import.
-#include "services/officeconverter/OfficeEngine.h"
+#include "services/conversion/OfficeRunner.h"
 #include "services/officeconverter/UniversalConverter.h"
 #include "services/officeconverter/tests/TestSupport.h"
 #include "services/officefile/tests/XpsSamples.h"
@@ -114,20 +114,21 @@ TEST_F(EbookSources, XpsGoesWherePdfGoes) {
                              {source, 516, dir.path / "pages" / "page.png", 1029},
                              {source, 516, dir.path / "out.docx", 65}},
                             60);
-    EXPECT_EQ(errors,
-              (std::vector<std::vector<LONG>>{{static_cast<LONG>(KIVCONV_E_UNSUPPORTED), 4}}));
+    const bool office = !conversion::FindOfficeProgram().empty();
+    EXPECT_EQ(errors.size(), office ? 0u : 1u);
     EXPECT_EQ(PageTexts(dir.path / "out.pdf").size(), 2u);
     EXPECT_NE(testsupport::ReadFile(dir.path / "out.txt").find("Hello XPS"), std::string::npos);
     const QImage two(QString::fromStdString((dir.path / "pages" / "page_2.png").string()));
     ASSERT_FALSE(two.isNull());
     EXPECT_GT(two.width(), two.height());
     EXPECT_EQ(QColor(two.pixel(two.width() / 2, two.height() / 2)), QColor(0, 0, 255));
-    EXPECT_FALSE(fs::exists(dir.path / "out.docx"));
+    // Its text flows into a word-processing document.
+    EXPECT_EQ(fs::exists(dir.path / "out.docx"), office);
 }
 #endif
 
 TEST_F(EbookSources, MobiBecomesPdfWithItsPageBreak) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     const fs::path source = dir.path / "book.mobi";
     std::ofstream(source, std::ios::binary)
@@ -150,8 +151,8 @@ TEST_F(EbookSources, ProtectedOrHuffMobiIsASourceError) {
     EXPECT_EQ(Run({{dir.path / "drm.mobi", 74, dir.path / "drm.pdf", 513},
                    {dir.path / "huff.mobi", 74, dir.path / "huff.pdf", 513}},
                   60),
-              (Errors{{static_cast<LONG>(KIVCONV_E_SOURCE), 1},
-                      {static_cast<LONG>(KIVCONV_E_SOURCE), 2}}));
+              (Errors{{static_cast<LONG>(KIVCONV_E_PASSWORD), 1},
+                      {static_cast<LONG>(KIVCONV_E_UNSUPPORTED), 2}}));
     EXPECT_FALSE(fs::exists(dir.path / "drm.pdf"));
     EXPECT_FALSE(fs::exists(dir.path / "huff.pdf"));
 }

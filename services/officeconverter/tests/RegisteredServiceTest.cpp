@@ -1,7 +1,7 @@
 // The service through its registration, and books through the FictionBook converter's.
 #include "platform/com/Com.h"
+#include "services/conversion/OfficeRunner.h"
 #include "services/interfaces/OfficeConverter.h"
-#include "services/officeconverter/OfficeEngine.h"
 #include "services/officeconverter/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST_F(RegisteredService, BookBecomesDocxAndPdf) {
         GTEST_SKIP() << "the book converter is not built here";
     auto book = dir.path / "book.fb2";
     { std::ofstream(book) << kBook; }
-    bool office = !officeconv::FindOfficeEngine().empty();
+    bool office = !conversion::FindOfficeProgram().empty();
     std::string xml = "<Paperwick><Document><Source filename=\"" + book.string() +
                       "\" id=\"4\" filetype=\"73\"/><Destinations><Destination filename=\"" +
                       (dir.path / "book.docx").string() + "\" filetype=\"65\"></Destination>";
@@ -138,7 +138,7 @@ TEST_F(RegisteredService, BookBecomesDocxAndPdf) {
 }
 
 TEST_F(RegisteredService, OfficeDocumentToJpegPages) {
-    if (officeconv::FindOfficeEngine().empty())
+    if (conversion::FindOfficeProgram().empty())
         GTEST_SKIP() << "soffice is not installed";
     auto rtf = dir.path / "letter.rtf";
     {

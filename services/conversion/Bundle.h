@@ -1,0 +1,21 @@
+// Packages: a folder zipped into an archive, a FictionBook turned into a word-processing
+// package through the FictionBook converter library (found by its registration).
+#pragma once
+
+#include <string>
+
+namespace conversion {
+
+// Zips `folder` into `archive`, "[Content_Types].xml" first as package readers expect; links
+// are left out. False when nothing could be written.
+bool ZipFolder(const std::string& folder, const std::string& archive);
+
+enum class BookStatus { Ok, NoEngine, Failed, WriteFailed };
+
+// The book converted into `workDir`/book and zipped as `workDir`/book.docx.
+BookStatus Fb2ToDocx(const std::string& book, const std::string& workDir, std::string& docx);
+
+// Whether the FictionBook converter library can be created.
+bool BookConverterAvailable();
+
+} // namespace conversion

@@ -1,0 +1,293 @@
+#include "services/conversion/OfficeRunner.h"
+
+#include "services/conversion/OfficeWorker.h"
+#include "services/interfaces/FormatTable.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace conversion {
+
+namespace {
+
+// Private profiles of the engine instances, one folder each, reused for the life of the
+// process and removed at its end.
+class ProfilePool {
+public:
+    // Never destroyed: a destination the run left behind may still hold a slot at exit. Its
+    // engines are ended and its folder removed by an exit handler instead.
+    static ProfilePool& Get() {
+        static ProfilePool* pool = [] {
+            auto* p = new ProfilePool;
+            std::atexit([] { Get().EndAll(); });
+            return p;
+        }();
+        return *pool;
+    }
+    void EndAll() {
+        std::lock_guard lock(mutex_);
+        for (auto& w : workers_)
+            w->EndGroup();
+        std::error_code ec;
+        if (!root_.empty())
+            fs::remove_all(root_, ec);
+    }
+    int Acquire() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return !free_.empty(); });
+        int slot = free_.back();
+        free_.pop_back();
+        return slot;
+    }
+    void Release(int slot) {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(slot);
+        }
+        cv_.notify_one();
+    }
+    std::string Folder(int slot) const { return root_ + "/p" + std::to_string(slot); }
+    const std::string& Root() const { return root_; }
+    // The slot's kept-alive instance (used only by the slot's holder).
+    OfficeWorker& Worker(int slot) { return *workers_[static_cast<size_t>(slot)]; }
+
+private:
+    ProfilePool() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/folioport-office-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data()))
+            root_ = buf.data();
+        // The last slot taken first, so single calls keep warming the same profile.
+        for (int i = OfficeInstanceLimit() - 1; i >= 0; --i)
+            free_.push_back(i);
+        for (int i = 0; i < OfficeInstanceLimit(); ++i)
+            workers_.push_back(std::make_unique<OfficeWorker>(Folder(i), root_ + "/client"));
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<int> free_;
+    std::string root_;
+    std::vector<std::unique_ptr<OfficeWorker>> workers_;
+};
+
+struct Slot {
+    int index;
+    Slot() : index(ProfilePool::Get().Acquire()) {}
+    ~Slot() { ProfilePool::Get().Release(index); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+};
+
+std::string Extension(const std::string& filter) {
+    return filter.substr(0, filter.find(':'));
+}
+
+std::string OutputOf(const std::string& input, const std::string& filter,
+                     const std::string& outDir) {
+    return (fs::path(outDir) / (fs::path(input).stem().string() + "." + Extension(filter)))
+        .string();
+}
+
+bool Written(const std::string& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0;
+}
+
+// The engine's filter name and options of a --convert-to value ("txt:Text (encoded):UTF8").
+void SplitFilter(const std::string& spec, std::string& name, std::string& options) {
+    const size_t a = spec.find(':');
+    const std::string ext = spec.substr(0, a);
+    name = a == std::string::npos ? std::string() : spec.substr(a + 1);
+    const size_t b = name.find(':');
+    options = b == std::string::npos ? std::string() : name.substr(b + 1);
+    if (b != std::string::npos)
+        name.resize(b);
+    if (name.empty())
+        name = ext == "epub" ? "EPUB" : ext == "pdf" ? "writer_pdf_Export" : ext;
+}
+
+// Several inputs through one kept-alive instance, one request each; or, without one, in one
+// engine start over all of them. Statuses answer in input order.
+std::vector<EngineStatus> CallEngine(const std::vector<std::string>& inputs,
+                                     const OfficeBatch& batch) {
+    std::vector<EngineStatus> statuses(inputs.size(), EngineStatus::Failed);
+    Slot slot;
+    const std::string profile = ProfilePool::Get().Folder(slot.index);
+    std::error_code ec;
+    fs::create_directories(profile, ec);
+    fs::create_directories(batch.outDir, ec);
+    if (OfficeWorker::Available()) {
+        std::string name, options;
+        SplitFilter(batch.filter, name, options);
+        OfficeWorker& worker = ProfilePool::Get().Worker(slot.index);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const std::string output = OutputOf(inputs[i], batch.filter, batch.outDir);
+            statuses[i] =
+                worker.Convert(fs::absolute(inputs[i], ec).string(), output, name, options,
+                               batch.inFilter, batch.timeLimitPerFile, batch.stop);
+            if (statuses[i] == EngineStatus::Ok && !Written(output))
+                statuses[i] = EngineStatus::Failed;
+            if (statuses[i] == EngineStatus::Stopped)
+                break;
+        }
+        // A client that could not start (no engine) leaves the one-call way below.
+        if (std::find(statuses.begin(), statuses.end(), EngineStatus::NotFound) == statuses.end())
+            return statuses;
+    }
+    EngineCall call;
+    call.program = FindOfficeProgram();
+    call.args = {"--headless",
+                 "--norestore",
+                 "--nologo",
+                 "--nodefault",
+                 "--nolockcheck",
+                 "-env:UserInstallation=" + QUrl::fromLocalFile(QString::fromStdString(profile))
+                                                .toString(QUrl::FullyEncoded)
+                                                .toStdString()};
+    if (!batch.inFilter.empty())
+        call.args.push_back("--infilter=" + batch.inFilter);
+    call.args.insert(call.args.end(), {"--convert-to", batch.filter, "--outdir", batch.outDir});
+    call.args.insert(call.args.end(), inputs.begin(), inputs.end());
+    // The engine keeps its settings and caches inside the private profile.
+    call.env = {{"HOME", profile}};
+    call.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    call.workDir = batch.outDir;
+    // The first start of a profile takes longer than a conversion.
+    call.timeLimit = batch.timeLimitPerFile * static_cast<long>(inputs.size()) +
+                     std::chrono::milliseconds(30000);
+    if (inputs.size() == 1)
+        call.timeLimit = batch.timeLimitPerFile;
+    call.stop = batch.stop;
+    const EngineStatus st = RunEngine(call).status;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        statuses[i] = Written(OutputOf(inputs[i], batch.filter, batch.outDir))
+                          ? EngineStatus::Ok
+                          : (st == EngineStatus::Ok ? EngineStatus::Failed : st);
+    return statuses;
+}
+
+} // namespace
+
+std::string FindOfficeProgram() {
+    for (const char* name : {"soffice", "libreoffice"}) {
+        std::string path = FindProgram(name);
+        if (!path.empty())
+            return path;
+    }
+    return {};
+}
+
+std::string OfficeProfileRoot() {
+    return ProfilePool::Get().Root();
+}
+
+int OfficeInstanceLimit() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    // Kept-alive instances hold their memory: a few serve a batch well.
+    return static_cast<int>(std::clamp(cores ? cores : 2u, 1u, 4u));
+}
+
+std::string OfficeFilterFor(int target, bool presentation) {
+    switch (target) {
+    case formats::Pdf:
+        return presentation ? "pdf:impress_pdf_Export" : "pdf:writer_pdf_Export";
+    case formats::Doc:
+        return "doc:MS Word 97";
+    case formats::Docx:
+        return "docx:MS Word 2007 XML";
+    case formats::Rtf:
+        return "rtf:Rich Text Format";
+    case formats::Odt:
+        return "odt:writer8";
+    case formats::Txt:
+        return "txt:Text (encoded):UTF8";
+    case formats::Html:
+        return "html:HTML (StarWriter)";
+    case formats::Epub:
+        return "epub";
+    default:
+        return {};
+    }
+}
+
+std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
+    std::vector<OfficeOutput> out(batch.inputs.size());
+    if (batch.inputs.empty())
+        return out;
+    if (FindOfficeProgram().empty()) {
+        for (auto& o : out)
+            o.status = EngineStatus::NotFound;
+        return out;
+    }
+    const int limit = batch.parallel > 0 ? batch.parallel : OfficeInstanceLimit();
+    const size_t n = batch.inputs.size();
+    const size_t groups = std::min<size_t>(static_cast<size_t>(limit), n);
+    std::vector<std::vector<size_t>> parts(groups);
+    for (size_t i = 0; i < n; ++i)
+        parts[i % groups].push_back(i);
+    std::vector<std::vector<EngineStatus>> partStatus(groups);
+    auto runPart = [&](size_t g) {
+        std::vector<std::string> inputs;
+        for (size_t i : parts[g])
+            inputs.push_back(batch.inputs[i]);
+        partStatus[g] = CallEngine(inputs, batch);
+    };
+    std::vector<std::thread> threads;
+    for (size_t g = 1; g < groups; ++g)
+        threads.emplace_back(runPart, g);
+    runPart(0);
+    for (auto& t : threads)
+        t.join();
+    for (size_t g = 0; g < groups; ++g) {
+        for (size_t j = 0; j < parts[g].size(); ++j) {
+            const size_t i = parts[g][j];
+            const std::string file = OutputOf(batch.inputs[i], batch.filter, batch.outDir);
+            const EngineStatus st = partStatus[g][j];
+            const bool stopped = batch.stop && batch.stop->load();
+            if (st == EngineStatus::Ok && Written(file)) {
+                out[i] = {file, EngineStatus::Ok};
+            } else if (stopped || st == EngineStatus::Stopped) {
+                out[i].status = EngineStatus::Stopped;
+            } else if (parts[g].size() == 1 || OfficeWorker::Available()) {
+                out[i].status = st == EngineStatus::Ok ? EngineStatus::Failed : st;
+            } else {
+                // Alone, so a document that breaks or stalls a shared call fails by itself.
+                OfficeBatch single = batch;
+                single.inputs = {batch.inputs[i]};
+                out[i] = RunOfficeBatch(single)[0];
+            }
+        }
+    }
+    return out;
+}
+
+EngineStatus RunOffice(const std::string& input, const std::string& filter,
+                       const std::string& inFilter, const std::string& outDir,
+                       std::chrono::milliseconds timeLimit, const std::atomic<bool>* stop,
+                       std::string& output) {
+    OfficeBatch batch;
+    batch.inputs = {input};
+    batch.filter = filter;
+    batch.inFilter = inFilter;
+    batch.outDir = outDir;
+    batch.timeLimitPerFile = timeLimit;
+    batch.stop = stop;
+    OfficeOutput result = RunOfficeBatch(batch)[0];
+    output = result.file;
+    return result.status;
+}
+
+} // namespace conversion

@@ -1,0 +1,434 @@
+#include "services/conversion/PageImport.h"
+
+#include "platform/xml/XmlEscape.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QXmlStreamReader>
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace conversion {
+
+namespace {
+
+// Text from the source for the page: control characters (which the engines' HTML import
+// stumbles on) left out, the rest escaped.
+std::string Escape(std::string_view s) {
+    std::string plain;
+    plain.reserve(s.size());
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t')
+            plain += c;
+    return xml::EscapeAttribute(plain);
+}
+
+bool Stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load();
+}
+
+struct Item {
+    double top = 0, left = 0, height = 0, width = 0;
+    double size = 0;     // font size; 0 for a picture
+    std::string text;    // text line
+    std::string picture; // picture file
+};
+
+// Lines to paragraphs and headings, given the body text size of the document.
+void BuildBlocks(std::vector<Item>& items, double bodySize, SourcePage& page) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    // Pieces of one line (same top within half a line) join first.
+    std::vector<Item> lines;
+    for (Item& it : items) {
+        if (!it.picture.empty()) {
+            lines.push_back(it);
+            continue;
+        }
+        if (!lines.empty() && lines.back().picture.empty() &&
+            std::abs(lines.back().top - it.top) < std::max(2.0, it.height / 2)) {
+            lines.back().text += " " + it.text;
+            lines.back().size = std::max(lines.back().size, it.size);
+            continue;
+        }
+        lines.push_back(it);
+    }
+    auto kindOf = [&](double size) {
+        if (bodySize > 0 && size >= bodySize * 1.4)
+            return PageBlock::Heading1;
+        if (bodySize > 0 && size >= bodySize * 1.15)
+            return PageBlock::Heading2;
+        return PageBlock::Paragraph;
+    };
+    double lastBottom = -1, lastHeight = 0;
+    for (const Item& line : lines) {
+        if (!line.picture.empty()) {
+            page.blocks.push_back({PageBlock::Picture, {}, line.picture});
+            lastBottom = -1;
+            continue;
+        }
+        const PageBlock::Kind kind = kindOf(line.size);
+        const double gap = line.top - lastBottom;
+        const bool joins = !page.blocks.empty() && page.blocks.back().kind == kind &&
+                           lastBottom >= 0 && gap < std::max(lastHeight, line.height) * 0.8;
+        if (joins) {
+            std::string& text = page.blocks.back().text;
+            if (!text.empty() && text.back() == '-' && text.size() > 1 &&
+                std::isalpha(static_cast<unsigned char>(text[text.size() - 2])))
+                text.pop_back(); // a word broken over two lines
+            else
+                text += ' ';
+            text += line.text;
+        } else {
+            page.blocks.push_back({kind, line.text, {}});
+        }
+        lastBottom = line.top + line.height;
+        lastHeight = line.height;
+    }
+}
+
+// A picture of one PDF page, about 1,600 pixels high for a page of ordinary size.
+bool RenderPdfPage(Poppler::Page* page, const std::string& file) {
+    const QSizeF points = page->pageSizeF();
+    const double dpi =
+        points.height() > 0 ? std::clamp(1600.0 * 72.0 / points.height(), 20.0, 300.0) : 150.0;
+    QImage image = page->renderToImage(dpi, dpi);
+    return !image.isNull() && image.save(QString::fromStdString(file), "PNG");
+}
+
+} // namespace
+
+ImportStatus FromEngine(EngineStatus status) {
+    switch (status) {
+    case EngineStatus::Ok:
+        return ImportStatus::Ok;
+    case EngineStatus::NotFound:
+        return ImportStatus::NoEngine;
+    case EngineStatus::TimedOut:
+        return ImportStatus::TimedOut;
+    case EngineStatus::Stopped:
+        return ImportStatus::Stopped;
+    default:
+        return ImportStatus::Failed;
+    }
+}
+
+ImportStatus WritePageHtml(const std::vector<SourcePage>& pages, const std::string& title,
+                           const std::string& folder, std::string& htmlPath) {
+    std::error_code ec;
+    fs::create_directories(fs::path(folder) / "res", ec);
+    if (ec)
+        return ImportStatus::WriteFailed;
+    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+                       Escape(title) + "</title></head><body>\n";
+    int pictures = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        html += p == 0 ? "<div class=\"page\">\n"
+                       : "<div class=\"page\" style=\"page-break-before: always\">\n";
+        for (const PageBlock& b : pages[p].blocks) {
+            switch (b.kind) {
+            case PageBlock::Heading1:
+                html += "<h1>" + Escape(b.text) + "</h1>\n";
+                break;
+            case PageBlock::Heading2:
+                html += "<h2>" + Escape(b.text) + "</h2>\n";
+                break;
+            case PageBlock::Paragraph:
+                html += "<p>" + Escape(b.text) + "</p>\n";
+                break;
+            case PageBlock::Picture: {
+                std::string ext = fs::path(b.picture).extension().string();
+                std::string name =
+                    "res/" + std::to_string(++pictures) + (ext.empty() ? ".png" : ext);
+                fs::copy_file(b.picture, fs::path(folder) / name,
+                              fs::copy_options::overwrite_existing, ec);
+                if (ec)
+                    return ImportStatus::WriteFailed;
+                QImageReader reader(QString::fromStdString(b.picture));
+                const QSize size = reader.size();
+                html += "<p><img src=\"" + name + "\" alt=\"\"";
+                if (size.isValid()) {
+                    // At most the width of a text column, keeping the proportions.
+                    const int w = std::min(size.width(), 600);
+                    const int h = size.width() > 0 ? size.height() * w / size.width() : 0;
+                    html +=
+                        " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
+                }
+                html += "></p>\n";
+                break;
+            }
+            }
+        }
+        html += "</div>\n";
+    }
+    html += "</body></html>\n";
+    htmlPath = (fs::path(folder) / "index.html").string();
+    std::ofstream out(htmlPath, std::ios::binary | std::ios::trunc);
+    out << html;
+    out.close();
+    return out ? ImportStatus::Ok : ImportStatus::WriteFailed;
+}
+
+bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
+                 std::vector<SourcePage>& pages, const ImportLimits& limits) {
+    QXmlStreamReader reader(
+        QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
+    std::map<QString, double> fontSizes;
+    std::vector<std::vector<Item>> itemsPerPage;
+    std::map<long, double> sizeChars; // font size (tenths) -> characters set in it
+    int pictures = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = reader.name();
+        const auto attrs = reader.attributes();
+        auto num = [&](const char* a) { return attrs.value(QLatin1String(a)).toDouble(); };
+        if (name == QLatin1String("page")) {
+            if (static_cast<int>(itemsPerPage.size()) >= limits.maxPages)
+                return false;
+            itemsPerPage.emplace_back();
+        } else if (name == QLatin1String("fontspec")) {
+            fontSizes[attrs.value(QLatin1String("id")).toString()] = num("size");
+        } else if (name == QLatin1String("text") && !itemsPerPage.empty()) {
+            Item it;
+            it.top = num("top");
+            it.left = num("left");
+            it.height = num("height");
+            it.width = num("width");
+            auto f = fontSizes.find(attrs.value(QLatin1String("font")).toString());
+            it.size = f != fontSizes.end() ? f->second : it.height;
+            it.text = reader.readElementText(QXmlStreamReader::IncludeChildElements)
+                          .simplified()
+                          .toStdString();
+            if (it.text.empty())
+                continue;
+            sizeChars[std::lround(it.size * 10)] += static_cast<double>(it.text.size());
+            itemsPerPage.back().push_back(std::move(it));
+        } else if (name == QLatin1String("image") && !itemsPerPage.empty()) {
+            // Only a plain name inside the folder the engine wrote into.
+            const std::string src =
+                fs::path(attrs.value(QLatin1String("src")).toString().toStdString())
+                    .filename()
+                    .string();
+            const fs::path file = fs::path(pictureDir) / src;
+            std::error_code ec;
+            if (src.empty() || !fs::is_regular_file(file, ec))
+                continue;
+            if (++pictures > limits.maxPictures)
+                return false;
+            Item it;
+            it.top = num("top");
+            it.left = num("left");
+            it.height = num("height");
+            it.width = num("width");
+            // Tiny pieces (rules, bullets drawn as pictures) are not pictures of the text.
+            if (it.width < 8 || it.height < 8)
+                continue;
+            it.picture = file.string();
+            itemsPerPage.back().push_back(std::move(it));
+        }
+    }
+    if (reader.hasError() && itemsPerPage.empty())
+        return false;
+    double body = 0, most = -1;
+    for (auto& [size, chars] : sizeChars)
+        if (chars > most) {
+            most = chars;
+            body = static_cast<double>(size) / 10.0;
+        }
+    pages.clear();
+    for (auto& items : itemsPerPage) {
+        pages.emplace_back();
+        BuildBlocks(items, body, pages.back());
+    }
+    return true;
+}
+
+ImportStatus PdfToPage(const ImportJob& job, std::string& htmlPath) {
+    const fs::path raw = fs::path(job.workDir) / "pdfxml";
+    std::error_code ec;
+    fs::create_directories(raw, ec);
+    std::unique_ptr<Poppler::Document> doc =
+        Poppler::Document::load(QString::fromStdString(job.source));
+    if (!doc)
+        return ImportStatus::Failed;
+    if (doc->isLocked())
+        return ImportStatus::Locked;
+    if (doc->numPages() > job.limits.maxPages)
+        return ImportStatus::TooLarge;
+
+    EngineCall call;
+    call.program = "pdftohtml";
+    call.args = {"-xml",  "-q",  "-nodrm",  "-fmt",     "png",
+                 "-zoom", "1.5", "-hidden", job.source, (raw / "doc").string()};
+    call.timeLimit = job.limits.timeLimit;
+    call.stop = job.stop;
+    call.workDir = raw.string();
+    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+        return st;
+    std::string xml;
+    {
+        std::ifstream in(raw / "doc.xml", std::ios::binary);
+        xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<SourcePage> pages;
+    if (!ParsePdfXml(xml, raw.string(), pages, job.limits))
+        return ImportStatus::TooLarge;
+    const fs::path shots = fs::path(job.workDir) / "shots";
+    fs::create_directories(shots, ec);
+    for (size_t i = 0; i < pages.size() && static_cast<int>(i) < doc->numPages(); ++i) {
+        if (Stopped(job.stop))
+            return ImportStatus::Stopped;
+        bool hasText = std::any_of(pages[i].blocks.begin(), pages[i].blocks.end(),
+                                   [](const PageBlock& b) { return b.kind != PageBlock::Picture; });
+        if (hasText && !job.slides)
+            continue;
+        // A page of pictures only, or a slide: the drawn page stands for its pictures.
+        const std::string shot = (shots / ("page" + std::to_string(i + 1) + ".png")).string();
+        std::unique_ptr<Poppler::Page> page(doc->page(static_cast<int>(i)));
+        if (!page || !RenderPdfPage(page.get(), shot))
+            return ImportStatus::Failed;
+        std::vector<PageBlock> blocks;
+        if (job.slides)
+            for (PageBlock& b : pages[i].blocks)
+                if (b.kind != PageBlock::Picture)
+                    blocks.push_back(std::move(b));
+        blocks.push_back({PageBlock::Picture, {}, shot});
+        pages[i].blocks = std::move(blocks);
+    }
+    return WritePageHtml(pages, job.title, (fs::path(job.workDir) / "page").string(), htmlPath);
+}
+
+ImportStatus DjvuToTiff(const std::string& djvu, const std::string& tiff,
+                        const std::atomic<bool>* stop, std::chrono::milliseconds limit) {
+    EngineCall call;
+    call.program = "ddjvu";
+    // Pages at 150 dpi at most keep a page picture near 1,600 pixels high.
+    call.args = {"-format=tiff", "-quality=85", "-scale=150", djvu, tiff};
+    call.timeLimit = limit;
+    call.stop = stop;
+    ImportStatus st = FromEngine(RunEngine(call).status);
+    std::error_code ec;
+    if (st == ImportStatus::Ok && (!fs::is_regular_file(tiff, ec) || fs::file_size(tiff, ec) == 0))
+        return ImportStatus::Failed;
+    return st;
+}
+
+ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
+                      std::vector<std::string>& pages, const std::atomic<bool>* stop,
+                      const ImportLimits& limits) {
+    // Never beside the source: that folder is the user's, and other steps read it too.
+    std::error_code ec;
+    fs::create_directories(workDir, ec);
+    const std::string countFile = (fs::path(workDir) / "pages.txt").string();
+    const std::string textFile = (fs::path(workDir) / "text.txt").string();
+    EngineCall call;
+    call.program = "djvused";
+    call.args = {djvu, "-e", "n"};
+    call.timeLimit = limits.timeLimit;
+    call.stop = stop;
+    call.stdoutFile = countFile;
+    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+        return st;
+    int count = 0;
+    {
+        std::ifstream in(countFile);
+        in >> count;
+    }
+    if (count <= 0)
+        return ImportStatus::Failed;
+    if (count > limits.maxPages)
+        return ImportStatus::TooLarge;
+    // Each page's text ends with a form feed, also when the page has none.
+    std::string script;
+    for (int i = 1; i <= count; ++i)
+        script += "select " + std::to_string(i) + "; print-pure-txt; ";
+    call.args = {djvu, "-e", script};
+    call.stdoutFile = textFile;
+    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+        return st;
+    std::ifstream in(textFile, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    pages.clear();
+    size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        size_t ff = all.find('\f', pos);
+        pages.push_back(all.substr(pos, ff == std::string::npos ? std::string::npos : ff - pos));
+        pos = ff == std::string::npos ? all.size() : ff + 1;
+    }
+    return ImportStatus::Ok;
+}
+
+ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath) {
+    std::vector<std::string> texts;
+    if (ImportStatus st = DjvuText(job.source, job.workDir, texts, job.stop, job.limits);
+        st != ImportStatus::Ok)
+        return st;
+    const fs::path dir(job.workDir);
+    const std::string tiff = (dir / "pages.tiff").string();
+    bool needPictures = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return QString::fromStdString(t).trimmed().isEmpty();
+    });
+    if (needPictures)
+        if (ImportStatus st = DjvuToTiff(job.source, tiff, job.stop, job.limits.timeLimit);
+            st != ImportStatus::Ok)
+            return st;
+    QImageReader frames(QString::fromStdString(tiff));
+    std::vector<SourcePage> pages(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (Stopped(job.stop))
+            return ImportStatus::Stopped;
+        const QString text = QString::fromStdString(texts[i]);
+        if (!text.trimmed().isEmpty()) {
+            // The hidden text: paragraphs are split by empty lines, lines of one joined.
+            for (const QString& para : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+                const QString flowed = para.simplified();
+                if (!flowed.isEmpty())
+                    pages[i].blocks.push_back({PageBlock::Paragraph, flowed.toStdString(), {}});
+            }
+            continue;
+        }
+        if (!frames.jumpToImage(static_cast<int>(i)))
+            return ImportStatus::Failed;
+        const QImage image = frames.read();
+        const std::string shot = (dir / ("page" + std::to_string(i + 1) + ".png")).string();
+        if (image.isNull() || !image.save(QString::fromStdString(shot), "PNG"))
+            return ImportStatus::Failed;
+        pages[i].blocks.push_back({PageBlock::Picture, {}, shot});
+    }
+    return WritePageHtml(pages, job.title, (dir / "page").string(), htmlPath);
+}
+
+ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath) {
+    QImageReader reader(QString::fromStdString(job.source));
+    const fs::path dir(job.workDir);
+    std::vector<SourcePage> pages;
+    for (int i = 0;; ++i) {
+        if (Stopped(job.stop))
+            return ImportStatus::Stopped;
+        if (i >= job.limits.maxPages)
+            return ImportStatus::TooLarge;
+        if (i > 0 && !reader.jumpToNextImage())
+            break;
+        QImage image = reader.read();
+        if (image.isNull())
+            break;
+        const std::string shot = (dir / ("frame" + std::to_string(i + 1) + ".png")).string();
+        if (!image.save(QString::fromStdString(shot), "PNG"))
+            return ImportStatus::WriteFailed;
+        pages.push_back({{{PageBlock::Picture, {}, shot}}});
+    }
+    if (pages.empty())
+        return ImportStatus::Failed;
+    return WritePageHtml(pages, job.title, (dir / "page").string(), htmlPath);
+}
+
+} // namespace conversion

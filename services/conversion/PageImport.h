@@ -1,0 +1,67 @@
+// Page-based sources (PDF, XPS through PDF, DjVu, TIFF, presentations through PDF) turned into
+// one flowing HTML page with its pictures: text-bearing pages give paragraphs, with headings
+// where the type is clearly larger than the body text; pictures are kept where they stand;
+// a page without text becomes its page picture. No character recognition.
+#pragma once
+
+#include "services/conversion/EngineProcess.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace conversion {
+
+struct PageBlock {
+    enum Kind { Paragraph, Heading1, Heading2, Picture } kind = Paragraph;
+    std::string text;    // UTF-8
+    std::string picture; // a file to copy into the page (Picture)
+};
+
+struct SourcePage {
+    std::vector<PageBlock> blocks;
+};
+
+struct ImportLimits {
+    int maxPages = 5000;
+    int maxPictures = 20000;
+    std::chrono::milliseconds timeLimit{300000}; // every engine call of one source
+};
+
+enum class ImportStatus { Ok, NoEngine, Failed, Locked, TooLarge, TimedOut, Stopped, WriteFailed };
+
+struct ImportJob {
+    std::string source;
+    std::string workDir; // private scratch folder; the page goes to workDir/page/index.html
+    std::string title;
+    const std::atomic<bool>* stop = nullptr;
+    ImportLimits limits;
+    bool slides = false; // every page keeps its picture beside its text (presentations)
+};
+
+// Writes the pages as workDir/page/index.html with pictures under res/.
+ImportStatus WritePageHtml(const std::vector<SourcePage>& pages, const std::string& title,
+                           const std::string& folder, std::string& htmlPath);
+
+ImportStatus PdfToPage(const ImportJob& job, std::string& htmlPath);
+ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath);
+ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath);
+
+// A DjVu document's pages as one multi-page TIFF (drawn by djvulibre).
+ImportStatus DjvuToTiff(const std::string& djvu, const std::string& tiff,
+                        const std::atomic<bool>* stop, std::chrono::milliseconds limit);
+
+// The hidden text of every page; the engine's answers go through files in `workDir`.
+ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
+                      std::vector<std::string>& pages, const std::atomic<bool>* stop,
+                      const ImportLimits& limits);
+
+// Turns pdftohtml's XML description of pages into blocks (exposed for the fuzz target).
+// `pictureDir` is where the XML's picture names are looked up (only plain names inside it).
+bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
+                 std::vector<SourcePage>& pages, const ImportLimits& limits);
+
+ImportStatus FromEngine(EngineStatus status);
+
+} // namespace conversion

@@ -1,0 +1,169 @@
+// runtask: runs one conversion task XML through the registered conversion service (store
+// named by FOLIOPORT_REGISTRY), printing each event as one line:
+//
+//   runtask TASK_XML_FILE
+//
+// Exits 0 only when OnComplete arrived and no OnError did; 1 when a document failed or the
+// run did not complete; 2 for a usage error or an unreadable task file; 3 when the service
+// cannot be created or refuses the task.
+#include "platform/com/Activation.h"
+#include "platform/com/Com.h"
+#include "platform/com/Dispatch.h"
+#include "platform/text/Text.h"
+#include "services/interfaces/OfficeConverter.h"
+
+#include <QGuiApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class PrintingSink : public com::ObjectRoot, public IDispatch {
+public:
+    BEGIN_COM_MAP(PrintingSink)
+    COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY_IID(DIID__IKivOfficeUniversalConverterEvents, IDispatch)
+    END_COM_MAP()
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
+                                     EXCEPINFO*, UINT*) override {
+        com::DispArgs args(params);
+        LONG a = 0, b = 0;
+        if (args.Count() > 0)
+            args.GetLong(0, a);
+        if (args.Count() > 1)
+            args.GetLong(1, b);
+        switch (id) {
+        case DISPID_ConvOnDestinationFileStart:
+            std::printf("OnDestinationFileStart id=%ld\n", static_cast<long>(a));
+            break;
+        case DISPID_ConvOnDestinationFileComplete:
+            std::printf("OnDestinationFileComplete id=%ld\n", static_cast<long>(a));
+            break;
+        case DISPID_ConvOnProcessFile:
+            std::printf("OnProcessFile progress=%ld id=%ld\n", static_cast<long>(a),
+                        static_cast<long>(b));
+            break;
+        case DISPID_ConvOnProcess:
+            std::printf("OnProcess progress=%ld\n", static_cast<long>(a));
+            break;
+        case DISPID_ConvOnError:
+            std::printf("OnError code=0x%08X id=%ld\n",
+                        static_cast<unsigned>(static_cast<uint32_t>(a)), static_cast<long>(b));
+            errors = true;
+            break;
+        case DISPID_ConvOnComplete:
+            std::printf("OnComplete\n");
+            complete = true;
+            break;
+        default:
+            std::printf("Event %ld\n", static_cast<long>(id));
+            break;
+        }
+        std::fflush(stdout);
+        return S_OK;
+    }
+    std::atomic<bool> complete{false}, errors{false};
+};
+
+// UTF-16 with its byte-order mark, or UTF-8.
+bool ReadTask(const char* path, std::u16string& task) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string bytes = ss.str();
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            task.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        return true;
+    }
+    std::string_view utf8 = bytes;
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        utf8.remove_prefix(3);
+    task = text::Utf8ToUtf16(utf8);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: runtask TASK_XML_FILE\n");
+        return 2;
+    }
+    std::u16string task;
+    if (!ReadTask(argv[1], task)) {
+        std::fprintf(stderr, "runtask: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    // Pictures and watermarks need fonts and image formats, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    CoInitialize(nullptr);
+    int code = 3;
+    {
+        com::ComPtr<IKivOfficeUniversalConverter> converter;
+        HRESULT hr = com::CreateInstance(kOfficeUniversalConverterProgId, converter);
+        if (FAILED(hr) || !converter) {
+            std::fprintf(stderr, "runtask: the conversion service cannot be created (0x%08X)\n",
+                         static_cast<unsigned>(hr));
+            CoUninitialize();
+            return 3;
+        }
+        // A private scratch folder, removed at the end.
+        std::string pattern = (std::filesystem::temp_directory_path() / "runtask-XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        const std::string temp = ::mkdtemp(buf.data()) ? buf.data() : std::string();
+        if (!temp.empty()) {
+            com::Bstr folder(temp);
+            converter->set_TempDirectory(folder);
+        }
+        auto sink = com::MakeObject<PrintingSink>();
+        DWORD cookie = 0;
+        com::Advise(converter.Get(), static_cast<IDispatch*>(sink.Get()),
+                    DIID__IKivOfficeUniversalConverterEvents, &cookie);
+        com::Bstr xml(task);
+        hr = converter->Start(xml);
+        if (FAILED(hr)) {
+            std::printf("Start refused code=0x%08X\n", static_cast<unsigned>(hr));
+        } else {
+            while (!sink->complete) {
+                com::PumpApartment();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            code = sink->errors ? 1 : 0;
+        }
+        com::Unadvise(converter.Get(), DIID__IKivOfficeUniversalConverterEvents, cookie);
+        converter = nullptr;
+        std::error_code ec;
+        if (!temp.empty())
+            std::filesystem::remove_all(temp, ec);
+    }
+    CoUninitialize();
+    return code;
+}
