@@ -28,7 +28,7 @@ const char kPython[] = "/usr/bin/python3";
 // The UNO client: starts the engine on a private pipe, then answers one line per request
 // ("ok" or "error"). It ends the engine when its input closes (its owner went away).
 const char kClient[] = R"PY(
-import os, subprocess, sys, time
+import os, signal, subprocess, sys, time
 import uno
 from com.sun.star.beans import PropertyValue
 
@@ -58,7 +58,7 @@ for _ in range(1200):
         time.sleep(0.05)
 if ctx is None:
     print("failed", flush=True)
-    sys.exit(1)
+    os.killpg(0, signal.SIGKILL)
 desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
 print("ready", flush=True)
 for line in sys.stdin:
@@ -86,7 +86,9 @@ for line in sys.stdin:
         print("ok", flush=True)
     except Exception:
         print("error", flush=True)
-engine.kill()
+# The launcher forks the real engine: the whole group goes, this client with it. The input
+# also ends this way when the program died without a word.
+os.killpg(0, signal.SIGKILL)
 )PY";
 
 } // namespace
