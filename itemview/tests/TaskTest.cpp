@@ -128,8 +128,13 @@ TEST_F(UcpTasks, ModesDecideWhenAWorkerStarts) {
         rec.Attach(p);
         p.SetMode(c.mode);
         AddTask(p, 1);
-        PumpFor(60);
-        EXPECT_EQ(!rec.events.empty(), c.startsOnAdd);
+        // A worker that should start is waited for; one that should not is given a while.
+        if (c.startsOnAdd) {
+            EXPECT_TRUE(PumpUntil([&] { return !rec.events.empty(); }));
+        } else {
+            PumpFor(60);
+            EXPECT_TRUE(rec.events.empty());
+        }
         p.Start();
         PumpFor(60);
         if (c.startsOnStart) {
