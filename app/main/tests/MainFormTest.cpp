@@ -134,6 +134,18 @@ protected:
         main->txtOutputPath->SetText((dir / "out").string());
     }
 
+    // Opens a fresh PDF and waits until it can be converted; null when it never could.
+    TDocumentInfo* OpenReadyPdf(const std::string& name) {
+        TStringList files;
+        files.Add(MakePdf(dir / name));
+        main->OpenFiles(&files);
+        TDocumentInfo* record = nullptr;
+        if ((main->GetDocument(main->GetTabCount() - 1, &record) & 1) != 1 ||
+            !PumpUntil([&] { return record->IsConvertible(); }, 60000))
+            return nullptr;
+        return record;
+    }
+
     fs::path dir;
     TAppDataModule* module = nullptr;
     TfrmMain* main = nullptr;
@@ -276,12 +288,8 @@ TEST_F(MainWindow, ClosingTheLastTabLeavesNoDocument) {
 
 TEST_F(MainWindow, AnOutputFolderThatCannotBeMadeStopsTheRunWithOneError) {
     Start({});
-    TStringList files;
-    files.Add(MakePdf(dir / "doc.pdf"));
-    main->OpenFiles(&files);
-    TDocumentInfo* record = nullptr;
-    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
-    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    TDocumentInfo* record = OpenReadyPdf("doc.pdf");
+    ASSERT_NE(record, nullptr);
     std::ofstream(dir / "plain-file") << "x";
     main->txtOutputPath->SetText((dir / "plain-file" / "out").string());
     std::vector<uint8_t> kinds;
@@ -329,12 +337,7 @@ TEST_F(MainWindow, TheFilesMenuListsTheTabsAndSelectsOne) {
 
 TEST_F(MainWindow, AnOutputFolderThatCannotBeWrittenIsNamedBeforeAnyRun) {
     Start({});
-    TStringList files;
-    files.Add(MakePdf(dir / "doc.pdf"));
-    main->OpenFiles(&files);
-    TDocumentInfo* record = nullptr;
-    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
-    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 60000));
+    ASSERT_NE(OpenReadyPdf("doc.pdf"), nullptr);
     // A folder even the superuser may not write to.
     main->txtOutputPath->SetText("/proc/self");
     std::vector<std::string> texts;
