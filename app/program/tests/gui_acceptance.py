@@ -205,6 +205,8 @@ class Session:
         self.click_at(bar[0] + bar[2] // 2, bar[1] + bar[3] // 2)
         items = self.wait(lambda: self.menu_items().get(item) and self.menu_items(),
                           "menu %s > %s" % (top, item))
+        if any(r[0] == "menu" and r[1] == item and r[6] != "1" for r in self.read_map()):
+            raise Failure("menu item %s > %s is disabled" % (top, item))
         x, y, w, h = items[item]
         self.click_at(x + min(w // 2, 40), y + h // 2)
         self.wait(lambda: not self.menu_items(), "menu closed")
@@ -350,9 +352,9 @@ def step_zoom_then_tab(s):
     # A typed page number goes to the page box, not to the zoom list.
     s.click("txtPageNumber")
     s.key("ctrl+a")
-    s.type("1")
+    s.type("2")
     s.key("Return")
-    s.wait(lambda: s.control("txtPageNumber")["caption"] == "1", "the typed page number")
+    s.wait(lambda: s.control("txtPageNumber")["caption"] == "2", "the typed page number")
     if s.menu_items():
         raise Failure("typing opened a list")
     s.answers("zoom-tab")
@@ -395,7 +397,7 @@ def dialog_closed_by(s, open_it, what, *close_keys):
 def step_menus(s):
     dialog_closed_by(s, lambda: s.menu("File", "Add File(s)..."), "the open dialog (menu)",
                      "Escape")
-    for top, item in (("View", "Next Page"), ("View", "Previous Page"), ("View", "Zoom In"),
+    for top, item in (("View", "Previous Page"), ("View", "Next Page"), ("View", "Zoom In"),
                       ("View", "Zoom Out")):
         s.menu(top, item)
         s.alive()
@@ -408,10 +410,15 @@ def step_shortcuts(s):
     # The page view takes the focus for the page keys.
     view = s.control("FramePreview")
     s.click_at(view["x"] + view["w"] // 2, view["y"] + view["h"] // 2)
-    for key in ("ctrl+Tab", "ctrl+shift+Tab", "ctrl+Right", "ctrl+Left", "ctrl+KP_Add",
-                "ctrl+KP_Subtract", "ctrl+0", "ctrl+1", "Next", "Prior", "ctrl+t", "ctrl+t"):
+    # Each key changes what the window shows.
+    for key in ("ctrl+Left", "ctrl+Right", "ctrl+KP_Add", "ctrl+KP_Subtract", "ctrl+0",
+                "ctrl+1", "ctrl+Tab", "ctrl+shift+Tab", "Next", "Prior", "ctrl+t", "ctrl+t"):
+        s.move_away()
+        before = s.shot("key-" + key)
         s.key(key)
-        s.alive()
+        after = os.path.join(s.shots, "%02d-key-%s-after.png" % (s.shot_no, key))
+        s.wait(lambda: s.run([HELPER, "shot", after], check=False) is not None and
+               s.differs(before, after), "a visible answer to " + key, 10)
     known = s.known_windows()
     s.key("ctrl+F1")
     about = s.new_window(known, "the About box (Ctrl+F1)")
