@@ -394,6 +394,33 @@ def dialog_closed_by(s, open_it, what, *close_keys):
     s.gone(w, what + " to close")
 
 
+def step_clicks_during_run(s):
+    # A target these documents cannot take: the run ends with every document failed and
+    # the reasons named. While it runs the user keeps clicking format buttons and tabs.
+    s.click("btnToDOCX")
+    s.wait(lambda: "DOCX" in s.control("LabelFormat")["caption"], "format DOCX")
+    known = s.known_windows()
+    s.click("btnConvert")
+    tabs = s.control("tabFiles")
+    for x, y in ((s.control("btnToPDF")["x"] + 5, s.control("btnToPDF")["y"] + 5),
+                 (tabs["x"] + 120, tabs["y"] + tabs["h"] // 2),
+                 (tabs["x"] + 40, tabs["y"] + tabs["h"] // 2)):
+        if any(s.window_key(w) not in known for w in s.windows()):
+            break
+        s.click_at(x, y)
+        s.alive()
+    w = s.new_window(known, "the end-of-run message after clicks", RUN_LIMIT)
+    s.shot("run-clicks-message")
+    s.key("Return")
+    s.gone(w, "the message to close")
+    s.wait(lambda: (s.control("btnConvert") or {}).get("enabled"), "Convert to come back")
+    # The preview's cover with the reason goes with a click on it.
+    view = s.control("FramePreview")
+    s.click_at(view["x"] + view["w"] // 2, view["y"] + view["h"] // 2)
+    s.click("btnToTXT")
+    s.answers("clicks-during-run")
+
+
 def step_menus(s):
     dialog_closed_by(s, lambda: s.menu("File", "Add File(s)..."), "the open dialog (menu)",
                      "Escape")
@@ -455,7 +482,7 @@ def step_quit(s):
 
 STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_browse,
          step_format_buttons, step_file_type_list, step_zoom_then_tab, step_convert,
-         step_convert_again, step_menus, step_shortcuts, step_close_all, step_quit]
+         step_convert_again, step_clicks_during_run, step_menus, step_shortcuts, step_close_all, step_quit]
 
 
 def noise(path):
