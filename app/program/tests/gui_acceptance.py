@@ -1,9 +1,9 @@
 """Acceptance test: the real Folioport under Xvfb and openbox, driven only by real X input.
 
-Every step acts through xdotool (or, for the drop, a real XDND drop
-through the X drag-and-drop protocol, as a file manager sends it) and then proves the window still answers: a click on the "File" menu must
-open it (seen both in the program's control map and as changed pixels on the screen) and
-Escape must close it again. The program's targets are found in the control map it writes to
+Every step acts through xdotool (or, for the drop, a real drop through the X drag-and-drop
+protocol, as a file manager sends it) and then proves the window still answers: a click on
+the "File" menu must open it (seen both in the program's control map and as changed pixels
+on the screen) and Escape must close it again. The program's targets are found in the control map it writes to
 $FOLIOPORT_CONTROL_MAP. The test fails on a crash, on a step that does not finish within its
 limit, or on warnings of the toolkit on the program's stderr.
 
@@ -265,7 +265,7 @@ class Session:
 # ---- the steps
 
 def docs(s):
-    for name, pages in (("one", 2), ("two", 1), ("three", 1), ("four", 3)):
+    for name, pages in (("one", 2), ("two", 1), ("three", 1)):
         samplepdf.make_pdf(os.path.join(s.docs, name + ".pdf"),
                            ["%s page %d" % (name, i + 1) for i in range(pages)])
 
@@ -482,7 +482,8 @@ def step_quit(s):
 
 STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_browse,
          step_format_buttons, step_file_type_list, step_zoom_then_tab, step_convert,
-         step_convert_again, step_clicks_during_run, step_menus, step_shortcuts, step_close_all, step_quit]
+         step_convert_again, step_clicks_during_run, step_menus, step_shortcuts,
+         step_close_all, step_quit]
 
 
 def noise(path):
