@@ -4,8 +4,8 @@ Every step acts through xdotool (or, for the drop, a real drop through the X dra
 protocol, as a file manager sends it) and then proves the window still answers: a click on
 the "File" menu must open it (seen both in the program's control map and as changed pixels
 on the screen) and Escape must close it again. The program's targets are found in the
-control map it writes to $FOLIOPORT_CONTROL_MAP. The test fails on a crash, on a step that does not finish within its
-limit, or on warnings of the toolkit on the program's stderr.
+control map it writes to $FOLIOPORT_CONTROL_MAP. The test fails on a crash, on a step that
+does not finish within its limit, or on warnings of the toolkit on the program's stderr.
 
 Usage: gui_acceptance.py FOLIOPORT GUI_HELPER XDND_DROP WORKDIR
 Add a step: write a function taking the session and append it to STEPS.
