@@ -1,5 +1,7 @@
 #include "app/shell/AppEvents.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -47,6 +49,14 @@ void TAppEvents::Arm(intptr_t tag) {
 
 void TAppEvents::PostDeferredEvent(const TAppEventRecord& record, unsigned delayMs) {
     kept_ = std::make_unique<TAppEventRecord>(record);
+    // A later record of a kind replaces the waiting one (the last tab change wins); another
+    // kind waits its turn, so the end of a run is never lost to a tab click.
+    auto same = std::find_if(waiting_.begin(), waiting_.end(),
+                             [&](const TAppEventRecord& r) { return r.Msg == record.Msg; });
+    if (same != waiting_.end())
+        *same = record;
+    else
+        waiting_.push_back(record);
     EventTimer->SetEnabled(false);
     EventTimer->SetInterval(delayMs);
     Arm(WM_DEFERREDEVENT);
@@ -144,8 +154,9 @@ void TAppEvents::EventTimer_OnTimer(TObject*) {
         }
         break;
     case WM_DEFERREDEVENT:
-        if (kept_) {
-            const TAppEventRecord record = *kept_;
+        if (!waiting_.empty()) {
+            const TAppEventRecord record = waiting_.front();
+            waiting_.pop_front();
             if (record.Msg == WM_TABCHANGED) {
                 if (Bindings.TabChanged)
                     Bindings.TabChanged(sender_, record.WParam);
@@ -182,7 +193,11 @@ void TAppEvents::EventTimer_OnTimer(TObject*) {
     default:
         break;
     }
-    // An event armed while this one ran keeps its own delay.
-    if (!EventTimer->Enabled())
+    // An event armed while this one ran keeps its own delay; deferred records that another
+    // event pushed aside follow at once.
+    if (!EventTimer->Enabled()) {
         EventTimer->SetInterval(kIdleInterval);
+        if (!waiting_.empty())
+            Arm(WM_DEFERREDEVENT);
+    }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,6 +114,8 @@ private:
     TObject* sender_;
     std::unique_ptr<TStringList> queued_;
     std::unique_ptr<TAppEventRecord> kept_;
+    // Deferred records not delivered yet, one per kind, oldest first.
+    std::deque<TAppEventRecord> waiting_;
     uint16_t startFormat_ = 0;
     std::vector<std::string> errors_;
 };

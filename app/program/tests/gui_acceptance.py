@@ -1,11 +1,11 @@
 """Acceptance test: the real Folioport under Xvfb and openbox, driven only by real X input.
 
-Every step acts through xdotool (or, for the drop, a real XDND drop
-through the X drag-and-drop protocol, as a file manager sends it) and then proves the window still answers: a click on the "File" menu must
-open it (seen both in the program's control map and as changed pixels on the screen) and
-Escape must close it again. The program's targets are found in the control map it writes to
-$FOLIOPORT_CONTROL_MAP. The test fails on a crash, on a step that does not finish within its
-limit, or on warnings of the toolkit on the program's stderr.
+Every step acts through xdotool (or, for the drop, a real drop through the X drag-and-drop
+protocol, as a file manager sends it) and then proves the window still answers: a click on
+the "File" menu must open it (seen both in the program's control map and as changed pixels
+on the screen) and Escape must close it again. The program's targets are found in the
+control map it writes to $FOLIOPORT_CONTROL_MAP. The test fails on a crash, on a step that
+does not finish within its limit, or on warnings of the toolkit on the program's stderr.
 
 Usage: gui_acceptance.py FOLIOPORT GUI_HELPER XDND_DROP WORKDIR
 Add a step: write a function taking the session and append it to STEPS.
@@ -205,6 +205,8 @@ class Session:
         self.click_at(bar[0] + bar[2] // 2, bar[1] + bar[3] // 2)
         items = self.wait(lambda: self.menu_items().get(item) and self.menu_items(),
                           "menu %s > %s" % (top, item))
+        if any(r[0] == "menu" and r[1] == item and r[6] != "1" for r in self.read_map()):
+            raise Failure("menu item %s > %s is disabled" % (top, item))
         x, y, w, h = items[item]
         self.click_at(x + min(w // 2, 40), y + h // 2)
         self.wait(lambda: not self.menu_items(), "menu closed")
@@ -263,7 +265,7 @@ class Session:
 # ---- the steps
 
 def docs(s):
-    for name, pages in (("one", 2), ("two", 1), ("three", 1), ("four", 3)):
+    for name, pages in (("one", 2), ("two", 1), ("three", 1)):
         samplepdf.make_pdf(os.path.join(s.docs, name + ".pdf"),
                            ["%s page %d" % (name, i + 1) for i in range(pages)])
 
@@ -356,9 +358,9 @@ def step_zoom_then_tab(s):
     # A typed page number goes to the page box, not to the zoom list.
     s.click("txtPageNumber")
     s.key("ctrl+a")
-    s.type("1")
+    s.type("2")
     s.key("Return")
-    s.wait(lambda: s.control("txtPageNumber")["caption"] == "1", "the typed page number")
+    s.wait(lambda: s.control("txtPageNumber")["caption"] == "2", "the typed page number")
     if s.menu_items():
         raise Failure("typing opened a list")
     s.answers("zoom-tab")
@@ -398,10 +400,37 @@ def dialog_closed_by(s, open_it, what, *close_keys):
     s.gone(w, what + " to close")
 
 
+def step_clicks_during_run(s):
+    # A target these documents cannot take: the run ends with every document failed and
+    # the reasons named. While it runs the user keeps clicking format buttons and tabs.
+    s.click("btnToDOCX")
+    s.wait(lambda: "DOCX" in s.control("LabelFormat")["caption"], "format DOCX")
+    known = s.known_windows()
+    s.click("btnConvert")
+    tabs = s.control("tabFiles")
+    for x, y in ((s.control("btnToPDF")["x"] + 5, s.control("btnToPDF")["y"] + 5),
+                 (tabs["x"] + 120, tabs["y"] + tabs["h"] // 2),
+                 (tabs["x"] + 40, tabs["y"] + tabs["h"] // 2)):
+        if any(s.window_key(w) not in known for w in s.windows()):
+            break
+        s.click_at(x, y)
+        s.alive()
+    w = s.new_window(known, "the end-of-run message after clicks", RUN_LIMIT)
+    s.shot("run-clicks-message")
+    s.key("Return")
+    s.gone(w, "the message to close")
+    s.wait(lambda: (s.control("btnConvert") or {}).get("enabled"), "Convert to come back")
+    # The preview's cover with the reason goes with a click on it.
+    view = s.control("FramePreview")
+    s.click_at(view["x"] + view["w"] // 2, view["y"] + view["h"] // 2)
+    s.click("btnToTXT")
+    s.answers("clicks-during-run")
+
+
 def step_menus(s):
     dialog_closed_by(s, lambda: s.menu("File", "Add File(s)..."), "the open dialog (menu)",
                      "Escape")
-    for top, item in (("View", "Next Page"), ("View", "Previous Page"), ("View", "Zoom In"),
+    for top, item in (("View", "Previous Page"), ("View", "Next Page"), ("View", "Zoom In"),
                       ("View", "Zoom Out")):
         s.menu(top, item)
         s.alive()
@@ -414,10 +443,15 @@ def step_shortcuts(s):
     # The page view takes the focus for the page keys.
     view = s.control("FramePreview")
     s.click_at(view["x"] + view["w"] // 2, view["y"] + view["h"] // 2)
-    for key in ("ctrl+Tab", "ctrl+shift+Tab", "ctrl+Right", "ctrl+Left", "ctrl+KP_Add",
-                "ctrl+KP_Subtract", "ctrl+0", "ctrl+1", "Next", "Prior", "ctrl+t", "ctrl+t"):
+    # Each key changes what the window shows.
+    for key in ("ctrl+Left", "ctrl+Right", "ctrl+KP_Add", "ctrl+KP_Subtract", "ctrl+0",
+                "ctrl+1", "ctrl+Tab", "ctrl+shift+Tab", "Next", "Prior", "ctrl+t", "ctrl+t"):
+        s.move_away()
+        before = s.shot("key-" + key)
         s.key(key)
-        s.alive()
+        after = os.path.join(s.shots, "%02d-key-%s-after.png" % (s.shot_no, key))
+        s.wait(lambda: s.run([HELPER, "shot", after], check=False) is not None and
+               s.differs(before, after), "a visible answer to " + key, 10)
     known = s.known_windows()
     s.key("ctrl+F1")
     about = s.new_window(known, "the About box (Ctrl+F1)")
@@ -454,7 +488,8 @@ def step_quit(s):
 
 STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_browse,
          step_format_buttons, step_file_type_list, step_zoom_then_tab, step_convert,
-         step_convert_again, step_menus, step_shortcuts, step_close_all, step_quit]
+         step_convert_again, step_clicks_during_run, step_menus, step_shortcuts,
+         step_close_all, step_quit]
 
 
 def noise(path):

@@ -87,6 +87,24 @@ TEST_F(AppEventsTest, TwoTabChangesWithinTheDelayDeliverOnlyTheLast) {
     EXPECT_EQ(events_->KeptEvent()->WParam, 3);
 }
 
+TEST_F(AppEventsTest, AnEndOfRunIsNeitherLostToATabChangeNorToAnotherEvent) {
+    // A tab clicked while the end of a run waits: both arrive, the end of the run first.
+    events_->PostDeferredEvent({WM_CONVERTCOMPLETE, 3, 3, 0}, 200);
+    events_->PostDeferredEvent({WM_TABCHANGED, 1, 0, 0}, 50);
+    events_->PostDeferredEvent({WM_TABCHANGED, 2, 0, 0}, 50);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished_.size(), 1u);
+    EXPECT_EQ(finished_[0].WParam, 3);
+    EXPECT_EQ(tabs_, std::vector<int>{2});
+    // Another event armed meanwhile runs first; the waiting record follows.
+    events_->PostDeferredEvent({WM_CONVERTCOMPLETE, 4, 0, 0}, 200);
+    events_->ArmAddFiles();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(addFiles_, 1);
+    ASSERT_EQ(finished_.size(), 2u);
+    EXPECT_EQ(finished_[1].WParam, 4);
+}
+
 TEST_F(AppEventsTest, DeferredEventsGoByKind) {
     events_->PostDeferredEvent({WM_CONVERTCOMPLETE, 7, 2, 0}, 5);
     ASSERT_TRUE(WaitIdle());
