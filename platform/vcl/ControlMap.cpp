@@ -58,7 +58,8 @@ void AddControls(QStringList& out, const QString& form, TWinControl* parent) {
 QString Snapshot() {
     QStringList out;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
+        // Hints come and go with the pointer: they are no windows a user answers.
+        if (!top->isVisible() || top->windowType() == Qt::ToolTip)
             continue;
         if (auto* menu = qobject_cast<QMenu*>(top)) {
             for (QAction* a : menu->actions())

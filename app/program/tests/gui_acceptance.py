@@ -401,8 +401,8 @@ def dialog_closed_by(s, open_it, what, *close_keys):
 
 
 def step_clicks_during_run(s):
-    # A target these documents cannot take: the run ends with every document failed and
-    # the reasons named. While it runs the user keeps clicking format buttons and tabs.
+    # A run into DOCX; while it runs the user keeps clicking format buttons and tabs. The
+    # window must end the run with its message whatever the clicks did, and answer after.
     s.click("btnToDOCX")
     s.wait(lambda: "DOCX" in s.control("LabelFormat")["caption"], "format DOCX")
     known = s.known_windows()
@@ -417,10 +417,11 @@ def step_clicks_during_run(s):
         s.alive()
     w = s.new_window(known, "the end-of-run message after clicks", RUN_LIMIT)
     s.shot("run-clicks-message")
-    s.key("Return")
+    # Escape answers every kind of end message without opening the output folder.
+    s.key("Escape")
     s.gone(w, "the message to close")
     s.wait(lambda: (s.control("btnConvert") or {}).get("enabled"), "Convert to come back")
-    # The preview's cover with the reason goes with a click on it.
+    # A cover with a reason, where a document failed, goes with a click on it.
     view = s.control("FramePreview")
     s.click_at(view["x"] + view["w"] // 2, view["y"] + view["h"] // 2)
     s.click("btnToTXT")
