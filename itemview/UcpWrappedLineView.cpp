@@ -1,0 +1,473 @@
+#include "itemview/UcpWrappedLineView.h"
+
+#include <algorithm>
+
+#include "itemview/UcpContainer.h"
+#include "itemview/UcpItemView.h"
+#include "platform/skin/SkinBars.h"
+
+UcpWrappedLineView::UcpWrappedLineView(TComponent* AOwner) : UcpView(AOwner) {}
+
+UcpWrappedLineView::~UcpWrappedLineView() {
+    SetContainer(nullptr);
+}
+
+int UcpWrappedLineView::Count() const {
+    UcpCollection* c = CollectionOf();
+    return c ? c->GetCount() : 0;
+}
+
+// ---- sizes ------------------------------------------------------------------------------------
+
+template <class T> void UcpWrappedLineView::SetSize(T& Field, T Value) {
+    if (Field == Value)
+        return;
+    BeginUpdate();
+    Field = Value;
+    UpdateAutoSize();
+    InvalidateViewportParams();
+    EndUpdate();
+}
+
+void UcpWrappedLineView::SetItemSpacing(int Value) {
+    if (Value >= 0)
+        SetSize(itemSpacing_, Value);
+}
+
+void UcpWrappedLineView::SetLineSpacing(int Value) {
+    if (Value >= 0)
+        SetSize(lineSpacing_, Value);
+}
+
+void UcpWrappedLineView::SetItemWidth(int Value) {
+    if (Value > 0)
+        SetSize(itemWidth_, Value);
+}
+
+void UcpWrappedLineView::SetItemHeight(int Value) {
+    if (Value > 0)
+        SetSize(itemHeight_, Value);
+}
+
+void UcpWrappedLineView::SetAutoSizeRange(int Value) {
+    if (Value > 0)
+        SetSize(autoSizeRange_, Value);
+}
+
+void UcpWrappedLineView::SetAutoSizeKind(UcpAutoSizeKind Value) {
+    SetSize(autoSizeKind_, Value);
+}
+
+void UcpWrappedLineView::UpdateAutoSize() {
+    const int W = VisibleItemsRect().Width();
+    const bool counted = CollectionOf() != nullptr;
+    switch (autoSizeKind_) {
+    case askResizeItems:
+    case askResizeItemsProportional: {
+        s_ = itemSpacing_;
+        l_ = lineSpacing_;
+        int b = itemWidth_ + autoSizeRange_;
+        if (b < W - 1) {
+            const int n = (W - b) / (s_ + b) + 1;
+            if (counted && n < Count())
+                b = (W - (n - 1) * s_) / n;
+        } else {
+            b = W - 1;
+        }
+        // A view narrower than two pixels has no meaningful layout: keep a 1-pixel cell.
+        w_ = std::max(1, b);
+        h_ =
+            autoSizeKind_ == askResizeItems
+                ? itemHeight_
+                : std::max(1, static_cast<int>(static_cast<double>(itemHeight_ * w_) / itemWidth_));
+        break;
+    }
+    case askResizeSpacings:
+    case askResizeSpacingsProportional: {
+        w_ = itemWidth_;
+        h_ = itemHeight_;
+        int b = std::max(0, itemSpacing_ - autoSizeRange_);
+        if (b + 2 * w_ < W) {
+            const int n = (W - w_) / (b + w_) + 1;
+            if (n > 1 && counted && n < Count())
+                b = (W - n * w_) / (n - 1);
+            b = std::min(b, itemSpacing_ + autoSizeRange_);
+        }
+        s_ = b;
+        l_ = autoSizeKind_ == askResizeSpacings ? lineSpacing_
+                                                : std::max(0, b + lineSpacing_ - itemSpacing_);
+        break;
+    }
+    default:
+        s_ = itemSpacing_;
+        l_ = lineSpacing_;
+        w_ = itemWidth_;
+        h_ = itemHeight_;
+        break;
+    }
+}
+
+int UcpWrappedLineView::ComputeItemsInLineCount() {
+    const int W = VisibleItemsRect().Width();
+    return std::max(1, (W - w_) / (w_ + s_) + 1);
+}
+
+// ---- rectangles -------------------------------------------------------------------------------
+
+TRect UcpWrappedLineView::ComputeBackgroundRect() {
+    UcpContainer* c = Container();
+    if (!c)
+        return TRect();
+    TRect r(0, 0, c->Width(), c->Height());
+    if (c->HorzScrollBarVisible())
+        r.bottom -= c->HorizontalScrollBar()->Height();
+    if (c->VertScrollBarVisible())
+        r.right -= c->VerticalScrollBar()->Width();
+    return r;
+}
+
+TRect UcpWrappedLineView::ComputeVisibleArea() {
+    return ComputeBackgroundRect();
+}
+
+TRect UcpWrappedLineView::ComputeVisibleItemsRect() {
+    const TRect v = VisibleArea();
+    const UcpItemsOffsets& o = ItemsOffsets();
+    TRect r;
+    r.left = v.Width() < o.Left ? v.right : v.left + o.Left;
+    r.right = v.right - r.left < o.Right ? r.left : v.right - o.Right;
+    r.top = v.Height() < o.Top ? v.bottom : v.top + o.Top;
+    r.bottom = v.bottom - r.top < o.Bottom ? r.top : v.bottom - o.Bottom;
+    return r;
+}
+
+void UcpWrappedLineView::UpdateVisibleItemsRect() {
+    UcpView::UpdateVisibleItemsRect();
+    UpdateAutoSize();
+}
+
+TSize UcpWrappedLineView::ComputeItemsBound() {
+    const int count = Count();
+    if (count == 0)
+        return TSize(0, 0);
+    const int n = ComputeItemsInLineCount();
+    const int line = h_ + l_;
+    return TSize(std::min(n, count) * w_ + (n - 1) * s_,
+                 (count + n - 1) / n * line - l_ + ItemsOffsets().Top + ItemsOffsets().Bottom);
+}
+
+TRect UcpWrappedLineView::GetItemRect(int Index) {
+    if (Index < 0 || !Container())
+        return TRect();
+    const int n = ComputeItemsInLineCount();
+    const TRect& R = VisibleItemsRect();
+    const int left = R.left + Index % n * (w_ + s_);
+    const int top = R.top + Index / n * (h_ + l_) - ScrollOffsetY();
+    return TRect(left, top, left + w_, top + h_);
+}
+
+int UcpWrappedLineView::GetItemPosition(int Index) {
+    return Index / ComputeItemsInLineCount() * (h_ + l_);
+}
+
+UcpItem* UcpWrappedLineView::GetItemAt(int X, int Y, TRect* Rect) {
+    UcpCollection* c = CollectionOf();
+    if (!c)
+        return nullptr;
+    const TRect& V = VisibleArea();
+    if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
+        return nullptr;
+    const TRect& R = VisibleItemsRect();
+    const int dx = X - R.left, dy = Y + ScrollOffsetY() - R.top;
+    if (dx < 0 || dy < 0)
+        return nullptr;
+    const int cell = w_ + s_, line = h_ + l_;
+    const int n = ComputeItemsInLineCount();
+    const int column = dx / cell;
+    if (dx - column * cell > w_ || column >= n)
+        return nullptr;
+    const int row = dy / line;
+    if (dy - row * line > h_)
+        return nullptr;
+    const int i = row * n + column;
+    if (i >= c->GetCount())
+        return nullptr;
+    if (Rect)
+        *Rect = GetItemRect(i);
+    return c->GetItem(i);
+}
+
+// ---- scrolling --------------------------------------------------------------------------------
+
+void UcpWrappedLineView::MakeVisible(int Index, bool Soft) {
+    if (IsUpdatingLocked())
+        UpdateViewportParams();
+    UcpContainer* c = Container();
+    if (!c || Index < 0 || Index >= Count() || !c->VertScrollBarVisible())
+        return;
+    const int line = h_ + l_;
+    const int H = VisibleItemsRect().Height();
+    const int top = GetItemPosition(Index);
+    TspSkinScrollBar* bar = c->VerticalScrollBar();
+    const int P = AllowScrollAlignment() ? ScrollOffsetY() : bar->Position();
+    int target;
+    if (P > top)
+        target = top;
+    else if (P < top + h_ - H)
+        target = AllowScrollAlignment() ? top - (H / line - 1) * line + 1 : top + h_ - H;
+    else
+        return;
+    if (Soft)
+        bar->SetPosition(target);
+    else
+        SetScrollsPosHard(target, -1);
+}
+
+int UcpWrappedLineView::GetScrollIncrementSizeY(bool Forward, int Position) {
+    if (!Container() || !CollectionOf())
+        return 0;
+    const int line = h_ + l_;
+    const int k = Forward ? (Position + l_) / line + 1 : (Position - 1) / line;
+    return k * line - Position;
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void UcpWrappedLineView::DrawItems(UcpDrawDescriptor* Desc) {
+    UcpItemView* iv = ItemViewOf();
+    UcpCollection* c = CollectionOf();
+    if (!iv || !c)
+        return;
+    if (auto* info = dynamic_cast<UcpInvalidateInfoItem*>(Desc->GetInvalidateInfo())) {
+        UcpItem* item = c->GetItem(info->Index);
+        if (!item)
+            return;
+        const TRect r = GetItemRect(info->Index);
+        Desc->GetDrawRect() = r;
+        iv->DrawItem(item, Desc, GetItemState(info->Index, r));
+        return;
+    }
+    DrawItemsSimple(Desc);
+}
+
+void UcpWrappedLineView::DrawItemsSimple(UcpDrawDescriptor* Desc) {
+    UcpItemView* iv = ItemViewOf();
+    UcpCollection* c = CollectionOf();
+    if (!iv || !c)
+        return;
+    const int n = ComputeItemsInLineCount();
+    const int line = h_ + l_, cell = w_ + s_;
+    const TRect& R = VisibleItemsRect();
+    const int S = ScrollOffsetY();
+    const int first = std::max(0, (S - ItemsOffsets().Top) / line) * n;
+    const int count = c->GetCount();
+    for (int i = first; i < count; ++i) {
+        const int top = R.top + i / n * line - S;
+        if (top >= VisibleArea().bottom)
+            break;
+        const TRect r(R.left + i % n * cell, top, R.left + i % n * cell + w_, top + h_);
+        Desc->PushState();
+        Desc->GetDrawRect() = r;
+        iv->DrawItem(c->GetItem(i), Desc, GetItemState(i, r));
+        Desc->PopState();
+    }
+}
+
+// ---- selection --------------------------------------------------------------------------------
+
+void UcpWrappedLineView::AreaSelectionSelectItems() {
+    UcpSelectedItems* sel = GetSelectedItems();
+    if (!pressShift_.Contains(ssShift) && !pressShift_.Contains(ssCtrl))
+        sel->Clear();
+    const int count = Count();
+    if (count == 0)
+        return;
+    const TRect& R = VisibleItemsRect();
+    const int S = ScrollOffsetY();
+    const TRect a = ComputeAreaSelectionBound();
+    const int left = a.left - R.left, top = a.top + S - R.top;
+    const int right = a.right - R.left, bottom = a.bottom + S - R.top;
+    if (right < 0 || bottom < 0)
+        return;
+    const int n = ComputeItemsInLineCount();
+    const int cell = w_ + s_, line = h_ + l_;
+    const int firstColumn = std::clamp((s_ + left) / cell, 0, n - 1);
+    const int lastColumn = std::clamp(right / cell, 0, n - 1);
+    const int firstRow = std::max(0, (l_ + top) / line);
+    const int lastRow = bottom / line;
+    const bool toggle = pressShift_.Contains(ssCtrl);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int col = firstColumn; col <= lastColumn; ++col) {
+            const int i = row * n + col;
+            if (i >= count)
+                break;
+            if (toggle && sel->IsSelected(i))
+                sel->Deselect(i);
+            else
+                sel->Select(i);
+        }
+    }
+}
+
+void UcpWrappedLineView::ItemShiftSelectionSimple(int Index) {
+    UcpSelectedItems* sel = GetSelectedItems();
+    if (Index < 0 || (sel->GetCount() == 1 && sel->IsSelected(Index)))
+        return;
+    if (sel->GetCount() > 0 && anchorIndex_ >= 0) {
+        sel->BeginChange();
+        sel->Clear();
+        const int step = Index >= anchorIndex_ ? 1 : -1;
+        for (int i = anchorIndex_;; i += step) {
+            sel->Select(i);
+            if (i == Index)
+                break;
+        }
+        sel->EndChange();
+        return;
+    }
+    sel->Select(Index);
+    anchorIndex_ = Index;
+}
+
+void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    UcpSelectedItems* sel = GetSelectedItems();
+    if (!Shift.Contains(ssShift) || !sel->GetMultiSelect()) {
+        UcpView::AfterMouseDown(Button, Shift, X, Y);
+        return;
+    }
+    UcpItemView* iv = ItemViewOf();
+    UcpCollection* c = CollectionOf();
+    TRect r;
+    UcpItem* item = GetItemAt(X, Y, &r);
+    if (!iv || !c || !item || !iv->ItemHitTest(X, Y, r, item))
+        return;
+    const int index = c->IndexOf(item);
+    sel->SetFocusedItemIndex(index);
+    ItemShiftSelectionSimple(index);
+}
+
+// ---- keys -------------------------------------------------------------------------------------
+
+void UcpWrappedLineView::KeyDown(WORD& Key, bool& Handled) {
+    if (Key >= VK_PRIOR && Key <= VK_HOME)
+        ProcessNavigateKey(Key, Handled);
+    else if (Key >= VK_LEFT && Key <= VK_DOWN)
+        ProcessArrowKey(Key, Handled);
+    if (!Handled)
+        ProcessHotKey(Key, Handled);
+}
+
+void UcpWrappedLineView::ApplyKeyFocus(int Index, bool AllowShiftRange) {
+    UcpSelectedItems* sel = GetSelectedItems();
+    sel->SetFocusedItemIndex(Index);
+    if (AllowShiftRange && KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect()) {
+        ItemShiftSelectionSimple(Index);
+        return;
+    }
+    sel->BeginChange();
+    sel->Clear();
+    sel->Select(Index);
+    sel->EndChange();
+    anchorIndex_ = Index;
+}
+
+void UcpWrappedLineView::ProcessArrowKey(WORD Key, bool& Handled) {
+    const int count = Count();
+    if (!Container() || !CollectionOf() || count == 0)
+        return;
+    const int n = ComputeItemsInLineCount();
+    const int f = GetSelectedItems()->FocusedItemIndex();
+    int next = 0;
+    if (f >= 0) {
+        Handled = true;
+        switch (Key) {
+        case VK_LEFT:
+            next = f - 1;
+            break;
+        case VK_RIGHT:
+            next = f + 1;
+            break;
+        case VK_UP:
+            next = f < n ? f : f - n;
+            break;
+        default:
+            next = (count - 1) / n == f / n ? f : f + n;
+            break;
+        }
+        next = std::clamp(next, 0, count - 1);
+    }
+    if (next != f)
+        ApplyKeyFocus(next, true);
+    MakeVisible(next, true);
+}
+
+void UcpWrappedLineView::ProcessNavigateKey(WORD Key, bool& Handled) {
+    UcpContainer* c = Container();
+    const int count = Count();
+    if (!c || !CollectionOf())
+        return;
+    Handled = true;
+    if (count == 0)
+        return;
+    const int n = ComputeItemsInLineCount();
+    const int line = h_ + l_;
+    const int rowsPerPage = VisibleArea().Height() / line;
+    UcpSelectedItems* sel = GetSelectedItems();
+    const int f = sel->FocusedItemIndex();
+    int next = f;
+    switch (Key) {
+    case VK_PRIOR:
+        next = f - n * rowsPerPage;
+        break;
+    case VK_NEXT:
+        next = f + n * rowsPerPage;
+        break;
+    case VK_END:
+        next = count - 1;
+        break;
+    default:
+        next = 0;
+        break;
+    }
+    next = std::clamp(next, 0, count - 1);
+    const bool onlyNext = sel->GetCount() == 1 && sel->IsSelected(next);
+    if (next != f || !onlyNext) {
+        sel->SetFocusedItemIndex(next);
+        anchorIndex_ = next;
+        if (!onlyNext) {
+            sel->BeginChange();
+            sel->Clear();
+            sel->Select(next);
+            sel->EndChange();
+        }
+    }
+    if (Key == VK_HOME || Key == VK_END) {
+        MakeVisible(next, true);
+        return;
+    }
+    TspSkinScrollBar* bar = c->VerticalScrollBar();
+    if (!c->VertScrollBarVisible())
+        return;
+    int p = bar->Position();
+    const int page = bar->PageSize();
+    const int q = f >= 0 ? GetItemPosition(f) : 0;
+    int target;
+    if (f >= 0 && p < q + h_ && q < p + page) {
+        if (p > q)
+            p = q;
+        else if (q > p + page - h_)
+            p = q + h_ - page;
+        target = Key == VK_PRIOR ? p - rowsPerPage * line : p + rowsPerPage * line;
+    } else {
+        target = GetItemPosition(next);
+    }
+    bar->SetPosition(target);
+}
+
+void UcpWrappedLineView::ProcessHotKey(WORD Key, bool& Handled) {
+    if (Key != 'A' && Key != 'a')
+        return;
+    Handled = true;
+    if (KeyIsDown(VK_CONTROL))
+        GetSelectedItems()->SelectAll();
+}
