@@ -43,6 +43,8 @@ public:
 
     void SetSkinData(TspSkinData* Value) override;
     void ChangeSkinData() override;
+    // A press open when the control goes disabled is ended at the cursor's place.
+    void SetEnabled(bool Value) override;
 
     virtual void OnScrollChange(TObject* Sender);
     virtual void OnScrollButtonDownClick(TObject* Sender);
@@ -78,7 +80,6 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void Resize() override;
-    void SetEnabled(bool Value) override;
 
 private:
     void WheelNotch(bool Down);
