@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-image-formats-plugins libqt6svg6
   libxml2-dev libxslt1-dev libzip-dev zlib1g-dev libgmp-dev
-  xvfb xauth
+  xvfb xauth xdotool
   pandoc poppler-utils fop libreoffice-writer-nogui
   libpoppler-qt6-dev libqpdf-dev qpdf libtiff-dev libgif-dev
   libreoffice-impress-nogui libdjvulibre-dev djvulibre-bin libgxps-dev
