@@ -196,6 +196,10 @@ int UcpContainer::VertScrollBarWidth() const {
 }
 
 void UcpContainer::Invalidate() {
+    // Requests made by the drawing code itself (a painter switching a button's icon) belong
+    // to the paint under way: the cache it draws into must stay.
+    if (painting_)
+        return;
     TspSkinControl::Invalidate();
     partialPending_ = false;
     pendingInfo_.reset();
@@ -207,6 +211,8 @@ void UcpContainer::InvalidateCache() {
 }
 
 bool UcpContainer::PartialInvalidate(UcpInvalidateInfo* Info) {
+    if (painting_)
+        return false;
     pendingInfo_.reset();
     if (!Info || !cache_ || partialPending_) {
         Invalidate();
@@ -223,6 +229,11 @@ void UcpContainer::DrawCache() {
         cache_ = std::make_unique<TBitmap>(std::max(1, Width()), std::max(1, Height()));
         cache_->Canvas()->Font()->Assign(Font());
     }
+    painting_ = true;
+    struct PaintEnd {
+        bool& flag;
+        ~PaintEnd() { flag = false; }
+    } paintEnd{painting_};
     if (view_) {
         UcpDrawDescriptor desc(cache_.get(), TRect(0, 0, Width(), Height()), pendingInfo_.get());
         desc.PushState();

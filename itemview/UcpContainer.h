@@ -92,6 +92,7 @@ private:
     TspSkinScrollBar* hbar_ = nullptr;
     std::unique_ptr<TBitmap> cache_;
     bool partialPending_ = false;
+    bool painting_ = false;
     std::unique_ptr<UcpInvalidateInfo> pendingInfo_;
     UcpAnimationManager* manager_ = nullptr;
     bool mouseInside_ = false;

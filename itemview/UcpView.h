@@ -275,6 +275,8 @@ protected:
     TPoint areaStart_{-1, -1}, areaEnd_{-1, -1};
     bool areaRunning_ = false;
     int areaButton_ = 255;
+    TObject* captureHolder_ = nullptr;
+    int captureCount_ = 0;
 
 private:
     void UpdateDraggedItemsWindow();
@@ -306,8 +308,6 @@ private:
     std::unique_ptr<UcpAnimationConnector> connector_;
     std::unique_ptr<UcpAnimation> animations_[vaCount];
     std::unique_ptr<UcpScLayouts> layouts_;
-    TObject* captureHolder_ = nullptr;
-    int captureCount_ = 0;
     bool scCapture_ = false;
     TObject* focused_ = nullptr;
     bool idle_ = true;
