@@ -12,11 +12,6 @@ using namespace viewtest;
 
 namespace {
 
-using Rect = std::tuple<int, int, int, int>;
-Rect R(const TRect& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
-
 TEST(Groups, TranslationsFindOccurrencesInGroupOrder) {
     UcpStandardListCollection list(nullptr);
     std::vector<std::unique_ptr<UcpStandardListItem>> items;
@@ -130,10 +125,10 @@ TEST_F(GroupedFixture, GroupsStackWithTheirHeadersAndSpacings) {
         EXPECT_EQ(view->GetGroupOffset(k), offsets[k]) << k;
     }
     EXPECT_EQ(view->ItemsBound().cy, 250);
-    EXPECT_EQ(R(view->GetItemRectGrouped({2, 0})), Rect(220, 30, 320, 80));
-    EXPECT_EQ(R(view->GetItemRectGrouped({3, 0})), Rect(0, 80, 100, 130));
-    EXPECT_EQ(R(view->GetItemRectGrouped({1, 3})), Rect(110, 200, 210, 250));
-    EXPECT_EQ(R(view->GetItemRect(1)), Rect(0, 0, 0, 0)); // no simple rectangles in groups
+    EXPECT_EQ(R(view->GetItemRectGrouped({2, 0})), Box(220, 30, 320, 80));
+    EXPECT_EQ(R(view->GetItemRectGrouped({3, 0})), Box(0, 80, 100, 130));
+    EXPECT_EQ(R(view->GetItemRectGrouped({1, 3})), Box(110, 200, 210, 250));
+    EXPECT_EQ(R(view->GetItemRect(1)), Box(0, 0, 0, 0)); // no simple rectangles in groups
 }
 
 TEST_F(GroupedFixture, HitTestsSkipHeadersAndSpacings) {
@@ -157,17 +152,17 @@ TEST_F(GroupedFixture, HitTestsSkipHeadersAndSpacings) {
     }
     TRect r;
     EXPECT_EQ(view->GetGroupAt(10, 10, true, r), g[0].get());
-    EXPECT_EQ(R(r), Rect(0, 0, 400, 20));
+    EXPECT_EQ(R(r), Box(0, 0, 400, 20));
     EXPECT_EQ(view->GetGroupAt(10, 100, true, r), nullptr);
     EXPECT_EQ(view->GetGroupAt(10, 100, false, r), g[0].get());
-    EXPECT_EQ(R(r), Rect(0, 0, 400, 130));
+    EXPECT_EQ(R(r), Box(0, 0, 400, 130));
     EXPECT_EQ(view->GetGroupAt(10, 175, true, r), g[3].get()); // C takes no room
 }
 
 TEST_F(GroupedFixture, TheExpandButtonOpensAndClosesItsGroup) {
     UcpScButton* button = header->GetExpandButton();
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(R(button->GetControlRect(TRect(0, 140, 400, 160))), Rect(375, 140, 395, 160));
+    EXPECT_EQ(R(button->GetControlRect(TRect(0, 140, 400, 160))), Box(375, 140, 395, 160));
     int clicks = 0;
     view->OnClick = [&](TObject*, TMouseButton, TShiftState, int, int) { ++clicks; };
     view->GetSelectedItems()->Select(1);
