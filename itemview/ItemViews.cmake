@@ -17,7 +17,7 @@ if(FOLIOPORT_TESTS)
       tests/ListCollectionTest.cpp
       tests/ContainerTest.cpp
       tests/GroupsTest.cpp
-    LIBS folioport_itemview Qt6::Widgets)
+    LIBS folioport_itemview Qt6::Widgets ENV ${timer_env})
 endif()
 
 folioport_bench(itemview_bench SOURCES bench/ItemViewBench.cpp

@@ -236,7 +236,6 @@ public:
     virtual void DoEndDrag(TObject* Target, int X, int Y);
     virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
     virtual void DragDrop(TObject* Source, int X, int Y);
-    TDragMode DragMode = dmManual;
     TCursor DragCursor = crDrag;
     TStartDragEvent OnStartDrag;
     TDragOverEvent OnDragOver;

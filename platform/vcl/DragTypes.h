@@ -11,7 +11,6 @@
 class TControl;
 
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
-enum TDragMode { dmManual, dmAutomatic };
 
 // What travels with a drag. The drag that made it (through DoStartDrag) frees it at the end
 // unless the source handed its own object out.
