@@ -199,8 +199,9 @@ void UcpView::OnCollectionEndUpdate() {
 
 void UcpView::OnCollectionChange(UcpEventDescription* Desc) {
     GetSelectedItems()->OnCollectionChange(Desc);
-    // An item that moved or went away no longer anchors a range.
-    if (dynamic_cast<UcpCollectionEventDesc*>(Desc))
+    // An item that moved or went away no longer anchors a range (a stale anchor would select
+    // indexes past the end).
+    if (auto* d = dynamic_cast<UcpCollectionEventDesc*>(Desc); d && d->OldIndex >= 0)
         anchorIndex_ = -1;
     Refresh();
 }

@@ -246,6 +246,20 @@ TEST_F(ViewFixture, CtrlTogglesAndShiftExtendsWithMultiSelect) {
     EXPECT_EQ(Selected(), std::vector<int>{3});
 }
 
+TEST_F(ViewFixture, AnAnchorThatWentAwayStartsNoRange) {
+    Layout(400, 400, 100, 50, 10, 0, 7);
+    view->GetSelectedItems()->SetMultiSelect(true);
+    Click(230, 60); // item 5 anchors
+    collection->Delete(6);
+    collection->Delete(5);
+    Click(120, 10, MK_SHIFT); // item 1: no range from an item that is gone
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    // Items added at the end keep the anchor.
+    collection->Add(new UcpStandardListItem());
+    Click(10, 60, MK_SHIFT); // item 3: the range from 1
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(ViewFixture, AMoveOfMoreThanFivePixelsStartsAnArea) {
     Layout(400, 400, 100, 50, 10, 0, 7);
     view->GetSelectedItems()->SetMultiSelect(true);
