@@ -200,11 +200,7 @@ TEST_F(GroupedFixture, HeadersAreDrawnOverTheItemsWithTheirButtons) {
 
 TEST_F(GroupedFixture, ArrowsCrossIntoTheNeighbouringShownGroups) {
     view->SetFocused(view);
-    const struct {
-        int from;
-        WORD key;
-        int to;
-    } cases[] = {
+    const KeyCase cases[] = {
         {1, VK_DOWN, 3},  {3, VK_DOWN, 7},  {7, VK_UP, 3}, {7, VK_LEFT, 3},
         {3, VK_RIGHT, 7}, {8, VK_RIGHT, 8}, {0, VK_UP, 0}, {-1, VK_DOWN, 0},
     };

@@ -25,6 +25,13 @@ inline Box R(const TRect& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+// A key pressed with the focus on one item, and the item the focus should reach.
+struct KeyCase {
+    int from;
+    WORD key;
+    int to;
+};
+
 inline LPARAM Pos(int x, int y) {
     return static_cast<LPARAM>((static_cast<unsigned>(y) << 16) |
                                (static_cast<unsigned>(x) & 0xFFFF));

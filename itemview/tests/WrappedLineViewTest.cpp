@@ -304,11 +304,7 @@ TEST_F(ViewFixture, ADoubleClickOnAnItemReachesOnDblClick) {
 TEST_F(ViewFixture, ArrowsMoveTheFocusWithinTheLines) {
     Layout(400, 4000, 100, 50, 10, 0, 8); // three per line: 0 1 2 / 3 4 5 / 6 7
     view->SetFocused(view);
-    const struct {
-        int from;
-        WORD key;
-        int to;
-    } cases[] = {
+    const KeyCase cases[] = {
         {-1, VK_DOWN, 0}, {0, VK_LEFT, 0}, {0, VK_RIGHT, 1}, {7, VK_RIGHT, 7}, {1, VK_UP, 1},
         {4, VK_UP, 1},    {4, VK_DOWN, 7}, {5, VK_DOWN, 7},  {6, VK_DOWN, 6},  {7, VK_LEFT, 6},
     };
