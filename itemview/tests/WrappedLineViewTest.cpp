@@ -178,6 +178,25 @@ TEST_F(ViewFixture, SoftScrollCoversAFifthOfTheRestEachTick) {
     EXPECT_EQ(view->SoftScrollInertion(), 1);
 }
 
+TEST_F(ViewFixture, ItemsRemovedWhileTheViewScrollsSoftlyLeaveItInRange) {
+    Layout(216, 300, 50, 100, 0, 0, 40);
+    view->SetAllowSoftScroll(true);
+    VBar()->SetPosition(600);
+    view->OnSoftScroll();
+    ASSERT_EQ(view->Animation(UcpView::vaSoftScroll)->State(), ucpasPlaying);
+    while (collection->GetCount() > 6)
+        collection->Delete(collection->GetCount() - 1);
+    for (int i = 0; i < 40 && view->Animation(UcpView::vaSoftScroll)->State() == ucpasPlaying; ++i)
+        view->OnSoftScroll();
+    EXPECT_EQ(view->ScrollOffsetY(), 0); // two rows fit: no bar, no offset
+    EXPECT_FALSE(VBar()->Visible());
+    // Out-of-range indexes answer nothing.
+    EXPECT_EQ(R(view->GetItemRect(-1)), Box(0, 0, 0, 0));
+    EXPECT_EQ(view->GetItemAt(-5, -5), nullptr);
+    view->MakeVisible(99, true);
+    EXPECT_EQ(view->ScrollOffsetY(), 0);
+}
+
 TEST_F(ViewFixture, TheIdleNoticeComesOnceAfterHalfASecond) {
     Layout(216, 300, 50, 100, 0, 0, 40);
     int idles = 0;
