@@ -3,6 +3,7 @@
 target_sources(folioport_itemview PRIVATE
     UcpItemView.cpp
     UcpGroups.cpp
+    UcpSelectedItemsGrouped.cpp
     UcpGroupHeaderView.cpp
     UcpGroupedView.cpp
     UcpView.cpp
@@ -17,6 +18,7 @@ if(FOLIOPORT_TESTS)
       tests/ListCollectionTest.cpp
       tests/ContainerTest.cpp
       tests/GroupsTest.cpp
+      tests/GroupedSelectionTest.cpp
     LIBS folioport_itemview Qt6::Widgets ENV ${timer_env})
 endif()
 

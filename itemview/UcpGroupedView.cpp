@@ -2,11 +2,44 @@
 
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpGroupHeaderView.h"
+#include "itemview/UcpSelectedItemsGrouped.h"
 
 UcpGroupedView::UcpGroupedView(TComponent* AOwner) : UcpView(AOwner) {}
 
 UcpGroupedView::~UcpGroupedView() {
     SetGroupHeaderView(nullptr);
+}
+
+UcpSelectedItems* UcpGroupedView::CreateSelectedItems() {
+    return new UcpSelectedItemsGrouped(static_cast<UcpViewLink*>(this));
+}
+
+UcpItemStateFlags UcpGroupedView::GetItemStateGrouped(UcpGroupedItemInfo Info, const TRect& Rect) {
+    auto* sel = dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems());
+    UcpGroupedCollection* gc = GroupedCollection();
+    if (!sel || !gc)
+        return 0;
+    if (Container() && !Container()->Enabled())
+        return ucpisDisabled;
+    UcpItemStateFlags state = 0;
+    if (sel->FocusedItemIndexGrouped() == Info)
+        state |= ucpisFocused;
+    const bool selected = sel->IsSelected(Info);
+    if (!areaRunning_) {
+        if (selected)
+            state |= ucpisSelected;
+    } else {
+        const bool ctrl = pressShift_.Contains(ssCtrl);
+        if (!UcpIsRectsIntersect(Rect, ComputeAreaSelectionBound())) {
+            if (selected && (pressShift_.Contains(ssShift) || ctrl))
+                state |= ucpisSelected;
+        } else if (!ctrl || !selected) {
+            state |= ucpisSelected;
+        }
+    }
+    if (AllowActivatedItemState() && IsItemActive(gc->TranslateIndexToGlobal(Info), Rect))
+        state |= ucpisActivated;
+    return state;
 }
 
 UcpGroupedCollection* UcpGroupedView::GroupedCollection() const {

@@ -22,6 +22,8 @@ public:
     virtual int FindPrevGroupIndex(int Group);
     virtual int FindNextGroupIndex(int Group);
     UcpGroupedCollection* GroupedCollection() const;
+    // The drawing state of a grouped position: its own selection and focus.
+    virtual UcpItemStateFlags GetItemStateGrouped(UcpGroupedItemInfo Info, const TRect& Rect);
     UcpGroups* Groups() const;
 
     void SetSkinData(TspSkinData* Value) override;
@@ -36,6 +38,8 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The view's own selection keeps grouped positions too.
+    UcpSelectedItems* CreateSelectedItems() override;
 
 private:
     UcpGroupHeaderView* headerView_ = nullptr;

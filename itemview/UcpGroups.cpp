@@ -1,5 +1,7 @@
 #include "itemview/UcpGroups.h"
 
+#include "itemview/UcpSelectedItemsGrouped.h"
+
 #include <algorithm>
 
 namespace {
@@ -125,6 +127,10 @@ int UcpGroupedCollection::TranslateIndexToGlobal(UcpGroupedItemInfo Info) {
     if (!group || Info.Index < 0 || Info.Index >= group->GetItemsCount())
         return -1;
     return IndexOf(group->GetItem(Info.Index));
+}
+
+UcpSelectedItems* UcpGroupedCollection::CreateSelectedItems() {
+    return new UcpSelectedItemsGrouped(static_cast<UcpCollection*>(this));
 }
 
 void UcpGroupedCollection::CollectionRemoveItem(UcpItem* Item) {

@@ -99,6 +99,10 @@ public:
     virtual void OnGroupChanged(UcpEventDescription* Desc) { CollectionChange(Desc); }
     // Every group drops the item (the list collection calls it as it deletes one).
     virtual void CollectionRemoveItem(UcpItem* Item);
+
+protected:
+    // The selection keeps grouped positions too.
+    UcpSelectedItems* CreateSelectedItems() override;
 };
 
 // An ordered list of groups; it does not own them.

@@ -5,6 +5,7 @@
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpGroupHeaderView.h"
 #include "itemview/UcpItemView.h"
+#include "itemview/UcpSelectedItemsGrouped.h"
 #include "platform/skin/SkinBars.h"
 
 UcpWrappedLineView::UcpWrappedLineView(TComponent* AOwner) : UcpGroupedView(AOwner) {}
@@ -378,6 +379,16 @@ void UcpWrappedLineView::AreaSelectionSelectItems() {
                 sel->Select(i);
         }
     }
+}
+
+void UcpWrappedLineView::MakeFocusedVisible(UcpEventDescription* Desc) {
+    if (!Grouped() || !dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems())) {
+        UcpGroupedView::MakeFocusedVisible(Desc);
+        return;
+    }
+    auto* d = dynamic_cast<UcpSelectionChangeEventDescGrouped*>(Desc);
+    if (d && d->Kind == ucpscFocusChanged && d->Info.Index >= 0)
+        MakeVisibleGrouped(d->Info, true);
 }
 
 void UcpWrappedLineView::ItemShiftSelectionSimple(int Index) {
@@ -786,10 +797,9 @@ void UcpWrappedLineView::DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawi
                 if (top >= VisibleArea().bottom)
                     return false;
                 const TRect r(R.left + i % n * cell, top, R.left + i % n * cell + w_, top + h_);
-                const int index = gc->TranslateIndexToGlobal({i, k});
                 Desc->PushState();
                 Desc->GetDrawRect() = r;
-                iv->DrawItem(g->GetItem(i), Desc, GetItemState(index, r));
+                iv->DrawItem(g->GetItem(i), Desc, GetItemStateGrouped({i, k}, r));
                 Desc->PopState();
             }
         }
@@ -808,7 +818,10 @@ void UcpWrappedLineView::ProcessArrowKeyGrouped(WORD Key, bool& Handled) {
     UcpGroups* groups = Groups();
     UcpSelectedItems* sel = GetSelectedItems();
     const int f = sel->FocusedItemIndex();
-    UcpGroupedItemInfo at = f >= 0 ? gc->TranslateIndexToGroup(f, {}) : UcpGroupedItemInfo();
+    auto* grouped = dynamic_cast<UcpSelectedItemsGrouped*>(sel);
+    UcpGroupedItemInfo at = grouped ? grouped->FocusedItemIndexGrouped() : UcpGroupedItemInfo();
+    if (at.Index < 0 && f >= 0)
+        at = gc->TranslateIndexToGroup(f, {});
     UcpGroupedItemInfo next(0, FindNextGroupIndex(-1));
     if (at.Index >= 0) {
         Handled = true;
@@ -849,7 +862,18 @@ void UcpWrappedLineView::ProcessArrowKeyGrouped(WORD Key, bool& Handled) {
     const int index = gc->TranslateIndexToGlobal(next);
     if (index < 0)
         return;
-    ApplyKeyFocus(index, true);
+    if (grouped && !(KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect())) {
+        // The position itself takes the focus and the selection (an item shown twice keeps
+        // its place).
+        grouped->SetFocusedItemIndexGrouped(next);
+        sel->BeginChange();
+        sel->Clear();
+        grouped->Select(next);
+        sel->EndChange();
+        anchorIndex_ = index;
+    } else {
+        ApplyKeyFocus(index, true);
+    }
     GroupedAnchor = next;
     MakeVisibleGrouped(next, true);
 }

@@ -82,6 +82,8 @@ protected:
     virtual void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode);
     void DrawAfterItems(UcpDrawDescriptor* Desc) override;
     void AreaSelectionSelectItems() override;
+    // In groups the focused position (not the item's first occurrence) comes into view.
+    void MakeFocusedVisible(UcpEventDescription* Desc) override;
     void AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(WORD& Key, bool& Handled) override;
     virtual void ProcessArrowKey(WORD Key, bool& Handled);
