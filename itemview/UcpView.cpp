@@ -331,14 +331,16 @@ void UcpView::DrawBackground(UcpDrawDescriptor* Desc) {
     Desc->GetDrawRect() = backgroundRect_;
     if (backgroundPainter_->DrawSkinRect(Desc))
         return;
-    // No skin entry: the plain look a view has without a skin.
+    // No skin entry: the plain grey panel with a black outline.
     TCanvas* c = Desc->Canvas();
     if (!c)
         return;
     const TRect r = Desc->GetDrawRect();
     c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(RGB(255, 255, 255));
+    c->Brush()->SetColor(RGB(127, 127, 127));
     c->FillRect(r);
+    c->Brush()->SetColor(clBlack);
+    c->FrameRect(r);
 }
 
 void UcpView::DrawAfterItems(UcpDrawDescriptor* Desc) {

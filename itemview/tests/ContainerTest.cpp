@@ -150,10 +150,10 @@ TEST_F(ViewFixture, WithoutASkinSelectionAndFocusHaveTheBuiltInLook) {
     const TRect r1 = view->GetItemRect(1);
     EXPECT_TRUE(IsRgb(img.pixel(r1.left + 50, r1.top + 25), 0x8F, 0x8F, 0x8F, 2));
     EXPECT_TRUE(IsRgb(img.pixel(r1.left - 2, r1.top + 25), 0, 0, 0, 2)); // the focus frame
-    EXPECT_TRUE(IsRgb(img.pixel(r1.left - 4, r1.top + 25), 255, 255, 255, 2));
+    EXPECT_TRUE(IsRgb(img.pixel(r1.left - 4, r1.top + 25), 127, 127, 127, 2));
     const TRect r0 = view->GetItemRect(0);
-    EXPECT_TRUE(IsRgb(img.pixel(r0.left + 50, r0.top + 25), 255, 255, 255, 2));
-    EXPECT_TRUE(IsRgb(img.pixel(300, 200), 255, 255, 255, 2)); // the view's background
+    EXPECT_TRUE(IsRgb(img.pixel(r0.left + 50, r0.top + 25), 127, 127, 127, 2));
+    EXPECT_TRUE(IsRgb(img.pixel(300, 200), 127, 127, 127, 2)); // the view's background
 }
 
 TEST_F(ViewFixture, TheSkinPaintsTheBackgroundAndEachStatesItemPieces) {
@@ -188,7 +188,7 @@ TEST_F(ViewFixture, TheSkinPaintsTheBackgroundAndEachStatesItemPieces) {
     TspSkinData bare(nullptr);
     container->SetSkinData(&bare);
     const QImage plain = container->RenderCache()->ToImage();
-    EXPECT_TRUE(IsRgb(plain.pixel(300, 200), 255, 255, 255, 2));
+    EXPECT_TRUE(IsRgb(plain.pixel(300, 200), 127, 127, 127, 2));
     EXPECT_TRUE(IsRgb(plain.pixel(160, 25), 0x8F, 0x8F, 0x8F, 2));
     container->SetSkinData(nullptr);
     std::filesystem::remove_all(dir);

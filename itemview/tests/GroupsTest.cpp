@@ -189,12 +189,12 @@ TEST_F(GroupedFixture, HeadersAreDrawnOverTheItemsWithTheirButtons) {
     EXPECT_TRUE(IsRgb(img.pixel(385, 10), 0x80, 0x80, 0x80, 4));  // A's button face
     EXPECT_TRUE(IsRgb(img.pixel(385, 150), 0x80, 0x80, 0x80, 4)); // B's (closed) button face
     EXPECT_TRUE(IsRgb(img.pixel(50, 100), 0x8F, 0x8F, 0x8F, 2));  // item 3, selected
-    EXPECT_TRUE(IsRgb(img.pixel(150, 100), 255, 255, 255, 2));    // A's free cell
-    EXPECT_TRUE(IsRgb(img.pixel(50, 165), 255, 255, 255, 2));     // after B: spacing
+    EXPECT_TRUE(IsRgb(img.pixel(150, 100), 127, 127, 127, 2));    // A's free cell
+    EXPECT_TRUE(IsRgb(img.pixel(50, 165), 127, 127, 127, 2));     // after B: spacing
     // Hiding the headers' painter leaves the items where they are.
     view->SetGroupHeaderView(nullptr);
     const QImage bare = container->RenderCache()->ToImage();
-    EXPECT_TRUE(IsRgb(bare.pixel(385, 10), 255, 255, 255, 2));
+    EXPECT_TRUE(IsRgb(bare.pixel(385, 10), 127, 127, 127, 2));
     EXPECT_TRUE(IsRgb(bare.pixel(50, 100), 0x8F, 0x8F, 0x8F, 2));
 }
 

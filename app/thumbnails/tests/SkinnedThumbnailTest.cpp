@@ -92,20 +92,20 @@ TEST(SkinnedThumbnails, TheSkinsFramesSitWhereThePainterPutsThem) {
     EXPECT_TRUE(Is(shot.pixel(90, 100), 255, 0, 0));
 
     // Unselected cell (180,0)-(340,220): no selected frame; a 120 x 170 picture centred.
-    EXPECT_TRUE(Is(shot.pixel(182, 2), 255, 255, 255));
-    EXPECT_TRUE(Is(shot.pixel(182, 225), 255, 255, 255));
-    EXPECT_TRUE(Is(shot.pixel(190, 100), 255, 255, 255));
+    EXPECT_TRUE(Is(shot.pixel(182, 2), 127, 127, 127));
+    EXPECT_TRUE(Is(shot.pixel(182, 225), 127, 127, 127));
+    EXPECT_TRUE(Is(shot.pixel(190, 100), 127, 127, 127));
     EXPECT_TRUE(Is(shot.pixel(199, 100), 64, 64, 64));
     EXPECT_TRUE(Is(shot.pixel(201, 100), 255, 0, 0));
     EXPECT_TRUE(Is(shot.pixel(319, 100), 255, 0, 0));
     EXPECT_TRUE(Is(shot.pixel(321, 100), 64, 64, 64));
-    EXPECT_TRUE(Is(shot.pixel(323, 100), 255, 255, 255));
+    EXPECT_TRUE(Is(shot.pixel(323, 100), 127, 127, 127));
 
     // The caption boxes, 36 x 24, centred in the 20-pixel caption strips.
     EXPECT_TRUE(Is(shot.pixel(73, 210), 255, 255, 0));
     EXPECT_TRUE(Is(shot.pixel(243, 210), 255, 255, 0));
     EXPECT_TRUE(Is(shot.pixel(70, 215), 255, 0, 255)); // left of the box: the selected frame
-    EXPECT_TRUE(Is(shot.pixel(240, 215), 255, 255, 255));
+    EXPECT_TRUE(Is(shot.pixel(240, 215), 127, 127, 127));
 
     container->SetItemView(nullptr);
     form.reset();

@@ -130,8 +130,10 @@ protected:
     int opened = 0;
 };
 
-// Without the skin's entry the standard painter's built-in look marks the selection.
+// Without the skin's entry the standard painter's built-in look marks the selection, on the
+// view's plain grey background.
 constexpr TColor kBuiltInSelected = 0x8F8F8F;
+constexpr TColor kBackground = 0x7F7F7F;
 
 TEST_F(GridFixture, TakesThePreviewsSettings) {
     EXPECT_EQ(view->ItemWidth(), 160);
@@ -167,11 +169,11 @@ TEST_F(GridFixture, ThumbnailsAppearForEachPageAndTheSelectedOneIsMarked) {
         if (i == 1)
             EXPECT_TRUE(IsColour(corner, kBuiltInSelected));
         else
-            EXPECT_TRUE(IsColour(corner, clWhite));
+            EXPECT_TRUE(IsColour(corner, kBackground));
     }
     // Past the last item: background.
     const TRect after = view->GetItemRect(5);
-    EXPECT_TRUE(IsColour(shot.pixel(after.left + 80, after.top + 90), clWhite));
+    EXPECT_TRUE(IsColour(shot.pixel(after.left + 80, after.top + 90), kBackground));
 }
 
 TEST_F(GridFixture, AnUnselectedPictureIsDrawnNarrowerThanASelectedOne) {
@@ -213,10 +215,10 @@ TEST_F(GridFixture, AClickSelectsAPageAndADoubleClickOpensIt) {
     EXPECT_EQ(view->GetSelectedItems()->GetItemIndex(0), 0);
     const QImage shot = Grab(container);
     EXPECT_TRUE(IsColour(shot.pixel(r0.left + 2, r0.top + 2), kBuiltInSelected));
-    EXPECT_TRUE(IsColour(shot.pixel(r4.left + 2, r4.top + 2), clWhite));
+    EXPECT_TRUE(IsColour(shot.pixel(r4.left + 2, r4.top + 2), kBackground));
     // The focused thumbnail carries the focus frame just outside its cell.
     EXPECT_TRUE(IsColour(shot.pixel(r0.left - 2, r0.top + 40), clBlack));
-    EXPECT_TRUE(IsColour(shot.pixel(r4.left - 2, r4.top + 40), clWhite));
+    EXPECT_TRUE(IsColour(shot.pixel(r4.left - 2, r4.top + 40), kBackground));
 
     // A press between the cells selects nothing new.
     container->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Pos(r0.right + 4, r0.top + 20));
@@ -260,7 +262,7 @@ TEST_F(GridFixture, ClearingFreesTheItemsAndTheirPictures) {
     holder->Release();
     form->Show();
     const QImage shot = Grab(container);
-    EXPECT_TRUE(IsColour(shot.pixel(90, 100), clWhite));
+    EXPECT_TRUE(IsColour(shot.pixel(90, 100), kBackground));
 }
 
 TEST_F(GridFixture, ItemsWithoutAPictureKeepTheirPlace) {
@@ -268,7 +270,7 @@ TEST_F(GridFixture, ItemsWithoutAPictureKeepTheirPlace) {
     AddPage(128, 182, kRed);
     form->Show();
     const QImage shot = Grab(container);
-    EXPECT_TRUE(IsColour(shot.pixel(view->GetItemRect(0).left + 80, 100), clWhite));
+    EXPECT_TRUE(IsColour(shot.pixel(view->GetItemRect(0).left + 80, 100), kBackground));
     EXPECT_TRUE(IsColour(shot.pixel(view->GetItemRect(1).left + 80, 100), kRed));
 }
 

@@ -126,7 +126,7 @@ TEST(ThumbnailService, EveryPageOfARealPdfBecomesAThumbnail) {
     // Without the skin's entry: the built-in selection mark.
     const QRgb mark = shot.pixel(r2.left + 2, r2.top + 2);
     EXPECT_TRUE(Near(mark, 0x8F, 0x8F, 0x8F));
-    EXPECT_TRUE(Near(shot.pixel(r1.left + 2, r1.top + 2), 255, 255, 255));
+    EXPECT_TRUE(Near(shot.pixel(r1.left + 2, r1.top + 2), 127, 127, 127));
 
     container->SetItemView(nullptr);
     form.reset();
