@@ -2,30 +2,11 @@
 
 #include "itemview/UcpScLayouts.h"
 
-#ifdef UCP_HAVE_KIVUTILS
-#include "components/KivStrings.h"
-#endif
+#include "itemview/UcpUtils.h"
 
 namespace {
 
 using Ev = UcpScMouseEventDescription;
-
-std::string ClipToWidth(const std::string& text, TCanvas* canvas, long width) {
-#ifdef UCP_HAVE_KIVUTILS
-    return KIVUTILS::ClipString(text, canvas, width);
-#else
-    // Without the shared helpers: cut whole code points and end in "...".
-    std::string s = text;
-    while (!s.empty()) {
-        do
-            s.pop_back();
-        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80);
-        if (canvas->TextWidth(s + "...") <= width)
-            return s + "...";
-    }
-    return std::string();
-#endif
-}
 
 } // namespace
 
@@ -190,7 +171,7 @@ void UcpScButton::DrawContent(UcpDrawDescriptor* Desc, UcpStateFlags State) {
         return;
     std::string text = caption_;
     if (d.Width() - x < textWidth)
-        text = ClipToWidth(caption_, c, d.Width() - x);
+        text = UcpClipToWidth(caption_, c, d.Width() - x);
     c->Brush()->SetStyle(bsClear);
     c->TextRect(d, d.left + x, d.top + (d.Height() - c->TextHeight(text)) / 2, text);
 }

@@ -72,11 +72,12 @@ public:
 
     UcpChangeEvent OnChange;
 
-private:
+protected:
     bool Forwarded() const { return global_ && !IsDispatcher(); }
     UcpCollection* Collection() const;
     void Notify(int Index, UcpSelectionChangeKind Kind);
 
+private:
     bool global_;
     bool multiSelect_ = false;
     int focused_ = -1;

@@ -3,6 +3,11 @@
 #include <cmath>
 
 #include "platform/skin/SkinImage.h"
+#include "platform/vcl/graphics/Canvas.h"
+
+#ifdef UCP_HAVE_KIVUTILS
+#include "components/KivStrings.h"
+#endif
 
 namespace {
 
@@ -253,4 +258,21 @@ TRect UcpStratchRect(const TRect& Rect, const TSize& Size, int Type) {
     const long left = Rect.left + (rw - w) / 2;
     const long top = Rect.top + (rh - h) / 2;
     return TRect(left, top, left + w, top + h);
+}
+
+std::string UcpClipToWidth(const std::string& text, TCanvas* canvas, long width) {
+#ifdef UCP_HAVE_KIVUTILS
+    return KIVUTILS::ClipString(text, canvas, width);
+#else
+    // Without the shared helpers: cut whole code points and end in "...".
+    std::string s = text;
+    while (!s.empty()) {
+        do
+            s.pop_back();
+        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80);
+        if (canvas->TextWidth(s + "...") <= width)
+            return s + "...";
+    }
+    return std::string();
+#endif
 }

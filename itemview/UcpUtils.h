@@ -74,3 +74,7 @@ TRect UcpIntersectRects(const TRect& A, const TRect& B);
 // How a picture of one size is placed, centred, in a rectangle.
 enum UcpStratchType { ucpstNone = 0, ucpstFit = 1, ucpstFill = 2 };
 TRect UcpStratchRect(const TRect& Rect, const TSize& Size, int Type);
+
+class TCanvas;
+// The longest start of the text that fits the width in the canvas's font, with an ellipsis.
+std::string UcpClipToWidth(const std::string& text, TCanvas* canvas, long width);

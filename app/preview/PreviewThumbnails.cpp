@@ -1,7 +1,6 @@
 #include "app/preview/PreviewThumbnails.h"
 
 #include "app/thumbnails/CustomItemView.h"
-#include "app/thumbnails/ItemViewGrid.h"
 #include "app/thumbnails/ThreadWaitThumbnail.h"
 #include "app/thumbnails/ThumbnailDraw.h"
 #include "itemview/UcpSelectedItems.h"
@@ -18,11 +17,14 @@ TPreviewThumbnails::TPreviewThumbnails(TComponent* owner, TWinControl* panel) {
     painter_ = std::make_unique<CCustomItemView>();
     AppThumbnails::SetupGrid(PagesContainer, LineView, ListCollection, painter_.get());
     painter_->SetSkinDataName("UcpItemView");
-    LineView->OnSelectionChange = [this](TObject*, int index, bool deselected) {
-        if (OnSelectionChange)
-            OnSelectionChange(index, deselected);
+    LineView->OnSelectionChange = [this](TObject*, UcpEventDescription* desc) {
+        auto* d = dynamic_cast<UcpSelectionChangeEventDesc*>(desc);
+        if (!d || !OnSelectionChange)
+            return;
+        if (d->Kind == ucpscSelected || d->Kind == ucpscDeselected)
+            OnSelectionChange(d->Index, d->Kind == ucpscDeselected);
     };
-    LineView->OnDblClick = [this](TObject*) {
+    LineView->OnDblClick = [this](TObject*, TMouseButton, TShiftState, int, int) {
         if (OnOpen)
             OnOpen();
     };
@@ -96,7 +98,10 @@ void TPreviewThumbnails::Select(int index) {
     if (index < 0 || index >= Count())
         return;
     LineView->MakeVisible(index, false);
-    LineView->GetSelectedItems()->Select(index);
+    UcpSelectedItems* s = LineView->GetSelectedItems();
+    s->Select(index);
+    // The keys go on from the page on show.
+    s->SetFocusedItemIndex(index);
 }
 
 void TPreviewThumbnails::Clear() {

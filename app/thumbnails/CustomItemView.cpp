@@ -27,7 +27,8 @@ TRect CentredIn(const TRect& inner, const TRect& outer) {
 
 } // namespace
 
-CCustomItemView::CCustomItemView() : skinPainter_(std::make_unique<UcpSkinPainter>()) {
+CCustomItemView::CCustomItemView(TComponent* AOwner)
+    : UcpStandardListItemView(AOwner), skinPainter_(std::make_unique<UcpSkinPainter>()) {
     skinPainter_->SetRgbaModeEnabled(true);
 }
 
@@ -66,8 +67,11 @@ void CCustomItemView::DrawRect(const char* RectName, UcpDrawDescriptor* Desc, TR
         return;
     }
     // No skin rectangle: a plain frame (or fill) of the same place, the client area inside it.
+    // A fill only where the entry exists: without it the built-in look marks the selection.
     const TRect r = Desc->GetDrawRect();
     TCanvas* c = Desc->Canvas();
+    if (Fill && !skinPainter_->Record())
+        return;
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Fallback);
     if (Fill)
@@ -78,7 +82,7 @@ void CCustomItemView::DrawRect(const char* RectName, UcpDrawDescriptor* Desc, TR
         *Client = Fill ? r : TRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
 }
 
-void CCustomItemView::DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemState State) {
+void CCustomItemView::DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) {
     if (!Item || !Desc || !Desc->Bitmap())
         return;
     if (State & ucpisSelected) {
@@ -89,7 +93,7 @@ void CCustomItemView::DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemSt
     UcpStandardListItemView::DrawItem(Item, Desc, State);
 }
 
-void CCustomItemView::DrawThumb(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemState State) {
+void CCustomItemView::DrawThumb(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) {
     TGraphic* g = PictureOf(Item);
     if (!g || !Desc || !Desc->Bitmap() || g->Width() <= 0 || g->Height() <= 0)
         return;
@@ -121,7 +125,7 @@ void CCustomItemView::DrawThumb(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemS
         Desc->Canvas()->StretchDraw(client, g);
 }
 
-void CCustomItemView::DrawTextA(UcpItem* Item, UcpDrawDescriptor* Desc) {
+void CCustomItemView::DrawTextA(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags) {
     auto* item = dynamic_cast<UcpStandardListItem*>(Item);
     if (!item || !Desc || !Desc->Bitmap() || item->GetCaption().empty())
         return;

@@ -4,24 +4,27 @@
 
 #include <memory>
 
-#include "app/thumbnails/ItemViewGrid.h"
+#include "itemview/UcpSkinPainter.h"
+#include "itemview/UcpStandardListCollection.h"
+#include "itemview/UcpStandardListItemView.h"
 
 class CCustomItemView : public UcpStandardListItemView {
 public:
-    CCustomItemView();
+    explicit CCustomItemView(TComponent* AOwner = nullptr);
     ~CCustomItemView() override;
 
     void SetSkinData(TspSkinData* Value) override;
     void SetSkinDataName(const std::string& Value) override;
     void ChangeSkinData() override;
 
-    void DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemState State) override;
-    void DrawThumb(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemState State) override;
-    void DrawTextA(UcpItem* Item, UcpDrawDescriptor* Desc) override;
+    void DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) override;
+    void DrawThumb(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) override;
+    void DrawTextA(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) override;
 
     UcpSkinPainter* SkinPainter() const { return skinPainter_.get(); }
 
-    // Drawn where the skin has no thumbnail frames, so a selection still shows.
+    // Drawn where the skin's entry lacks the thumbnail frames, so a selection still shows
+    // (without the entry at all the standard painter's built-in look marks it).
     static constexpr TColor kFallbackSelected = static_cast<TColor>(0x00D77800); // BGR
     static constexpr TColor kFallbackFrame = static_cast<TColor>(0x00A0A0A0);
 

@@ -73,26 +73,29 @@ void CentreGrid(UcpContainer* Container, UcpWrappedLineView* View) {
     int c = Container->ClientWidth();
     if (Container->VertScrollBarVisible())
         c -= Container->VertScrollBarWidth();
-    View->SetItemsLeftOffset(CentredLeftOffset(c, View->ItemWidth(), View->ItemSpacing()));
+    UcpItemsOffsets o = View->ItemsOffsets();
+    o.Left = CentredLeftOffset(c, View->ItemWidth(), View->ItemSpacing());
+    View->SetItemsOffsets(o);
 }
 
 void SetupGrid(UcpContainer* Container, UcpWrappedLineView* View,
                UcpStandardListCollection* Collection, UcpStandardListItemView* ItemView) {
     if (View) {
         View->SetSkinDataName("UcpItemView");
-        View->SetPrefix("Default");
+        View->SetSkinPrefix("Default");
         View->SetItemWidth(160);
         View->SetItemHeight(220);
         View->SetItemSpacing(10);
-        View->SetDragDropEnabled(false);
+        View->SetAllowDragDrop(false);
         View->GetSelectedItems()->SetGlobal(true);
     }
     if (Collection) {
         Collection->GetSelectedItems()->SetMultiSelect(false);
+        Collection->AllowItemsDestroying = true;
     }
     if (ItemView) {
-        ItemView->SetLayout(2);
-        ItemView->SetThumbAlignment(1);
+        ItemView->SetLayout(lThumbText);
+        ItemView->SetThumbAlignment(taThumbTop);
         ItemView->SetThumbSize(200);
     }
     if (Container) {

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "app/preparation/OfficeServices.h"
-#include "app/thumbnails/ItemViewGrid.h"
+#include "itemview/UcpContainer.h"
+#include "itemview/UcpStandardListCollection.h"
+#include "itemview/UcpStandardListItemView.h"
+#include "itemview/UcpWrappedLineView.h"
 #include "platform/vcl/graphics/Geometry.h"
 
 namespace AppThumbnails {
@@ -27,7 +30,8 @@ int CentredLeftOffset(int ClientWidth, int ItemWidth, int ItemSpacing);
 void CentreGrid(UcpContainer* Container, UcpWrappedLineView* View);
 
 // Sets up the preview's grid: the view's item sizes, skin name and prefix, no drag and drop,
-// the collection's single global selection, and the painter's layout 2, alignment 1, size 200.
+// the collection's single global selection (it owns its items), and the painter's layout 2,
+// alignment 1, size 200.
 void SetupGrid(UcpContainer* Container, UcpWrappedLineView* View,
                UcpStandardListCollection* Collection, UcpStandardListItemView* ItemView);
 

@@ -174,10 +174,16 @@ void TspSkinScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     const int thumbStart = kind_ == sbHorizontal ? thumb.left : thumb.top;
     if (UpButtonBounds().Contains(pt)) {
         pressed_ = Up;
-        Scroll(scLineUp, position_ - SmallChange);
+        if (OnDownButtonClick)
+            OnDownButtonClick(this);
+        else
+            Scroll(scLineUp, position_ - SmallChange);
     } else if (DownButtonBounds().Contains(pt)) {
         pressed_ = Down;
-        Scroll(scLineDown, position_ + SmallChange);
+        if (OnUpButtonClick)
+            OnUpButtonClick(this);
+        else
+            Scroll(scLineDown, position_ + SmallChange);
     } else if (thumb.Contains(pt)) {
         pressed_ = Thumb;
         dragOffset_ = at - thumbStart;

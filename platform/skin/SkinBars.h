@@ -31,8 +31,16 @@ public:
     void SetParams(int APosition, int AMin, int AMax);
     int SmallChange = 1;
     int LargeChange = 1;
+    // Fires after every change of Position, by the user or by the program, also when a new
+    // Min, Max or PageSize clamps it; never when Position stays the same. Setters called from
+    // inside OnChange fire it again for a further change.
     TNotifyEvent OnChange;
     TScrollEvent OnScroll;
+    // When set, a click on the arrow that lowers the position (top or left) calls
+    // OnDownButtonClick and one on the arrow that raises it calls OnUpButtonClick, instead of
+    // the SmallChange step; the handler moves the bar itself.
+    TNotifyEvent OnDownButtonClick;
+    TNotifyEvent OnUpButtonClick;
 
     // Geometry of the parts, for drawing and hit tests.
     TRect UpButtonBounds() const;

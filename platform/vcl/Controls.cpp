@@ -254,7 +254,10 @@ void TControl::MouseMessage(TMessage& m) {
         if (dbl)
             shift << ssDouble;
         if (b == mbLeft) {
-            controlState_ << csLButtonDown << csClicked;
+            // As with the system's sequence, the release after a double click is no click.
+            controlState_ << csLButtonDown;
+            if (!dbl)
+                controlState_ << csClicked;
             if (controlStyle_.Contains(csCaptureMouse))
                 SetMouseCapture(true);
         }
@@ -1221,6 +1224,13 @@ WPARAM KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     return k;
 }
 
+// Each input event carries the modifiers held at it; GetKeyState answers those.
+void SyncModifiers(Qt::KeyboardModifiers mods) {
+    vcl::msgq::SetKeyDown(VK_SHIFT, mods & Qt::ShiftModifier);
+    vcl::msgq::SetKeyDown(VK_CONTROL, mods & Qt::ControlModifier);
+    vcl::msgq::SetKeyDown(VK_MENU, mods & Qt::AltModifier);
+}
+
 void SetHover(TControl* c) {
     using vcl::g_hover;
     if (c == g_hover)
@@ -1241,6 +1251,7 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(e);
+        SyncModifiers(me->modifiers());
         QPoint local = me->position().toPoint();
         QPoint global = me->globalPosition().toPoint();
         vcl::g_mouseKnown = true;
@@ -1295,6 +1306,7 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     }
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(e);
+        SyncModifiers(we->modifiers());
         QPoint d = we->angleDelta();
         int delta = d.y() != 0 ? d.y() : d.x();
         if (delta == 0)
@@ -1320,6 +1332,8 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
         // A key an inner peer left unhandled climbs to its parents: the hook and the
         // shortcuts see it once, at the first peer.
         const bool first = FirstPeerToSee(w);
+        // The modifiers first: a modifier key's own event then sets its key as it goes.
+        SyncModifiers(ke->modifiers());
         if (vk && first)
             vcl::msgq::SetKeyDown(vk, down);
         LPARAM l = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0) | (down ? 0 : (3u << 30));

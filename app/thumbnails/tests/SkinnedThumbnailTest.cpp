@@ -4,6 +4,7 @@
 #include "app/thumbnails/CustomItemView.h"
 #include "app/thumbnails/ThumbnailDraw.h"
 #include "app/thumbnails/tests/ThumbTestSupport.h"
+#include "itemview/UcpContainer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -62,11 +63,11 @@ TEST(SkinnedThumbnails, TheSkinsFramesSitWhereThePainterPutsThem) {
     auto* view = new UcpWrappedLineView(form.get());
     auto* collection = new UcpStandardListCollection(form.get());
     CCustomItemView painter;
-    painter.SetSkinData(&skin);
     painter.SetSkinDataName("UcpItemView");
-    ASSERT_NE(painter.SkinPainter()->Record(), nullptr);
-    ASSERT_NE(painter.Painter()->Record(), nullptr);
     AppThumbnails::SetupGrid(container, view, collection, &painter);
+    // The skin reaches the painter through the container, as the program's skin walk does.
+    container->SetSkinData(&skin);
+    ASSERT_NE(painter.SkinPainter()->Record(), nullptr);
     AppThumbnails::CentreGrid(container, view);
     for (int i = 0; i < 2; ++i) {
         auto* item = new UcpStandardListItem(std::to_string(i + 1));
@@ -81,28 +82,30 @@ TEST(SkinnedThumbnails, TheSkinsFramesSitWhereThePainterPutsThem) {
     form->Show();
     const QImage shot = thumbtest::Grab(container);
 
-    // Selected cell (10,10)-(170,230): the selected frame, 8 pixels past the cell's bottom.
-    EXPECT_TRUE(Is(shot.pixel(12, 12), 255, 0, 255));
-    EXPECT_TRUE(Is(shot.pixel(12, 235), 255, 0, 255));
-    // Its picture frame fills the picture area less half the selected border.
-    EXPECT_TRUE(Is(shot.pixel(16, 100), 64, 64, 64));
+    // Selected cell (10,0)-(170,220), its thumb area the top 200 pixels: the selected frame,
+    // 8 pixels past the cell's bottom.
+    EXPECT_TRUE(Is(shot.pixel(12, 2), 255, 0, 255));
+    EXPECT_TRUE(Is(shot.pixel(12, 225), 255, 0, 255));
+    // Its picture frame sits centred in the thumb area less half the selected border.
+    EXPECT_TRUE(Is(shot.pixel(20, 100), 255, 0, 255));
+    EXPECT_TRUE(Is(shot.pixel(25, 100), 64, 64, 64));
     EXPECT_TRUE(Is(shot.pixel(90, 100), 255, 0, 0));
 
-    // Unselected cell (180,10)-(340,230): no selected frame; a 120 x 170 picture centred.
-    EXPECT_TRUE(Is(shot.pixel(182, 12), 255, 255, 255));
-    EXPECT_TRUE(Is(shot.pixel(182, 235), 255, 255, 255));
-    EXPECT_TRUE(Is(shot.pixel(190, 100), 255, 255, 255));
+    // Unselected cell (180,0)-(340,220): no selected frame; a 120 x 170 picture centred.
+    EXPECT_TRUE(Is(shot.pixel(182, 2), 127, 127, 127));
+    EXPECT_TRUE(Is(shot.pixel(182, 225), 127, 127, 127));
+    EXPECT_TRUE(Is(shot.pixel(190, 100), 127, 127, 127));
     EXPECT_TRUE(Is(shot.pixel(199, 100), 64, 64, 64));
     EXPECT_TRUE(Is(shot.pixel(201, 100), 255, 0, 0));
     EXPECT_TRUE(Is(shot.pixel(319, 100), 255, 0, 0));
     EXPECT_TRUE(Is(shot.pixel(321, 100), 64, 64, 64));
-    EXPECT_TRUE(Is(shot.pixel(323, 100), 255, 255, 255));
+    EXPECT_TRUE(Is(shot.pixel(323, 100), 127, 127, 127));
 
-    // The caption boxes, 36 x 28, centred in the caption strips.
+    // The caption boxes, 36 x 24, centred in the 20-pixel caption strips.
     EXPECT_TRUE(Is(shot.pixel(73, 210), 255, 255, 0));
     EXPECT_TRUE(Is(shot.pixel(243, 210), 255, 255, 0));
     EXPECT_TRUE(Is(shot.pixel(70, 215), 255, 0, 255)); // left of the box: the selected frame
-    EXPECT_TRUE(Is(shot.pixel(240, 215), 255, 255, 255));
+    EXPECT_TRUE(Is(shot.pixel(240, 215), 127, 127, 127));
 
     container->SetItemView(nullptr);
     form.reset();

@@ -119,13 +119,14 @@ TEST(ThumbnailService, EveryPageOfARealPdfBecomesAThumbnail) {
     view->GetSelectedItems()->Select(2);
     form->Show();
     const QImage shot = thumbtest::Grab(container);
-    const TRect r1 = view->ItemRect(1);
-    const TRect r2 = view->ItemRect(2);
+    const TRect r1 = view->GetItemRect(1);
+    const TRect r2 = view->GetItemRect(2);
     EXPECT_TRUE(Near(shot.pixel(r1.left + 80, r1.top + 98), 0, 255, 0));
     EXPECT_TRUE(Near(shot.pixel(r2.left + 80, r2.top + 98), 0, 0, 0));
+    // Without the skin's entry: the built-in selection mark.
     const QRgb mark = shot.pixel(r2.left + 2, r2.top + 2);
-    EXPECT_TRUE(Near(mark, 0x00, 0x78, 0xD7));
-    EXPECT_TRUE(Near(shot.pixel(r1.left + 2, r1.top + 2), 255, 255, 255));
+    EXPECT_TRUE(Near(mark, 0x8F, 0x8F, 0x8F));
+    EXPECT_TRUE(Near(shot.pixel(r1.left + 2, r1.top + 2), 127, 127, 127));
 
     container->SetItemView(nullptr);
     form.reset();

@@ -98,10 +98,12 @@ protected:
         painter = std::make_unique<CCustomItemView>();
         AppThumbnails::SetupGrid(container, view, collection, painter.get());
         AppThumbnails::CentreGrid(container, view);
-        view->OnSelectionChange = [this](TObject*, int index, bool deselected) {
-            events.emplace_back(index, deselected);
+        view->OnSelectionChange = [this](TObject*, UcpEventDescription* desc) {
+            auto* d = dynamic_cast<UcpSelectionChangeEventDesc*>(desc);
+            if (d && d->Kind != ucpscFocusChanged)
+                events.emplace_back(d->Index, d->Kind);
         };
-        view->OnDblClick = [this](TObject*) { ++opened; };
+        view->OnDblClick = [this](TObject*, TMouseButton, TShiftState, int, int) { ++opened; };
     }
     void TearDown() override {
         container->SetItemView(nullptr);
@@ -124,24 +126,30 @@ protected:
     UcpWrappedLineView* view = nullptr;
     UcpStandardListCollection* collection = nullptr;
     std::unique_ptr<CCustomItemView> painter;
-    std::vector<std::pair<int, bool>> events;
+    std::vector<std::pair<int, int>> events;
     int opened = 0;
 };
+
+// Without the skin's entry the standard painter's built-in look marks the selection, on the
+// view's plain grey background.
+constexpr TColor kBuiltInSelected = 0x8F8F8F;
+constexpr TColor kBackground = 0x7F7F7F;
 
 TEST_F(GridFixture, TakesThePreviewsSettings) {
     EXPECT_EQ(view->ItemWidth(), 160);
     EXPECT_EQ(view->ItemHeight(), 220);
     EXPECT_EQ(view->ItemSpacing(), 10);
-    EXPECT_FALSE(view->DragDropEnabled());
+    EXPECT_FALSE(view->AllowDragDrop());
     EXPECT_EQ(view->SkinDataName(), "UcpItemView");
-    EXPECT_EQ(view->Prefix(), "Default");
-    EXPECT_EQ(painter->Layout(), 2);
-    EXPECT_EQ(painter->ThumbAlignment(), 1);
+    EXPECT_EQ(view->SkinPrefix(), "Default");
+    EXPECT_EQ(painter->Layout(), lThumbText);
+    EXPECT_EQ(painter->ThumbAlignment(), taThumbTop);
     EXPECT_EQ(painter->ThumbSize(), 200);
     EXPECT_TRUE(painter->SkinPainter()->RgbaModeEnabled());
-    EXPECT_EQ(view->ItemsLeftOffset(), 10);
-    EXPECT_EQ(view->ColumnCount(), 3);
+    EXPECT_EQ(view->ItemsOffsets().Left, 10);
+    EXPECT_EQ(view->ComputeItemsInLineCount(), 3);
     EXPECT_FALSE(collection->GetSelectedItems()->GetMultiSelect());
+    EXPECT_TRUE(collection->AllowItemsDestroying);
 }
 
 TEST_F(GridFixture, ThumbnailsAppearForEachPageAndTheSelectedOneIsMarked) {
@@ -152,20 +160,20 @@ TEST_F(GridFixture, ThumbnailsAppearForEachPageAndTheSelectedOneIsMarked) {
     const QImage shot = Grab(container);
 
     for (int i = 0; i < 5; ++i) {
-        const TRect r = view->ItemRect(i);
+        const TRect r = view->GetItemRect(i);
         SCOPED_TRACE(i);
-        // The page picture fills the middle of its cell.
+        // The page picture fills the middle of its thumb area.
         EXPECT_TRUE(IsColour(shot.pixel(r.left + 80, r.top + 90), kRed));
         // Only the selected cell's corner carries the selection mark.
         const QRgb corner = shot.pixel(r.left + 2, r.top + 2);
         if (i == 1)
-            EXPECT_TRUE(IsColour(corner, CCustomItemView::kFallbackSelected));
+            EXPECT_TRUE(IsColour(corner, kBuiltInSelected));
         else
-            EXPECT_TRUE(IsColour(corner, clWhite));
+            EXPECT_TRUE(IsColour(corner, kBackground));
     }
     // Past the last item: background.
-    const TRect after = view->ItemRect(5);
-    EXPECT_TRUE(IsColour(shot.pixel(after.left + 80, after.top + 90), clWhite));
+    const TRect after = view->GetItemRect(5);
+    EXPECT_TRUE(IsColour(shot.pixel(after.left + 80, after.top + 90), kBackground));
 }
 
 TEST_F(GridFixture, AnUnselectedPictureIsDrawnNarrowerThanASelectedOne) {
@@ -175,7 +183,7 @@ TEST_F(GridFixture, AnUnselectedPictureIsDrawnNarrowerThanASelectedOne) {
     form->Show();
     const QImage shot = Grab(container);
     auto redWidth = [&](int index) {
-        const TRect r = view->ItemRect(index);
+        const TRect r = view->GetItemRect(index);
         int n = 0;
         for (int x = r.left; x < r.right; ++x)
             n += IsColour(shot.pixel(x, r.top + 90), kRed) ? 1 : 0;
@@ -191,25 +199,31 @@ TEST_F(GridFixture, AClickSelectsAPageAndADoubleClickOpensIt) {
     form->Show();
     Application->ProcessMessages();
 
-    const TRect r4 = view->ItemRect(4);
+    const TRect r4 = view->GetItemRect(4);
     container->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Pos(r4.left + 20, r4.top + 20));
     container->Perform(WM_LBUTTONUP, 0, Pos(r4.left + 20, r4.top + 20));
     ASSERT_EQ(view->GetSelectedItems()->GetCount(), 1);
     EXPECT_EQ(view->GetSelectedItems()->GetItemIndex(0), 4);
-    EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{4, false}}));
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{4, ucpscSelected}}));
+    EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), 4);
 
-    const TRect r0 = view->ItemRect(0);
+    const TRect r0 = view->GetItemRect(0);
     container->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Pos(r0.left + 20, r0.top + 20));
     container->Perform(WM_LBUTTONUP, 0, Pos(r0.left + 20, r0.top + 20));
-    EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{4, false}, {4, true}, {0, false}}));
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{
+                          {4, ucpscSelected}, {-1, ucpscCleared}, {0, ucpscSelected}}));
     EXPECT_EQ(view->GetSelectedItems()->GetItemIndex(0), 0);
     const QImage shot = Grab(container);
-    EXPECT_TRUE(IsColour(shot.pixel(r0.left + 2, r0.top + 2), CCustomItemView::kFallbackSelected));
-    EXPECT_TRUE(IsColour(shot.pixel(r4.left + 2, r4.top + 2), clWhite));
+    EXPECT_TRUE(IsColour(shot.pixel(r0.left + 2, r0.top + 2), kBuiltInSelected));
+    EXPECT_TRUE(IsColour(shot.pixel(r4.left + 2, r4.top + 2), kBackground));
+    // The focused thumbnail carries the focus frame just outside its cell.
+    EXPECT_TRUE(IsColour(shot.pixel(r0.left - 2, r0.top + 40), clBlack));
+    EXPECT_TRUE(IsColour(shot.pixel(r4.left - 2, r4.top + 40), kBackground));
 
-    // A click between the cells changes nothing.
+    // A press between the cells selects nothing new.
     container->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Pos(r0.right + 4, r0.top + 20));
     EXPECT_EQ(events.size(), 3u);
+    container->Perform(WM_LBUTTONUP, 0, Pos(r0.right + 4, r0.top + 20));
 
     container->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, Pos(r0.left + 20, r0.top + 20));
     EXPECT_EQ(opened, 1);
@@ -219,19 +233,19 @@ TEST_F(GridFixture, MakeVisibleScrollsAnItemIntoView) {
     for (int i = 0; i < 20; ++i)
         AddPage(128, 182, i == 19 ? 0x00FF00 : kRed);
     form->Show();
-    EXPECT_EQ(container->ScrollTop(), 0);
+    EXPECT_EQ(view->ScrollOffsetY(), 0);
     view->MakeVisible(19, false);
-    const TRect r = view->ItemRect(19);
-    EXPECT_GE(r.top, container->ScrollTop());
-    EXPECT_LE(r.bottom, container->ScrollTop() + container->ClientHeight());
+    const TRect r = view->GetItemRect(19);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, view->VisibleArea().bottom);
     const QImage shot = Grab(container);
-    EXPECT_TRUE(IsColour(shot.pixel(r.left + 80, r.top - container->ScrollTop() + 90), 0x00FF00));
+    EXPECT_TRUE(IsColour(shot.pixel(r.left + 80, r.top + 90), 0x00FF00));
     // Already visible: nothing moves.
-    const int top = container->ScrollTop();
+    const int top = view->ScrollOffsetY();
     view->MakeVisible(18, true);
-    EXPECT_EQ(container->ScrollTop(), top);
+    EXPECT_EQ(view->ScrollOffsetY(), top);
     view->MakeVisible(0, false);
-    EXPECT_EQ(container->ScrollTop(), 0);
+    EXPECT_EQ(view->ScrollOffsetY(), 0);
 }
 
 TEST_F(GridFixture, ClearingFreesTheItemsAndTheirPictures) {
@@ -248,7 +262,7 @@ TEST_F(GridFixture, ClearingFreesTheItemsAndTheirPictures) {
     holder->Release();
     form->Show();
     const QImage shot = Grab(container);
-    EXPECT_TRUE(IsColour(shot.pixel(90, 100), clWhite));
+    EXPECT_TRUE(IsColour(shot.pixel(90, 100), kBackground));
 }
 
 TEST_F(GridFixture, ItemsWithoutAPictureKeepTheirPlace) {
@@ -256,8 +270,8 @@ TEST_F(GridFixture, ItemsWithoutAPictureKeepTheirPlace) {
     AddPage(128, 182, kRed);
     form->Show();
     const QImage shot = Grab(container);
-    EXPECT_TRUE(IsColour(shot.pixel(view->ItemRect(0).left + 80, 100), clWhite));
-    EXPECT_TRUE(IsColour(shot.pixel(view->ItemRect(1).left + 80, 100), kRed));
+    EXPECT_TRUE(IsColour(shot.pixel(view->GetItemRect(0).left + 80, 100), kBackground));
+    EXPECT_TRUE(IsColour(shot.pixel(view->GetItemRect(1).left + 80, 100), kRed));
 }
 
 } // namespace
