@@ -17,6 +17,7 @@
 #include "platform/skin/SkinEdits.h"
 #include "platform/skin/SkinForms.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/DragTypes.h"
 #include "platform/vcl/ImgList.h"
 
 class TKivExtTreeViewSkinData;
@@ -26,7 +27,8 @@ class TspDataSkinCheckRadioControl;
 enum TSectionTrackState { tsTrackBegin, tsTrackMove, tsTrackEnd };
 enum TTimerEvents { teDragScroll = 0, teShowHint = 1, teHideHint = 2 };
 enum TKivDragMode { dmManual, dmAutomatic };
-enum TKivDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// The class library's drag states serve the tree's own drags.
+using TKivDragState = TDragState;
 
 struct TKivTreeHeaderSection {
     int Width = 0;
