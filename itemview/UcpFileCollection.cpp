@@ -149,9 +149,14 @@ void UcpFileFilters::OnFilterChanged() {
 }
 
 bool UcpFileFilters::Check(const ITEMIDLIST* Pidl) {
-    const bool folder = Attributes(Folder(), Pidl, SFGAO_FOLDER) & SFGAO_FOLDER;
-    const bool passed = folder ? showFolders_ : showFiles_ && CheckExtensions(Pidl);
-    return passed && CheckFileAttributes(Pidl);
+    // One reading of the entry serves the kind and the attribute tests.
+    const ULONG a = Attributes(Folder(), Pidl, SFGAO_FOLDER | SFGAO_HIDDEN | SFGAO_READONLY);
+    const bool passed = (a & SFGAO_FOLDER) ? showFolders_ : showFiles_ && CheckExtensions(Pidl);
+    return passed && AttributesPass(a);
+}
+
+bool UcpFileFilters::AttributesPass(unsigned long A) const {
+    return !((A & SFGAO_HIDDEN) && !showHidden_) && !((A & SFGAO_READONLY) && !showReadOnly_);
 }
 
 bool UcpFileFilters::CheckExtensions(const ITEMIDLIST* Pidl) {
@@ -161,8 +166,7 @@ bool UcpFileFilters::CheckExtensions(const ITEMIDLIST* Pidl) {
 }
 
 bool UcpFileFilters::CheckFileAttributes(const ITEMIDLIST* Pidl) {
-    const ULONG a = Attributes(Folder(), Pidl, SFGAO_HIDDEN | SFGAO_READONLY);
-    return !((a & SFGAO_HIDDEN) && !showHidden_) && !((a & SFGAO_READONLY) && !showReadOnly_);
+    return AttributesPass(Attributes(Folder(), Pidl, SFGAO_HIDDEN | SFGAO_READONLY));
 }
 
 // ---- items ------------------------------------------------------------------------------------
@@ -685,9 +689,8 @@ bool UcpFileCollection::IsImageFile(const ITEMIDLIST* Pidl) {
         OnGetHasThumb(this, name, has);
         return has;
     }
-    if (Attributes(DesktopFolder(), Pidl, SFGAO_FOLDER) & SFGAO_FOLDER)
-        return false;
-    return UcpExtensionListAccepts(thumbExtensions_, name);
+    return UcpExtensionListAccepts(thumbExtensions_, name) &&
+           !(Attributes(DesktopFolder(), Pidl, SFGAO_FOLDER) & SFGAO_FOLDER);
 }
 
 UcpFileItem* UcpFileCollection::CreateFileItem(ITEMIDLIST* Pidl) {

@@ -61,6 +61,7 @@ protected:
 private:
     template <class T> void Set(T& Field, T Value);
     IShellFolder* Folder() const;
+    bool AttributesPass(unsigned long A) const;
 
     UcpFileCollection* owner_;
     std::vector<std::string> extensions_;
