@@ -95,10 +95,14 @@ UcpColumns::UcpColumns(UcpStackView* View)
 }
 
 UcpColumns::~UcpColumns() {
-    // The columns outlive this list in their creator's hands: they must not keep pointing here.
-    for (UcpColumn* c : columns_)
-        if (c->Owner() == this)
+    // Columns the list destroys on deletion are its own and go with it; the others stay in
+    // their creator's hands and must not keep pointing here.
+    for (UcpColumn* c : columns_) {
+        if (AllowColumnsDestroying)
+            delete c;
+        else if (c->Owner() == this)
             c->SetOwner(nullptr);
+    }
 }
 
 void UcpColumns::Notify(int OldIndex, int NewIndex) {

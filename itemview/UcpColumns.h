@@ -90,8 +90,8 @@ using UcpColumnClickEvent = std::function<void(TObject* Sender, int ColumnIndex)
 class UcpColumns : public TObject {
 public:
     explicit UcpColumns(UcpStackView* View);
-    // Frees neither the columns nor clears the list, but the columns left in their owners'
-    // hands forget this object.
+    // Frees the columns with AllowColumnsDestroying; otherwise they stay with their creator
+    // and forget this object.
     ~UcpColumns() override;
     UcpColumns(const UcpColumns&) = delete;
     UcpColumns& operator=(const UcpColumns&) = delete;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "components/KivShellFolder.h"
 #include "itemview/UcpContainer.h"
@@ -535,7 +536,7 @@ ITEMIDLIST* UcpFileCollection::GetParentPidl(const ITEMIDLIST* Pidl) {
     ITEMIDLIST* copy = KIVUTILS::CopyPIDL(Pidl);
     // The last id's size becomes the terminator.
     if (ITEMIDLIST* last = KIVUTILS::StripLastID(copy))
-        *reinterpret_cast<USHORT*>(last) = 0;
+        std::memset(last, 0, sizeof(USHORT)); // ids are not aligned
     return copy;
 }
 

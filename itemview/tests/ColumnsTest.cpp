@@ -143,7 +143,9 @@ TEST_F(StackFixture, ColumnsLeftInTheCallersHandsOutliveTheList) {
     std::unique_ptr<UcpColumn> owned(kept);
     cols->Insert(0, kept);
     EXPECT_EQ(kept->GetIndex(), 0);
-    cols->Insert(5, new UcpColumn()); // out of range: ignored (and not taken)
+    UcpColumn refused;
+    cols->Insert(5, &refused); // out of range: ignored (and not taken)
+    EXPECT_EQ(refused.Owner(), nullptr);
     EXPECT_EQ(cols->GetCount(), 2);
     cols->Delete(0);
     EXPECT_EQ(kept->Owner(), nullptr);
