@@ -2,7 +2,8 @@
 target_sources(folioport_itemview PRIVATE
     UcpStackView.cpp
     UcpColumns.cpp
-    UcpStandardListColumns.cpp)
+    UcpStandardListColumns.cpp
+    UcpRowNavigation.cpp)
 
 if(FOLIOPORT_TESTS)
   folioport_test(itemview_stack_tests SOURCES

@@ -6,6 +6,7 @@
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpItemView.h"
 #include "itemview/UcpLayoutSkinPainter.h"
+#include "itemview/UcpRowNavigation.h"
 #include "platform/skin/SkinBars.h"
 
 UcpStackView::UcpStackView(TComponent* AOwner) : UcpView(AOwner) {}
@@ -212,14 +213,7 @@ TRect UcpStackView::ComputeVisibleArea() {
 }
 
 TRect UcpStackView::ComputeVisibleItemsRect() {
-    const TRect v = VisibleArea();
-    const UcpItemsOffsets& o = ItemsOffsets();
-    TRect r;
-    r.left = v.Width() < o.Left ? v.right : v.left + o.Left;
-    r.right = v.right - r.left < o.Right ? r.left : v.right - o.Right;
-    r.top = v.Height() < o.Top ? v.bottom : v.top + o.Top;
-    r.bottom = v.bottom - r.top < o.Bottom ? r.top : v.bottom - o.Bottom;
-    return r;
+    return ucprows::InsetItemsRect(VisibleArea(), ItemsOffsets());
 }
 
 TSize UcpStackView::ComputeItemsBound() {
@@ -405,40 +399,12 @@ void UcpStackView::AreaSelectionSelectItems() {
 }
 
 void UcpStackView::ItemShiftSelectionSimple(int Index) {
-    UcpSelectedItems* sel = GetSelectedItems();
-    if (Index < 0 || (sel->GetCount() == 1 && sel->IsSelected(Index)))
-        return;
-    if (sel->GetCount() > 0 && anchorIndex_ >= 0) {
-        sel->BeginChange();
-        sel->Clear();
-        const int step = Index >= anchorIndex_ ? 1 : -1;
-        for (int i = anchorIndex_;; i += step) {
-            sel->Select(i);
-            if (i == Index)
-                break;
-        }
-        sel->EndChange();
-        return;
-    }
-    sel->Select(Index);
-    anchorIndex_ = Index;
+    ucprows::ShiftSelect(GetSelectedItems(), anchorIndex_, Index);
 }
 
 void UcpStackView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    UcpSelectedItems* sel = GetSelectedItems();
-    if (!Shift.Contains(ssShift) || !sel->GetMultiSelect()) {
+    if (!ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_))
         UcpView::AfterMouseDown(Button, Shift, X, Y);
-        return;
-    }
-    UcpItemView* iv = ItemViewOf();
-    UcpCollection* c = CollectionOf();
-    TRect r;
-    UcpItem* item = GetItemAt(X, Y, &r);
-    if (!iv || !c || !item || !iv->ItemHitTest(X, Y, r, item))
-        return;
-    const int index = c->IndexOf(item);
-    sel->SetFocusedItemIndex(index);
-    ItemShiftSelectionSimple(index);
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -460,78 +426,20 @@ void UcpStackView::ProcessArrowKey(WORD Key, bool& Handled) {
     UcpSelectedItems* sel = GetSelectedItems();
     const int f = sel->FocusedItemIndex();
     const int next = f < 0 ? 0 : std::clamp(Key == VK_UP ? f - 1 : f + 1, 0, count - 1);
-    if (next != f) {
-        sel->SetFocusedItemIndex(next);
-        if (KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect()) {
-            ItemShiftSelectionSimple(next);
-        } else {
-            sel->BeginChange();
-            sel->Clear();
-            sel->Select(next);
-            sel->EndChange();
-            anchorIndex_ = next;
-        }
-    }
+    if (next != f)
+        ucprows::FocusByKey(sel, anchorIndex_, next, KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL));
     MakeVisible(next, true);
 }
 
 void UcpStackView::ProcessNavigateKey(WORD Key, bool& Handled) {
-    UcpContainer* c = Container();
-    if (!c || !CollectionOf())
+    if (!Container() || !CollectionOf())
         return;
     Handled = true;
-    const int count = Count();
-    if (count == 0)
-        return;
-    const int P = Pitch();
-    const int page = VisibleArea().Height() / P;
-    UcpSelectedItems* sel = GetSelectedItems();
-    const int f = sel->FocusedItemIndex();
-    int next = Key == VK_PRIOR  ? f - page
-               : Key == VK_NEXT ? f + page
-               : Key == VK_END  ? count - 1
-                                : 0;
-    next = std::clamp(next, 0, count - 1);
-    const bool onlyNext = sel->GetCount() == 1 && sel->IsSelected(next);
-    if (next != f || !onlyNext) {
-        sel->SetFocusedItemIndex(next);
-        anchorIndex_ = next;
-        if (!onlyNext) {
-            sel->BeginChange();
-            sel->Clear();
-            sel->Select(next);
-            sel->EndChange();
-        }
-    }
-    if (Key == VK_HOME || Key == VK_END) {
-        MakeVisible(next, true);
-        return;
-    }
-    if (!c->VertScrollBarVisible())
-        return;
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    int p = bar->Position();
-    const int pageSize = bar->PageSize();
-    const int q = f >= 0 ? GetItemPosition(f) : 0;
-    int target;
-    if (f >= 0 && p < q + itemHeight_ && q < p + pageSize) {
-        if (p > q)
-            p = q;
-        else if (q > p + pageSize - itemHeight_)
-            p = q + itemHeight_ - pageSize;
-        target = Key == VK_PRIOR ? p - page * P : p + page * P;
-    } else {
-        target = GetItemPosition(next);
-    }
-    bar->SetPosition(target);
+    ucprows::NavigateRows(this, anchorIndex_, Key, Count(), 1, Pitch(), itemHeight_);
 }
 
 void UcpStackView::ProcessHotKey(WORD Key, bool& Handled) {
-    if (Key != 'A' && Key != 'a')
-        return;
-    Handled = true;
-    if (KeyIsDown(VK_CONTROL))
-        GetSelectedItems()->SelectAll();
+    ucprows::SelectAllKey(GetSelectedItems(), Key, KeyIsDown(VK_CONTROL), Handled);
 }
 
 // ---- mouse routing ----------------------------------------------------------------------------
