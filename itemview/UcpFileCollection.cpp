@@ -394,7 +394,7 @@ const char* const UcpFileCollection::SpecialFolderNames[15] = {
     "Recent",     "SendTo",  "StartMenu",   "Startup",  "Templates"};
 
 UcpFileCollection::UcpFileCollection(TComponent* AOwner)
-    : UcpCollection(AOwner), controller_(std::make_unique<UcpFileController>()),
+    : UcpStandardListCollection(AOwner), controller_(std::make_unique<UcpFileController>()),
       thumbExtensions_(UcpParseExtensionList(DefaultHasThumbFiles)),
       processor_(std::make_unique<UcpTaskProcessor>()) {
     AllowItemsDestroying = true;
@@ -415,10 +415,7 @@ UcpFileCollection::~UcpFileCollection() {
     ownTasks_.Clear();
     processor_.reset();
     controller_.reset();
-    BeginUpdate();
-    while (!items_.empty())
-        Delete(0);
-    EndUpdate();
+    Clear();
 }
 
 IShellFolder* UcpFileCollection::DesktopFolder() const {
@@ -467,8 +464,8 @@ void UcpFileCollection::SetCaptionContent(UcpCaptionContentKind Value) {
     if (Value == captionContent_)
         return;
     captionContent_ = Value;
-    for (UcpItem* item : items_)
-        if (auto* f = dynamic_cast<UcpFileItem*>(item))
+    for (int i = 0; i < GetCount(); ++i)
+        if (auto* f = dynamic_cast<UcpFileItem*>(GetItem(i)))
             f->RefreshItemInfo();
     RepaintAll();
 }
@@ -477,8 +474,8 @@ void UcpFileCollection::SetUseGdiplusGraphicContainer(bool Value) {
     if (Value == useGdiplus_)
         return;
     useGdiplus_ = Value;
-    for (UcpItem* item : items_)
-        if (auto* f = dynamic_cast<UcpStandardListItem*>(item))
+    for (int i = 0; i < GetCount(); ++i)
+        if (auto* f = dynamic_cast<UcpStandardListItem*>(GetItem(i)))
             f->SetGraphicContainer(nullptr);
     RepaintAll();
 }
@@ -551,69 +548,20 @@ void UcpFileCollection::LevelUp() {
 
 // ---- items ------------------------------------------------------------------------------------
 
-void UcpFileCollection::Raise(int OldIndex, int NewIndex) {
-    UcpCollectionEventDesc desc(OldIndex, NewIndex);
-    CollectionChange(&desc);
-}
-
-UcpItem* UcpFileCollection::GetFirstItem() {
-    return items_.empty() ? nullptr : items_.front();
-}
-
-UcpItem* UcpFileCollection::GetNextItem(UcpItem* Item) {
-    const int i = IndexOf(Item);
-    return i >= 0 && i + 1 < GetCount() ? items_[i + 1] : nullptr;
-}
-
-int UcpFileCollection::IndexOf(const UcpItem* Item) const {
-    auto it = std::find(items_.begin(), items_.end(), Item);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
-}
-
-UcpItem* UcpFileCollection::GetItem(int Index) const {
-    return Index >= 0 && Index < GetCount() ? items_[Index] : nullptr;
-}
-
 int UcpFileCollection::IndexOf(const std::string& Name) const {
     const std::string wanted = Lower(Name);
     for (int i = 0; i < GetCount(); ++i)
-        if (auto* f = dynamic_cast<UcpFileItem*>(items_[i]);
+        if (auto* f = dynamic_cast<UcpFileItem*>(GetItem(i));
             f && Lower(f->GetFileName(false)) == wanted)
             return i;
     return -1;
 }
 
 UcpFileItem* UcpFileCollection::FindByName(const std::string& Name) const {
-    for (UcpItem* item : items_)
-        if (auto* f = dynamic_cast<UcpFileItem*>(item); f && f->GetFileName(false) == Name)
+    for (int i = 0; i < GetCount(); ++i)
+        if (auto* f = dynamic_cast<UcpFileItem*>(GetItem(i)); f && f->GetFileName(false) == Name)
             return f;
     return nullptr;
-}
-
-int UcpFileCollection::Add(UcpItem* Item) {
-    if (!Item || !SetItemCollection(Item))
-        return -1;
-    items_.push_back(Item);
-    const int index = GetCount() - 1;
-    Raise(-1, index);
-    return index;
-}
-
-void UcpFileCollection::Insert(int Index, UcpItem* Item) {
-    if (!Item || Index < 0 || Index > GetCount() || !SetItemCollection(Item))
-        return;
-    items_.insert(items_.begin() + Index, Item);
-    Raise(-1, Index);
-}
-
-UcpItem* UcpFileCollection::Extract(int Index) {
-    UcpItem* item = GetItem(Index);
-    if (!item)
-        return nullptr;
-    items_.erase(items_.begin() + Index);
-    ClearItemCollection(item);
-    Raise(Index, -1);
-    return item;
 }
 
 void UcpFileCollection::Delete(int Index) {
@@ -630,23 +578,11 @@ void UcpFileCollection::Delete(int Index) {
             gone.push_back(t);
     ownTasks_.Unlock();
     for (UcpTask* t : gone) {
-        processor_->Pending().Remove(t);
+        if (processor_)
+            processor_->Pending().Remove(t);
         ownTasks_.Remove(t);
     }
-    items_.erase(items_.begin() + Index);
-    ClearItemCollection(item);
-    Raise(Index, -1);
-    if (AllowItemsDestroying)
-        delete item;
-}
-
-void UcpFileCollection::Clear() {
-    if (items_.empty())
-        return;
-    BeginUpdate();
-    while (!items_.empty())
-        Delete(0);
-    EndUpdate();
+    UcpStandardListCollection::Delete(Index);
 }
 
 int UcpFileCollection::FileCompare(UcpFileItem* First, UcpFileItem* Second) {
@@ -667,17 +603,15 @@ void UcpFileCollection::Sort() {
             return 0;
         return OnCompare ? OnCompare(this, DesktopFolder(), fa, fb) : FileCompare(fa, fb);
     };
-    // Stable insertion: an item moves only past items that compare greater.
-    for (size_t i = 1; i < items_.size(); ++i) {
-        UcpItem* item = items_[i];
-        size_t j = i;
-        while (j > 0 && compare(items_[j - 1], item) > 0) {
-            items_[j] = items_[j - 1];
-            --j;
-        }
-        items_[j] = item;
-    }
-    CollectionChange(nullptr);
+    std::vector<UcpItem*> order;
+    for (int i = 0; i < GetCount(); ++i)
+        order.push_back(GetItem(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](UcpItem* a, UcpItem* b) { return compare(a, b) < 0; });
+    // Moves keep the selection on its items.
+    for (int i = 0; i < static_cast<int>(order.size()); ++i)
+        if (GetItem(i) != order[static_cast<size_t>(i)])
+            Move(IndexOf(order[static_cast<size_t>(i)]), i);
     EndUpdate();
 }
 

@@ -163,7 +163,7 @@ private:
     static std::atomic<int> live_;
 };
 
-class UcpFileCollection : public UcpCollection {
+class UcpFileCollection : public UcpStandardListCollection {
 public:
     static constexpr const char* DefaultHasThumbFiles =
         "*.bmp;*.gif;*.jpeg;*.jpg;*.png;*.tiff;*.exif;*.wmf;*.emf";
@@ -185,18 +185,12 @@ public:
     IShellFolder* DesktopFolder() const;
 
     // ---- items
-    UcpItem* GetFirstItem() override;
-    UcpItem* GetNextItem(UcpItem* Item) override;
-    int IndexOf(const UcpItem* Item) const override;
-    UcpItem* GetItem(int Index) const override;
-    int GetCount() const override { return static_cast<int>(items_.size()); }
+    using UcpStandardListCollection::IndexOf;
     // First file item of that name (without path), any letter case; -1 when none.
     virtual int IndexOf(const std::string& Name) const;
-    virtual int Add(UcpItem* Item);
-    virtual void Insert(int Index, UcpItem* Item);
-    virtual UcpItem* Extract(int Index);
-    virtual void Delete(int Index);
-    virtual void Clear();
+    // Also drops the item's thumbnail requests.
+    void Delete(int Index) override;
+    // In the order of OnCompare, else of the desktop folder; equal items keep their order.
     void Sort();
     UcpFileCompareEvent OnCompare;
 
@@ -251,11 +245,9 @@ private:
     bool PendingHasTaskFor(UcpContainerLink* Container);
     void QueueTask(UcpTaskLoadThumbnail* Task);
     void RepaintAll();
-    void Raise(int OldIndex, int NewIndex);
     UcpFileItem* FindByName(const std::string& Name) const;
     ITEMIDLIST* PidlOfPath(const std::string& Path);
 
-    std::vector<UcpItem*> items_;
     std::string directory_;
     ITEMIDLIST* currentPidl_ = nullptr;
     std::unique_ptr<UcpFileController> controller_;

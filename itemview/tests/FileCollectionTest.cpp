@@ -17,6 +17,7 @@
 #include "itemview/UcpFileCollection.h"
 #include "itemview/UcpFileController.h"
 #include "itemview/UcpFileItemView.h"
+#include "itemview/UcpSelectedItems.h"
 #include "itemview/UcpStackView.h"
 #include "itemview/UcpTaskProcessor.h"
 #include "itemview/tests/ItemViewTestEnv.h"
@@ -207,8 +208,13 @@ TEST_F(FileCollectionTest, SortsStablyByTheComparison) {
     for (const char* n : {"b.txt", "a.png", "c.png", "a.txt"})
         WriteFile(dir / n, "");
     files->SetDirectory(dir.string());
+    UcpSelectedItems* sel = view->GetSelectedItems();
+    sel->Select(files->IndexOf("c.png"));
     files->Sort();
     EXPECT_EQ(Order(), (std::vector<std::string>{"a.png", "a.txt", "b.txt", "c.png"}));
+    // The selection stays on its item.
+    ASSERT_EQ(sel->GetCount(), 1);
+    EXPECT_EQ(sel->GetItemIndex(0), files->IndexOf("c.png"));
     // By extension only: equal ones keep their order.
     files->OnCompare = [](TObject*, IShellFolder*, UcpFileItem* a, UcpFileItem* b) {
         const std::string x = fs::path(a->GetFileName(false)).extension().string();
