@@ -201,6 +201,7 @@ TEST_F(FileCollectionTest, OutsideChangesArriveOnceAndInOrder) {
     files->ChangeFile(nullptr, FILE_ACTION_REMOVED, (dir / "D.TXT").string());
     EXPECT_NE(Item("d.txt"), nullptr);
     EXPECT_EQ(files->IndexOf("D.TXT"), files->IndexOf("d.txt"));
+    files->OnCollectionChange = nullptr;
     fs::remove_all(outside);
 }
 
