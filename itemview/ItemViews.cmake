@@ -2,6 +2,9 @@
 # list collection.
 target_sources(folioport_itemview PRIVATE
     UcpItemView.cpp
+    UcpGroups.cpp
+    UcpGroupHeaderView.cpp
+    UcpGroupedView.cpp
     UcpView.cpp
     UcpContainer.cpp
     UcpWrappedLineView.cpp
@@ -13,6 +16,7 @@ if(FOLIOPORT_TESTS)
       tests/WrappedLineViewTest.cpp
       tests/ListCollectionTest.cpp
       tests/ContainerTest.cpp
+      tests/GroupsTest.cpp
     LIBS folioport_itemview Qt6::Widgets)
 endif()
 

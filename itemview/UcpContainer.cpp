@@ -43,6 +43,7 @@ UcpContainer::UcpContainer(TComponent* AOwner) : TspSkinControl(AOwner) {
 }
 
 UcpContainer::~UcpContainer() {
+    EndDrag(false);
     cache_.reset();
     pendingInfo_.reset();
     SetView(nullptr);
@@ -196,6 +197,10 @@ int UcpContainer::VertScrollBarWidth() const {
 }
 
 void UcpContainer::Invalidate() {
+    // Requests made by the drawing code itself (a painter switching a button's icon) belong
+    // to the paint under way: the cache it draws into must stay.
+    if (painting_)
+        return;
     TspSkinControl::Invalidate();
     partialPending_ = false;
     pendingInfo_.reset();
@@ -207,6 +212,8 @@ void UcpContainer::InvalidateCache() {
 }
 
 bool UcpContainer::PartialInvalidate(UcpInvalidateInfo* Info) {
+    if (painting_)
+        return false;
     pendingInfo_.reset();
     if (!Info || !cache_ || partialPending_) {
         Invalidate();
@@ -223,6 +230,11 @@ void UcpContainer::DrawCache() {
         cache_ = std::make_unique<TBitmap>(std::max(1, Width()), std::max(1, Height()));
         cache_->Canvas()->Font()->Assign(Font());
     }
+    painting_ = true;
+    struct PaintEnd {
+        bool& flag;
+        ~PaintEnd() { flag = false; }
+    } paintEnd{painting_};
     if (view_) {
         UcpDrawDescriptor desc(cache_.get(), TRect(0, 0, Width(), Height()), pendingInfo_.get());
         desc.PushState();
@@ -466,4 +478,46 @@ void UcpContainer::SetEnabled(bool Value) {
         view_->DispatchMouseUp(lastButton_, lastShift_, p.x, p.y);
     }
     Invalidate();
+}
+
+// ---- drag and drop ----------------------------------------------------------------------------
+
+TCursor UcpDragControlObject::GetDragCursor(bool AAccepted, int X, int Y) {
+    Accepted = AAccepted;
+    return TDragControlObject::GetDragCursor(AAccepted, X, Y);
+}
+
+void UcpContainer::DoStartDrag(TDragObject*& DragObject) {
+    drag_ = std::make_unique<UcpDragControlObject>(this);
+    DragObject = drag_.get();
+    TspSkinControl::DoStartDrag(DragObject);
+    if (view_)
+        view_->OnStartDrag(DragObject);
+    if (itemView_)
+        itemView_->OnStartDrag(DragObject);
+}
+
+void UcpContainer::DoEndDrag(TObject* Target, int X, int Y) {
+    TspSkinControl::DoEndDrag(Target, X, Y);
+    drag_.reset();
+    if (view_)
+        view_->OnEndDrag(Target, X, Y);
+    if (itemView_)
+        itemView_->OnEndDrag(Target, X, Y);
+}
+
+void UcpContainer::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+    TspSkinControl::DragOver(Source, X, Y, State, Accept);
+    if (view_)
+        view_->OnDragOver(Source, X, Y, State, Accept);
+    if (itemView_)
+        itemView_->OnDragOver(Source, X, Y, State, Accept);
+}
+
+void UcpContainer::DragDrop(TObject* Source, int X, int Y) {
+    TspSkinControl::DragDrop(Source, X, Y);
+    if (view_)
+        view_->OnDragDrop(Source, X, Y);
+    if (itemView_)
+        itemView_->OnDragDrop(Source, X, Y);
 }

@@ -11,6 +11,15 @@
 #include "platform/skin/SkinControl.h"
 
 class TspSkinScrollBar;
+
+// The drag object of a container: the last answer of the drop target, recorded each time
+// the drag asks for its cursor.
+class UcpDragControlObject : public TDragControlObject {
+public:
+    using TDragControlObject::TDragControlObject;
+    TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+    bool Accepted = false;
+};
 class UcpAnimationManager;
 class UcpItemView;
 class UcpView;
@@ -45,6 +54,14 @@ public:
     void ChangeSkinData() override;
     // A press open when the control goes disabled is ended at the cursor's place.
     void SetEnabled(bool Value) override;
+
+    // The drag of items: the container's drag object, and the view and the item painter told
+    // of its start, its end and of drags over them.
+    void DoStartDrag(TDragObject*& DragObject) override;
+    void DoEndDrag(TObject* Target, int X, int Y) override;
+    void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+    void DragDrop(TObject* Source, int X, int Y) override;
+    UcpDragControlObject* DragObject() const { return drag_.get(); }
 
     virtual void OnScrollChange(TObject* Sender);
     virtual void OnScrollButtonDownClick(TObject* Sender);
@@ -92,6 +109,7 @@ private:
     TspSkinScrollBar* hbar_ = nullptr;
     std::unique_ptr<TBitmap> cache_;
     bool partialPending_ = false;
+    bool painting_ = false;
     std::unique_ptr<UcpInvalidateInfo> pendingInfo_;
     UcpAnimationManager* manager_ = nullptr;
     bool mouseInside_ = false;
@@ -99,4 +117,5 @@ private:
     TMouseButton lastButton_ = mbLeft;
     TShiftState lastShift_;
     int wheelRest_ = 0;
+    std::unique_ptr<UcpDragControlObject> drag_;
 };

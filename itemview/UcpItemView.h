@@ -73,6 +73,8 @@ public:
     virtual void OnViewIdleReset() {}
     virtual void OnStartDrag(TDragObject*) {}
     virtual void OnEndDrag(TObject*, int, int) {}
+    virtual void OnDragOver(TObject*, int, int, TDragState, bool&) {}
+    virtual void OnDragDrop(TObject*, int, int) {}
     virtual std::string GetHintText(int X, int Y);
     virtual void DoShowHint(int X, int Y);
     virtual void DoHideHint();

@@ -54,11 +54,28 @@ void UcpStandardListItem::SetGraphicContainer(UcpGraphicContainer* Value) {
 
 // ---- UcpStandardListCollection ----------------------------------------------------------------
 
-UcpStandardListCollection::UcpStandardListCollection(TComponent* AOwner) : UcpCollection(AOwner) {}
+UcpStandardListCollection::UcpStandardListCollection(TComponent* AOwner)
+    : UcpGroupedCollection(AOwner) {}
+
+UcpStandardGroups* UcpStandardListCollection::CreateGroups() {
+    return new UcpStandardGroups(this);
+}
+
+UcpGroups* UcpStandardListCollection::GetGroups() {
+    return StandardGroups();
+}
+
+UcpStandardGroups* UcpStandardListCollection::StandardGroups() {
+    if (!groups_)
+        groups_.reset(CreateGroups());
+    return groups_.get();
+}
 
 UcpStandardListCollection::~UcpStandardListCollection() {
     // Containers go first so that none repaints from a half-emptied list.
     DetachAllContainers();
+    // The groups belong to their makers, who may have gone first.
+    groups_.reset();
     Clear();
 }
 
@@ -100,6 +117,8 @@ void UcpStandardListCollection::Delete(int Index) {
     if (!item)
         return;
     items_.erase(items_.begin() + Index);
+    if (groups_)
+        CollectionRemoveItem(item);
     ClearItemCollection(item);
     Raise(Index, -1);
     if (AllowItemsDestroying)

@@ -8,6 +8,9 @@
 
 #include "itemview/UcpCollection.h"
 #include "itemview/UcpGraphicContainer.h"
+#include "itemview/UcpGroups.h"
+
+#include <memory>
 
 class TStringList;
 
@@ -40,7 +43,7 @@ private:
     UcpGraphicContainer* graphic_ = nullptr;
 };
 
-class UcpStandardListCollection : public UcpCollection {
+class UcpStandardListCollection : public UcpGroupedCollection {
 public:
     explicit UcpStandardListCollection(TComponent* AOwner);
     // Clears first (destroying the items only when AllowItemsDestroying is set).
@@ -63,9 +66,16 @@ public:
     int IndexOf(const UcpItem* Item) const override;
     UcpItem* GetItem(int Index) const override;
     int GetCount() const override { return static_cast<int>(items_.size()); }
+    // Made on first use; owned by the collection (the groups in it are not).
+    UcpGroups* GetGroups() override;
+    UcpStandardGroups* StandardGroups();
+
+protected:
+    virtual UcpStandardGroups* CreateGroups();
 
 private:
     void Raise(int OldIndex, int NewIndex);
 
     std::vector<UcpItem*> items_;
+    std::unique_ptr<UcpStandardGroups> groups_;
 };

@@ -10,7 +10,9 @@
 #include "itemview/UcpScLayouts.h"
 #include "platform/skin/SkinBars.h"
 #include "platform/skin/SkinData.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/OverlayWindow.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/graphics/Canvas.h"
 
@@ -981,9 +983,10 @@ void UcpView::MouseDrag(TMouseButton Button, TShiftState, int X, int Y) {
         pressHandled_ = true;
         dragPoint_ = p;
         leftPress_ = TPoint(-1, -1);
-        ReleaseCapture();
-        if (allowShowDragInfo_)
-            ShowDragInfo();
+        while (captureCount_ > 0)
+            ReleaseCapture();
+        if (container_)
+            container_->BeginDrag(true);
         return;
     }
     if (GetSelectedItems()->GetMultiSelect()) {
@@ -1218,12 +1221,11 @@ void UcpView::ShowDragInfo() {
     draggedRect_ = TRect(left, top, left + r.Width(), top + r.Height());
     const QPoint cursor = QCursor::pos();
     const TPoint off = GetDragWindowOffsets(size);
-    dragWindow_ = new TForm(nullptr);
-    dragWindow_->SetBorderStyle(bsNone);
-    dragWindow_->SetEnabled(false);
-    dragWindow_->SetBounds(cursor.x() - off.x, cursor.y() - off.y, size.cx, size.cy);
+    dragWindow_ = std::make_unique<TOverlayWindow>();
+    dragWindow_->setGeometry(cursor.x() - off.x, cursor.y() - off.y, size.cx, size.cy);
     UpdateDraggedItemsWindow();
-    dragWindow_->Show();
+    dragWindow_->ShowAt(TRect(cursor.x() - off.x, cursor.y() - off.y, cursor.x() - off.x + size.cx,
+                              cursor.y() - off.y + size.cy));
     RestartAnimation(vaDragWindow);
 }
 
@@ -1231,33 +1233,40 @@ void UcpView::UpdateDraggedItemsWindow() {
     UcpItemView* iv = ItemViewOf();
     if (!dragWindow_ || !iv)
         return;
-    TBitmap bmp(dragWindow_->Width(), dragWindow_->Height());
+    const int w = std::max(1, dragWindow_->width()), h = std::max(1, dragWindow_->height());
+    TBitmap bmp(w, h);
     bmp.Canvas()->Brush()->SetColor(clBlack);
-    bmp.Canvas()->FillRect(TRect(0, 0, bmp.Width(), bmp.Height()));
+    bmp.Canvas()->FillRect(TRect(0, 0, w, h));
     BYTE opacity = 255;
     {
-        UcpDrawDescriptor dd(&bmp, TRect(0, 0, bmp.Width(), bmp.Height()), nullptr);
+        UcpDrawDescriptor dd(&bmp, TRect(0, 0, w, h), nullptr);
         dd.PushState();
         iv->DrawDragInfo(&dd, dragAccepted_, opacity, draggedRect_, draggedIndex_);
         dd.PopState();
     }
-    dragWindow_->SetAlphaBlend(opacity < 255, opacity);
+    dragWindow_->SetPicture(bmp.ToImage());
+    dragWindow_->SetOpacity(opacity);
 }
 
 void UcpView::OnDragWindowTimerTick() {
     if (!dragWindow_)
         return;
     const QPoint cursor = QCursor::pos();
-    const TPoint off = GetDragWindowOffsets(TSize(dragWindow_->Width(), dragWindow_->Height()));
+    const TPoint off = GetDragWindowOffsets(TSize(dragWindow_->width(), dragWindow_->height()));
     const int x = cursor.x() - off.x, y = cursor.y() - off.y;
-    if (x != dragWindow_->Left() || y != dragWindow_->Top())
-        dragWindow_->SetBounds(x, y, dragWindow_->Width(), dragWindow_->Height());
+    if (x != dragWindow_->x() || y != dragWindow_->y())
+        dragWindow_->move(x, y);
+    // The target's answer changes the picture (accepted or refused).
+    auto* drag = dynamic_cast<UcpDragControlObject*>(vcl::drag::Current());
+    if (drag && drag->Accepted != dragAccepted_) {
+        dragAccepted_ = drag->Accepted;
+        UpdateDraggedItemsWindow();
+    }
 }
 
 void UcpView::HideDragInfo() {
     animations_[vaDragWindow]->Stop();
-    delete dragWindow_;
-    dragWindow_ = nullptr;
+    dragWindow_.reset();
     dragAccepted_ = true;
     draggedIndex_ = -1;
     draggedRect_ = TRect();

@@ -17,7 +17,7 @@
 #include "itemview/UcpUtils.h"
 #include "platform/vcl/Controls.h"
 
-class TForm;
+class TOverlayWindow;
 class TDragObject;
 class TspSkinData;
 class UcpContainer;
@@ -143,7 +143,7 @@ public:
     virtual void CheckCursorPointer(int X, int Y);
     virtual void ShowDragInfo();
     virtual void HideDragInfo();
-    TForm* DragWindow() const { return dragWindow_; }
+    TOverlayWindow* DragWindow() const { return dragWindow_.get(); }
     virtual TPoint GetDragWindowOffsets(const TSize& WindowSize) const;
 
     // ---- input from the container (client coordinates)
@@ -170,6 +170,8 @@ public:
     virtual void OnResize();
     virtual void OnStartDrag(TDragObject* Drag);
     virtual void OnEndDrag(TObject* Target, int X, int Y);
+    virtual void OnDragOver(TObject*, int, int, TDragState, bool&) {}
+    virtual void OnDragDrop(TObject*, int, int) {}
 
     // ---- the timed activities; each runs on one animation tick (public for a manual clock)
     virtual void OnAutoScroll();
@@ -275,6 +277,8 @@ protected:
     TPoint areaStart_{-1, -1}, areaEnd_{-1, -1};
     bool areaRunning_ = false;
     int areaButton_ = 255;
+    TObject* captureHolder_ = nullptr;
+    int captureCount_ = 0;
 
 private:
     void UpdateDraggedItemsWindow();
@@ -306,15 +310,13 @@ private:
     std::unique_ptr<UcpAnimationConnector> connector_;
     std::unique_ptr<UcpAnimation> animations_[vaCount];
     std::unique_ptr<UcpScLayouts> layouts_;
-    TObject* captureHolder_ = nullptr;
-    int captureCount_ = 0;
     bool scCapture_ = false;
     TObject* focused_ = nullptr;
     bool idle_ = true;
     int autoScrollX_ = 0, autoScrollY_ = 0;
     std::string hintText_;
     bool hintShown_ = false;
-    TForm* dragWindow_ = nullptr;
+    std::unique_ptr<TOverlayWindow> dragWindow_;
     bool dragAccepted_ = true;
     int draggedIndex_ = -1;
     TRect draggedRect_;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "itemview/UcpContainer.h"
+#include "itemview/UcpGroupHeaderView.h"
 #include "itemview/UcpItemView.h"
-#include "itemview/UcpRowNavigation.h"
 #include "platform/skin/SkinBars.h"
 
-UcpWrappedLineView::UcpWrappedLineView(TComponent* AOwner) : UcpView(AOwner) {}
+UcpWrappedLineView::UcpWrappedLineView(TComponent* AOwner) : UcpGroupedView(AOwner) {}
 
 UcpWrappedLineView::~UcpWrappedLineView() {
     SetContainer(nullptr);
@@ -132,7 +132,14 @@ TRect UcpWrappedLineView::ComputeVisibleArea() {
 }
 
 TRect UcpWrappedLineView::ComputeVisibleItemsRect() {
-    return ucprows::InsetItemsRect(VisibleArea(), ItemsOffsets());
+    const TRect v = VisibleArea();
+    const UcpItemsOffsets& o = ItemsOffsets();
+    TRect r;
+    r.left = v.Width() < o.Left ? v.right : v.left + o.Left;
+    r.right = v.right - r.left < o.Right ? r.left : v.right - o.Right;
+    r.top = v.Height() < o.Top ? v.bottom : v.top + o.Top;
+    r.bottom = v.bottom - r.top < o.Bottom ? r.top : v.bottom - o.Bottom;
+    return r;
 }
 
 void UcpWrappedLineView::UpdateVisibleItemsRect() {
@@ -141,6 +148,18 @@ void UcpWrappedLineView::UpdateVisibleItemsRect() {
 }
 
 TSize UcpWrappedLineView::ComputeItemsBound() {
+    if (Grouped()) {
+        int total = 0;
+        WalkGroups([&](UcpGroup*, int, int, int height) {
+            total += height + ga_;
+            return true;
+        });
+        if (total == 0)
+            return TSize(0, 0);
+        const int n = ComputeItemsInLineCount();
+        return TSize(n * w_ + (n - 1) * s_,
+                     total - ga_ + ItemsOffsets().Top + ItemsOffsets().Bottom);
+    }
     const int count = Count();
     if (count == 0)
         return TSize(0, 0);
@@ -151,7 +170,7 @@ TSize UcpWrappedLineView::ComputeItemsBound() {
 }
 
 TRect UcpWrappedLineView::GetItemRect(int Index) {
-    if (Index < 0 || !Container())
+    if (Index < 0 || !Container() || Grouped())
         return TRect();
     const int n = ComputeItemsInLineCount();
     const TRect& R = VisibleItemsRect();
@@ -168,6 +187,11 @@ UcpItem* UcpWrappedLineView::GetItemAt(int X, int Y, TRect* Rect) {
     UcpCollection* c = CollectionOf();
     if (!c)
         return nullptr;
+    if (Grouped()) {
+        const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, Rect);
+        return info.Index < 0 ? nullptr
+                              : c->GetItem(GroupedCollection()->TranslateIndexToGlobal(info));
+    }
     const TRect& V = VisibleArea();
     if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
         return nullptr;
@@ -199,6 +223,12 @@ void UcpWrappedLineView::MakeVisible(int Index, bool Soft) {
     UcpContainer* c = Container();
     if (!c || Index < 0 || Index >= Count() || !c->VertScrollBarVisible())
         return;
+    if (Grouped()) {
+        const UcpGroupedItemInfo info = GroupedCollection()->TranslateIndexToGroup(Index, {});
+        if (info.Index >= 0)
+            MakeVisibleGrouped(info, Soft);
+        return;
+    }
     const int line = h_ + l_;
     const int H = VisibleItemsRect().Height();
     const int top = GetItemPosition(Index);
@@ -221,6 +251,28 @@ int UcpWrappedLineView::GetScrollIncrementSizeY(bool Forward, int Position) {
     if (!Container() || !CollectionOf())
         return 0;
     const int line = h_ + l_;
+    if (Grouped()) {
+        // The next (previous) group top or row top past the position.
+        TspSkinScrollBar* bar = Container()->VerticalScrollBar();
+        int target = Forward ? std::max(0, bar->Max() - bar->PageSize()) : 0;
+        const int n = ComputeItemsInLineCount();
+        WalkGroups([&](UcpGroup* g, int, int y, int height) {
+            std::vector<int> stops{y};
+            if (height > hh_)
+                for (int r = 0; r < (g->GetItemsCount() + n - 1) / n; ++r)
+                    stops.push_back(y + hh_ + gb_ + r * line);
+            for (int stop : stops) {
+                if (Forward && stop > Position) {
+                    target = std::min(target, stop);
+                    return false;
+                }
+                if (!Forward && stop < Position)
+                    target = std::max(target, stop);
+            }
+            return Forward || y < Position;
+        });
+        return target - Position;
+    }
     const int k = Forward ? (Position + l_) / line + 1 : (Position - 1) / line;
     return k * line - Position;
 }
@@ -232,6 +284,10 @@ void UcpWrappedLineView::DrawItems(UcpDrawDescriptor* Desc) {
     UcpCollection* c = CollectionOf();
     if (!iv || !c)
         return;
+    if (Grouped()) {
+        DrawItemsGrouped(Desc, gdmItems);
+        return;
+    }
     if (auto* info = dynamic_cast<UcpInvalidateInfoItem*>(Desc->GetInvalidateInfo())) {
         UcpItem* item = c->GetItem(info->Index);
         if (!item)
@@ -276,6 +332,27 @@ void UcpWrappedLineView::AreaSelectionSelectItems() {
     const int count = Count();
     if (count == 0)
         return;
+    if (Grouped()) {
+        // Every item whose cell meets the area, by its collection index.
+        const TRect a = ComputeAreaSelectionBound();
+        const bool toggle = pressShift_.Contains(ssCtrl);
+        UcpGroupedCollection* gc = GroupedCollection();
+        WalkGroups([&](UcpGroup* g, int k, int, int height) {
+            if (height <= hh_)
+                return true;
+            for (int i = 0; i < g->GetItemsCount(); ++i) {
+                if (!UcpIsRectsIntersect(GetItemRectGrouped({i, k}), a))
+                    continue;
+                const int index = gc->TranslateIndexToGlobal({i, k});
+                if (toggle && sel->IsSelected(index))
+                    sel->Deselect(index);
+                else
+                    sel->Select(index);
+            }
+            return true;
+        });
+        return;
+    }
     const TRect& R = VisibleItemsRect();
     const int S = ScrollOffsetY();
     const TRect a = ComputeAreaSelectionBound();
@@ -304,12 +381,48 @@ void UcpWrappedLineView::AreaSelectionSelectItems() {
 }
 
 void UcpWrappedLineView::ItemShiftSelectionSimple(int Index) {
-    ucprows::ShiftSelect(GetSelectedItems(), anchorIndex_, Index);
+    UcpSelectedItems* sel = GetSelectedItems();
+    if (Index < 0 || (sel->GetCount() == 1 && sel->IsSelected(Index)))
+        return;
+    if (sel->GetCount() > 0 && anchorIndex_ >= 0) {
+        sel->BeginChange();
+        sel->Clear();
+        const int step = Index >= anchorIndex_ ? 1 : -1;
+        for (int i = anchorIndex_;; i += step) {
+            sel->Select(i);
+            if (i == Index)
+                break;
+        }
+        sel->EndChange();
+        return;
+    }
+    sel->Select(Index);
+    anchorIndex_ = Index;
 }
 
 void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_))
+    UcpSelectedItems* sel = GetSelectedItems();
+    if (Grouped() && GroupHeaderView()) {
+        // A press on a header belongs to the header: the click clears nothing.
+        TRect r;
+        if (UcpGroup* g = GetGroupAt(X, Y, true, r)) {
+            pressHandled_ = GroupHeaderView()->GroupHitTest(X, Y, g, r);
+            return;
+        }
+    }
+    if (!Shift.Contains(ssShift) || !sel->GetMultiSelect()) {
         UcpView::AfterMouseDown(Button, Shift, X, Y);
+        return;
+    }
+    UcpItemView* iv = ItemViewOf();
+    UcpCollection* c = CollectionOf();
+    TRect r;
+    UcpItem* item = GetItemAt(X, Y, &r);
+    if (!iv || !c || !item || !iv->ItemHitTest(X, Y, r, item))
+        return;
+    const int index = c->IndexOf(item);
+    sel->SetFocusedItemIndex(index);
+    ItemShiftSelectionSimple(index);
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -324,14 +437,27 @@ void UcpWrappedLineView::KeyDown(WORD& Key, bool& Handled) {
 }
 
 void UcpWrappedLineView::ApplyKeyFocus(int Index, bool AllowShiftRange) {
-    ucprows::FocusByKey(GetSelectedItems(), anchorIndex_, Index,
-                        AllowShiftRange && KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL));
+    UcpSelectedItems* sel = GetSelectedItems();
+    sel->SetFocusedItemIndex(Index);
+    if (AllowShiftRange && KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect()) {
+        ItemShiftSelectionSimple(Index);
+        return;
+    }
+    sel->BeginChange();
+    sel->Clear();
+    sel->Select(Index);
+    sel->EndChange();
+    anchorIndex_ = Index;
 }
 
 void UcpWrappedLineView::ProcessArrowKey(WORD Key, bool& Handled) {
     const int count = Count();
     if (!Container() || !CollectionOf() || count == 0)
         return;
+    if (Grouped()) {
+        ProcessArrowKeyGrouped(Key, Handled);
+        return;
+    }
     const int n = ComputeItemsInLineCount();
     const int f = GetSelectedItems()->FocusedItemIndex();
     int next = 0;
@@ -359,12 +485,371 @@ void UcpWrappedLineView::ProcessArrowKey(WORD Key, bool& Handled) {
 }
 
 void UcpWrappedLineView::ProcessNavigateKey(WORD Key, bool& Handled) {
-    if (!Container() || !CollectionOf())
+    UcpContainer* c = Container();
+    const int count = Count();
+    if (!c || !CollectionOf())
         return;
     Handled = true;
-    ucprows::NavigateRows(this, anchorIndex_, Key, Count(), ComputeItemsInLineCount(), h_ + l_, h_);
+    if (count == 0)
+        return;
+    const int n = ComputeItemsInLineCount();
+    const int line = h_ + l_;
+    const int rowsPerPage = VisibleArea().Height() / line;
+    UcpSelectedItems* sel = GetSelectedItems();
+    const int f = sel->FocusedItemIndex();
+    int next = f;
+    switch (Key) {
+    case VK_PRIOR:
+        next = f - n * rowsPerPage;
+        break;
+    case VK_NEXT:
+        next = f + n * rowsPerPage;
+        break;
+    case VK_END:
+        next = count - 1;
+        break;
+    default:
+        next = 0;
+        break;
+    }
+    next = std::clamp(next, 0, count - 1);
+    const bool onlyNext = sel->GetCount() == 1 && sel->IsSelected(next);
+    if (next != f || !onlyNext) {
+        sel->SetFocusedItemIndex(next);
+        anchorIndex_ = next;
+        if (!onlyNext) {
+            sel->BeginChange();
+            sel->Clear();
+            sel->Select(next);
+            sel->EndChange();
+        }
+    }
+    if (Key == VK_HOME || Key == VK_END) {
+        MakeVisible(next, true);
+        return;
+    }
+    TspSkinScrollBar* bar = c->VerticalScrollBar();
+    if (!c->VertScrollBarVisible())
+        return;
+    int p = bar->Position();
+    const int page = bar->PageSize();
+    const int q = f >= 0 ? GetItemPosition(f) : 0;
+    int target;
+    if (f >= 0 && p < q + h_ && q < p + page) {
+        if (p > q)
+            p = q;
+        else if (q > p + page - h_)
+            p = q + h_ - page;
+        target = Key == VK_PRIOR ? p - rowsPerPage * line : p + rowsPerPage * line;
+    } else {
+        target = GetItemPosition(next);
+    }
+    bar->SetPosition(target);
 }
 
 void UcpWrappedLineView::ProcessHotKey(WORD Key, bool& Handled) {
-    ucprows::SelectAllKey(GetSelectedItems(), Key, KeyIsDown(VK_CONTROL), Handled);
+    if (Key != 'A' && Key != 'a')
+        return;
+    Handled = true;
+    if (KeyIsDown(VK_CONTROL))
+        GetSelectedItems()->SelectAll();
+}
+
+// ---- groups -----------------------------------------------------------------------------------
+
+bool UcpWrappedLineView::Grouped() const {
+    return showInGroups_ && Groups() != nullptr;
+}
+
+template <class T> void UcpWrappedLineView::SetGroupSize(T& Field, T Value) {
+    if (Field == Value || Value < 0)
+        return;
+    BeginUpdate();
+    Field = Value;
+    InvalidateViewportParams();
+    EndUpdate();
+}
+
+void UcpWrappedLineView::SetGroupHeaderHeight(int Value) {
+    SetGroupSize(hh_, Value);
+}
+
+void UcpWrappedLineView::SetGroupBeforeSpacing(int Value) {
+    SetGroupSize(gb_, Value);
+}
+
+void UcpWrappedLineView::SetGroupAfterSpacing(int Value) {
+    SetGroupSize(ga_, Value);
+}
+
+void UcpWrappedLineView::SetShowInGroups(bool Value) {
+    if (Value == showInGroups_)
+        return;
+    BeginUpdate();
+    showInGroups_ = Value;
+    anchorIndex_ = -1;
+    GroupedAnchor = UcpGroupedItemInfo();
+    InvalidateViewportParams();
+    EndUpdate();
+}
+
+int UcpWrappedLineView::ComputeGroupHeight(UcpGroup* Group) {
+    if (!Group || !Group->Visible())
+        return 0;
+    const int count = Group->GetItemsCount();
+    if (!Group->Expanded() || count == 0)
+        return hh_;
+    const int n = ComputeItemsInLineCount();
+    return hh_ + gb_ + (count + n - 1) / n * (h_ + l_) - l_;
+}
+
+// Visit(group, index, content top, height) for each group that takes room, until it answers
+// false.
+template <class F> void UcpWrappedLineView::WalkGroups(F Visit) {
+    UcpGroups* groups = Groups();
+    int y = 0;
+    for (int k = 0; groups && k < groups->GetCount(); ++k) {
+        UcpGroup* g = groups->GetItem(k);
+        const int height = ComputeGroupHeight(g);
+        if (height == 0)
+            continue;
+        if (!Visit(g, k, y, height))
+            return;
+        y += height + ga_;
+    }
+}
+
+int UcpWrappedLineView::GetGroupOffset(int Group) {
+    int offset = 0;
+    WalkGroups([&](UcpGroup*, int k, int y, int) {
+        offset = y;
+        return k < Group;
+    });
+    // Past the last group: below everything.
+    UcpGroups* groups = Groups();
+    if (groups && Group >= groups->GetCount()) {
+        offset = 0;
+        WalkGroups([&](UcpGroup*, int, int y, int height) {
+            offset = y + height + ga_;
+            return true;
+        });
+    }
+    return offset;
+}
+
+int UcpWrappedLineView::GetItemPositionGrouped(UcpGroupedItemInfo Info) {
+    return GetGroupOffset(Info.Group) + hh_ + gb_ +
+           Info.Index / ComputeItemsInLineCount() * (h_ + l_);
+}
+
+TRect UcpWrappedLineView::GetItemRectGrouped(UcpGroupedItemInfo Info) {
+    if (!Grouped() || Info.Index < 0 || Info.Group < 0)
+        return TRect();
+    const int n = ComputeItemsInLineCount();
+    const TRect& R = VisibleItemsRect();
+    const int left = R.left + Info.Index % n * (w_ + s_);
+    const int top = R.top + GetItemPositionGrouped(Info) - ScrollOffsetY();
+    return TRect(left, top, left + w_, top + h_);
+}
+
+UcpGroupedItemInfo UcpWrappedLineView::GetItemAtGrouped(int X, int Y, TRect* Rect) {
+    UcpGroupedItemInfo found;
+    if (!Grouped())
+        return found;
+    const TRect& V = VisibleArea();
+    if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
+        return found;
+    const TRect& R = VisibleItemsRect();
+    const int dx = X - R.left, dy = Y - R.top + ScrollOffsetY();
+    const int cell = w_ + s_, line = h_ + l_;
+    const int n = ComputeItemsInLineCount();
+    const int column = dx / std::max(1, cell);
+    if (dx < 0 || dy < 0 || dx - column * cell > w_ || column >= n)
+        return found;
+    WalkGroups([&](UcpGroup* g, int k, int y0, int height) {
+        if (y0 + height < dy)
+            return true;
+        const int rowsTop = y0 + hh_ + gb_;
+        if (rowsTop > dy || !g->Expanded())
+            return false;
+        const int row = (dy - rowsTop) / line;
+        if (dy - rowsTop - row * line > h_)
+            return false;
+        const int i = row * n + column;
+        if (i >= g->GetItemsCount())
+            return false;
+        found = UcpGroupedItemInfo(i, k);
+        if (Rect) {
+            const int left = R.left + column * cell,
+                      top = R.top + rowsTop + row * line - ScrollOffsetY();
+            *Rect = TRect(left, top, left + w_, top + h_);
+        }
+        return false;
+    });
+    return found;
+}
+
+UcpGroup* UcpWrappedLineView::GetGroupAt(int, int Y, bool HeaderOnly, TRect& Rect) {
+    if (!Grouped())
+        return nullptr;
+    const TRect& R = VisibleItemsRect();
+    const int dy = Y - R.top + ScrollOffsetY();
+    UcpGroup* found = nullptr;
+    WalkGroups([&](UcpGroup* g, int, int y0, int height) {
+        if (y0 + height < dy)
+            return true;
+        const int rel = dy - y0;
+        const int top = R.top + y0 - ScrollOffsetY();
+        if (rel >= 0 && rel <= hh_) {
+            found = g;
+            Rect = TRect(R.left, top, R.right, top + hh_);
+        } else if (!HeaderOnly && rel > hh_ && rel <= height) {
+            found = g;
+            Rect = TRect(R.left, top, R.right, top + height);
+        }
+        return false;
+    });
+    return found;
+}
+
+void UcpWrappedLineView::MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) {
+    if (IsUpdatingLocked())
+        UpdateViewportParams();
+    UcpContainer* c = Container();
+    UcpGroups* groups = Groups();
+    if (!c || !groups || Info.Index < 0 || Info.Group < 0 || !c->VertScrollBarVisible() ||
+        Info.Group >= groups->GetCount())
+        return;
+    UcpGroup* g = groups->GetItem(Info.Group);
+    if (!g || Info.Index >= g->GetItemsCount() || !g->Visible())
+        return;
+    if (!showInGroups_) {
+        const int index = GroupedCollection()->TranslateIndexToGlobal(Info);
+        if (index >= 0)
+            MakeVisible(index, Soft);
+        return;
+    }
+    if (!g->Expanded())
+        g->SetExpanded(true);
+    const int row = Info.Index / ComputeItemsInLineCount();
+    const int top = GetItemPositionGrouped(Info);
+    const int H = VisibleItemsRect().Height();
+    TspSkinScrollBar* bar = c->VerticalScrollBar();
+    const int P = AllowScrollAlignment() ? ScrollOffsetY() : bar->Position();
+    int target;
+    if (P > top) {
+        target = row == 0 ? top - gb_ - hh_ : top;
+    } else if (P < top + h_ - H) {
+        target = top + h_ - H;
+        if (AllowScrollAlignment()) {
+            const int a = ComputeAlignedScrollOffsetY(target);
+            if (a != target)
+                target = a + GetScrollIncrementSizeY(true, a);
+        }
+    } else {
+        return;
+    }
+    if (Soft)
+        bar->SetPosition(target);
+    else
+        SetScrollsPosHard(target, -1);
+}
+
+void UcpWrappedLineView::DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) {
+    UcpItemView* iv = ItemViewOf();
+    UcpGroupedCollection* gc = GroupedCollection();
+    if (!iv || !gc)
+        return;
+    const TRect& R = VisibleItemsRect();
+    const int S = ScrollOffsetY(), top0 = ItemsOffsets().Top;
+    const int n = ComputeItemsInLineCount();
+    const int line = h_ + l_, cell = w_ + s_;
+    UcpGroupHeaderView* headers = GroupHeaderView();
+    WalkGroups([&](UcpGroup* g, int k, int y, int height) {
+        if (S - top0 > y + height)
+            return true;
+        if (Mode != gdmItems && headers) {
+            const TRect hr(R.left, R.top + y - S, R.right, R.top + y - S + hh_);
+            if (hr.Width() > 0 && hr.Height() > 0 && hr.bottom > VisibleArea().top &&
+                hr.top < VisibleArea().bottom) {
+                Desc->PushState();
+                Desc->GetDrawRect() = hr;
+                headers->DrawGroupHeader(g, Desc);
+                Desc->PopState();
+            }
+        }
+        if (Mode != gdmHeaders && g->Expanded()) {
+            const int rowsTop = y + hh_ + gb_;
+            const int firstRow = S - top0 - rowsTop > 0 ? (S - top0 - rowsTop) / line : 0;
+            for (int i = firstRow * n; i < g->GetItemsCount(); ++i) {
+                const int top = R.top + rowsTop + i / n * line - S;
+                if (top >= VisibleArea().bottom)
+                    return false;
+                const TRect r(R.left + i % n * cell, top, R.left + i % n * cell + w_, top + h_);
+                const int index = gc->TranslateIndexToGlobal({i, k});
+                Desc->PushState();
+                Desc->GetDrawRect() = r;
+                iv->DrawItem(g->GetItem(i), Desc, GetItemState(index, r));
+                Desc->PopState();
+            }
+        }
+        return R.top + y + height - S < VisibleArea().bottom;
+    });
+}
+
+void UcpWrappedLineView::DrawAfterItems(UcpDrawDescriptor* Desc) {
+    if (Grouped())
+        DrawItemsGrouped(Desc, gdmHeaders);
+    UcpGroupedView::DrawAfterItems(Desc);
+}
+
+void UcpWrappedLineView::ProcessArrowKeyGrouped(WORD Key, bool& Handled) {
+    UcpGroupedCollection* gc = GroupedCollection();
+    UcpGroups* groups = Groups();
+    UcpSelectedItems* sel = GetSelectedItems();
+    const int f = sel->FocusedItemIndex();
+    UcpGroupedItemInfo at = f >= 0 ? gc->TranslateIndexToGroup(f, {}) : UcpGroupedItemInfo();
+    UcpGroupedItemInfo next(0, FindNextGroupIndex(-1));
+    if (at.Index >= 0) {
+        Handled = true;
+        const int n = ComputeItemsInLineCount();
+        const int count = groups->GetItem(at.Group)->GetItemsCount();
+        const int lines = (count + n - 1) / n;
+        next = at;
+        if (Key == VK_LEFT) {
+            if (at.Index > 0) {
+                next.Index = at.Index - 1;
+            } else if (int p = FindPrevGroupIndex(at.Group); p >= 0) {
+                next = {groups->GetItem(p)->GetItemsCount() - 1, p};
+            }
+        } else if (Key == VK_RIGHT) {
+            if (at.Index + 1 < count) {
+                next.Index = at.Index + 1;
+            } else if (int q = FindNextGroupIndex(at.Group); q >= 0) {
+                next = {0, q};
+            }
+        } else if (Key == VK_UP) {
+            if (at.Index >= n) {
+                next.Index = at.Index - n;
+            } else if (int p = FindPrevGroupIndex(at.Group); p >= 0) {
+                const int pc = groups->GetItem(p)->GetItemsCount();
+                next = {std::min(at.Index + n * ((pc + n - 1) / n - 1), pc - 1), p};
+            }
+        } else {
+            if (at.Index / n < lines - 1) {
+                next.Index = std::min(at.Index + n, count - 1);
+            } else if (int q = FindNextGroupIndex(at.Group); q >= 0) {
+                const int qc = groups->GetItem(q)->GetItemsCount();
+                next = {std::min(at.Index - n * (lines - 1), qc - 1), q};
+            }
+        }
+    }
+    if (next.Group < 0 || next == at)
+        return;
+    const int index = gc->TranslateIndexToGlobal(next);
+    if (index < 0)
+        return;
+    ApplyKeyFocus(index, true);
+    GroupedAnchor = next;
+    MakeVisibleGrouped(next, true);
 }

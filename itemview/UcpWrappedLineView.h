@@ -4,7 +4,7 @@
 // area and moves the focus with the arrow, page, Home and End keys.
 #pragma once
 
-#include "itemview/UcpView.h"
+#include "itemview/UcpGroupedView.h"
 
 enum UcpAutoSizeKind : unsigned char {
     askNone = 0,
@@ -14,7 +14,7 @@ enum UcpAutoSizeKind : unsigned char {
     askResizeSpacingsProportional = 4,
 };
 
-class UcpWrappedLineView : public UcpView {
+class UcpWrappedLineView : public UcpGroupedView {
 public:
     explicit UcpWrappedLineView(TComponent* AOwner);
     // Leaves the container while the geometry is still this class's.
@@ -33,6 +33,26 @@ public:
     void SetItemHeight(int Value);
     void SetAutoSizeRange(int Value);
     void SetAutoSizeKind(UcpAutoSizeKind Value);
+
+    // Groups of a grouped collection one below the other, each a header and its own lines.
+    bool ShowInGroups() const { return showInGroups_; }
+    void SetShowInGroups(bool Value);
+    int GroupHeaderHeight() const { return hh_; }
+    int GroupBeforeSpacing() const { return gb_; }
+    int GroupAfterSpacing() const { return ga_; }
+    // Negative values are ignored.
+    void SetGroupHeaderHeight(int Value);
+    void SetGroupBeforeSpacing(int Value);
+    void SetGroupAfterSpacing(int Value);
+    // 0 for a hidden group, the header alone for a collapsed or empty one.
+    virtual int ComputeGroupHeight(UcpGroup* Group);
+    // Content position of a group's top (0 for the first shown group).
+    int GetGroupOffset(int Group);
+    int GetItemPositionGrouped(UcpGroupedItemInfo Info);
+    UcpGroup* GetGroupAt(int X, int Y, bool HeaderOnly, TRect& Rect) override;
+    UcpGroupedItemInfo GetItemAtGrouped(int X, int Y, TRect* Rect) override;
+    TRect GetItemRectGrouped(UcpGroupedItemInfo Info) override;
+    void MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) override;
 
     // The sizes every geometric operation uses (after UpdateAutoSize).
     int ActualItemSpacing() const { return s_; }
@@ -58,6 +78,9 @@ protected:
     void UpdateVisibleItemsRect() override;
     void DrawItems(UcpDrawDescriptor* Desc) override;
     virtual void DrawItemsSimple(UcpDrawDescriptor* Desc);
+    enum UcpGroupDrawingMode { gdmAll = 0, gdmItems = 1, gdmHeaders = 2 };
+    virtual void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode);
+    void DrawAfterItems(UcpDrawDescriptor* Desc) override;
     void AreaSelectionSelectItems() override;
     void AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(WORD& Key, bool& Handled) override;
@@ -66,7 +89,12 @@ protected:
     virtual void ProcessHotKey(WORD Key, bool& Handled);
 
 private:
+    bool Grouped() const;
+    // The groups' stacked heights, walked by the grouped operations.
+    template <class F> void WalkGroups(F Visit);
+    void ProcessArrowKeyGrouped(WORD Key, bool& Handled);
     template <class T> void SetSize(T& Field, T Value);
+    template <class T> void SetGroupSize(T& Field, T Value);
     int Count() const;
     // Focus, anchor and selection follow a key's new index.
     void ApplyKeyFocus(int Index, bool AllowShiftRange);
@@ -74,5 +102,7 @@ private:
     int itemSpacing_ = 0, lineSpacing_ = 0, itemWidth_ = 50, itemHeight_ = 50;
     int autoSizeRange_ = 10;
     UcpAutoSizeKind autoSizeKind_ = askNone;
+    bool showInGroups_ = false;
+    int hh_ = 20, gb_ = 10, ga_ = 10;
     int s_ = 0, l_ = 0, w_ = 50, h_ = 50;
 };

@@ -1,4 +1,5 @@
 #include "components/kivcontrols/KivFormShadow.h"
+#include "platform/vcl/OverlayWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,36 +16,6 @@
 #include "components/skinrecords/KivSkinControls.h"
 #include "components/skinrecords/KivSkinRecords.h"
 #endif
-
-// The translucent window the shadow is drawn in: never focused, never hit by the mouse.
-class ShadowWindowWidget : public QWidget {
-public:
-    ShadowWindowWidget()
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                               Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    void SetPicture(QImage image) {
-        image_ = std::move(image);
-        update();
-    }
-    const QImage& Picture() const { return image_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        if (!image_.isNull())
-            p.drawImage(0, 0, image_);
-    }
-
-private:
-    QImage image_;
-};
 
 // The shared event filter of all shadows of the UI thread.
 class KivShadowHooks : public QObject {
@@ -376,7 +347,7 @@ void TKivFormShadow::HandleForm() {
     if (!form || !form->Peer())
         return;
     if (!window_) {
-        window_ = new ShadowWindowWidget;
+        window_ = new TOverlayWindow;
         window_->setProperty(ShadowControlPropName, QVariant::fromValue(static_cast<void*>(this)));
     }
     QWidget* peer = form->Peer();

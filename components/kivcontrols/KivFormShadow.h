@@ -22,6 +22,7 @@ class QObject;
 class QWidget;
 class QEvent;
 class TspDynamicSkinForm;
+class TOverlayWindow;
 
 class TKivFormShadow : public TspSkinComponent {
 public:
@@ -104,7 +105,8 @@ private:
     int rightDistance_ = 0, bottomDistance_ = 0;
     int skinIndex_ = -1;
     TspDynamicSkinForm* skinForm_ = nullptr;
-    class ShadowWindowWidget* window_ = nullptr;
+    // The shadow is shown in the class library's click-through overlay window.
+    TOverlayWindow* window_ = nullptr;
     std::vector<uint8_t> data_;
     std::unique_ptr<TBitmap> colour_;
     std::unique_ptr<TBitmap> alphaPicture_;

@@ -4,6 +4,8 @@
 #include "itemview/tests/ViewTestSupport.h"
 
 #include "itemview/UcpSkinData.h"
+#include "platform/vcl/DragDrop.h"
+#include "platform/vcl/OverlayWindow.h"
 
 using namespace viewtest;
 
@@ -190,6 +192,64 @@ TEST_F(ViewFixture, TheSkinPaintsTheBackgroundAndEachStatesItemPieces) {
     EXPECT_TRUE(IsRgb(plain.pixel(160, 25), 0x8F, 0x8F, 0x8F, 2));
     container->SetSkinData(nullptr);
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Supplies a drag picture: a white 60 x 40 card at opacity 180.
+class DragPainter : public UcpStandardListItemView {
+public:
+    using UcpStandardListItemView::UcpStandardListItemView;
+    TSize GetDraggedItemsWindowSize(int Index) override {
+        return Index >= 0 ? TSize(60, 40) : TSize(0, 0);
+    }
+    void DrawDragInfo(UcpDrawDescriptor* Desc, bool, BYTE& Opacity, const TRect&, int) override {
+        Desc->Canvas()->Brush()->SetColor(clWhite);
+        Desc->Canvas()->FillRect(Desc->GetDrawRect());
+        Opacity = 180;
+    }
+};
+
+TEST_F(ViewFixture, DraggingSelectedItemsShowsTheirPictureUntilTheDragEnds) {
+    Layout(400, 400, 100, 50, 10, 0, 6);
+    auto* dragPainter = new DragPainter(form.get());
+    container->SetItemView(dragPainter);
+    view->SetAllowShowDragInfo(true);
+    int ended = 0;
+    container->OnEndDrag = [&](TObject*, TObject*, int, int) { ++ended; };
+    Click(10, 10);
+    Press(10, 10);
+    container->Perform(WM_MOUSEMOVE, MK_LBUTTON, Pos(20, 10));
+    ASSERT_TRUE(container->Dragging());
+    ASSERT_NE(container->DragObject(), nullptr);
+    TOverlayWindow* w = view->DragWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_EQ(w->Opacity(), 180);
+    EXPECT_EQ(w->Picture().width(), 60);
+    EXPECT_FALSE(view->AreaSelectionRunning());
+    // The items go away under the drag: nothing breaks, the drag still ends cleanly.
+    collection->Clear();
+    view->OnDragWindowTimerTick();
+    vcl::drag::Finish(true);
+    EXPECT_FALSE(container->Dragging());
+    EXPECT_EQ(container->DragObject(), nullptr);
+    EXPECT_EQ(view->DragWindow(), nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(view->CaptureCount(), 0);
+}
+
+TEST_F(ViewFixture, WithoutAPictureSizeNoDragWindowIsShown) {
+    Layout(400, 400, 100, 50, 10, 0, 6);
+    view->SetAllowShowDragInfo(true);
+    Click(10, 10);
+    Press(10, 10);
+    container->Perform(WM_MOUSEMOVE, MK_LBUTTON, Pos(20, 10));
+    ASSERT_TRUE(container->Dragging());
+    EXPECT_EQ(view->DragWindow(), nullptr);
+    vcl::drag::Finish(false);
 }
 
 } // namespace

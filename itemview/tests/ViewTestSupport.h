@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <QImage>
@@ -17,6 +18,12 @@
 #include "platform/vcl/Forms.h"
 
 namespace viewtest {
+
+// A rectangle as a comparable tuple, for readable expectations.
+using Box = std::tuple<int, int, int, int>;
+inline Box R(const TRect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
 
 inline LPARAM Pos(int x, int y) {
     return static_cast<LPARAM>((static_cast<unsigned>(y) << 16) |

@@ -8,11 +8,6 @@ using namespace viewtest;
 
 namespace {
 
-using Rect = std::tuple<int, int, int, int>;
-Rect R(const TRect& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
-
 // ---- geometry ---------------------------------------------------------------------------------
 
 TEST_F(ViewFixture, ThePreviewsCellsFlowFivePerThousandPixels) {
@@ -21,12 +16,12 @@ TEST_F(ViewFixture, ThePreviewsCellsFlowFivePerThousandPixels) {
     EXPECT_TRUE(container->VertScrollBarVisible());
     EXPECT_EQ(view->VisibleArea().Width(), 1000);
     EXPECT_EQ(view->ComputeItemsInLineCount(), 5);
-    EXPECT_EQ(R(view->GetItemRect(7)), Rect(340, 220, 500, 440));
+    EXPECT_EQ(R(view->GetItemRect(7)), Box(340, 220, 500, 440));
     EXPECT_EQ(view->ItemsBound().cx, 5 * 160 + 4 * 10);
     EXPECT_EQ(view->ItemsBound().cy, 4 * 220);
     // Scrolled by 100: every rectangle moves up.
     view->SetScrollsPosHard(100, -1);
-    EXPECT_EQ(R(view->GetItemRect(7)), Rect(340, 120, 500, 340));
+    EXPECT_EQ(R(view->GetItemRect(7)), Box(340, 120, 500, 340));
 }
 
 TEST_F(ViewFixture, ItemsPerLineFollowTheWidth) {

@@ -220,7 +220,10 @@ void TControl::MouseMessage(TMessage& m) {
         if (dbl)
             shift << ssDouble;
         if (b == mbLeft) {
-            controlState_ << csLButtonDown << csClicked;
+            // As with the system's sequence, the release after a double click is no click.
+            controlState_ << csLButtonDown;
+            if (!dbl)
+                controlState_ << csClicked;
             if (controlStyle_.Contains(csCaptureMouse))
                 SetMouseCapture(true);
         }
@@ -1162,6 +1165,13 @@ WPARAM KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     return k;
 }
 
+// Each input event carries the modifiers held at it; GetKeyState answers those.
+void SyncModifiers(Qt::KeyboardModifiers mods) {
+    vcl::msgq::SetKeyDown(VK_SHIFT, mods & Qt::ShiftModifier);
+    vcl::msgq::SetKeyDown(VK_CONTROL, mods & Qt::ControlModifier);
+    vcl::msgq::SetKeyDown(VK_MENU, mods & Qt::AltModifier);
+}
+
 void SetHover(TControl* c) {
     using vcl::g_hover;
     if (c == g_hover)
@@ -1182,6 +1192,7 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(e);
+        SyncModifiers(me->modifiers());
         QPoint local = me->position().toPoint();
         QPoint global = me->globalPosition().toPoint();
         vcl::g_mouseKnown = true;
@@ -1236,6 +1247,7 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     }
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(e);
+        SyncModifiers(we->modifiers());
         QPoint d = we->angleDelta();
         int delta = d.y() != 0 ? d.y() : d.x();
         if (delta == 0)
@@ -1258,6 +1270,8 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
         int vk = VirtualKeyFromQt(ke->key());
         bool down = e->type() == QEvent::KeyPress;
         bool alt = ke->modifiers() & Qt::AltModifier;
+        // The modifiers first: a modifier key's own event then sets its key as it goes.
+        SyncModifiers(ke->modifiers());
         if (vk)
             vcl::msgq::SetKeyDown(vk, down);
         // The form's menus and action lists see shortcuts before the focused control.

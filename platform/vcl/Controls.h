@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/DragTypes.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/graphics/Canvas.h"
 #include "platform/vcl/graphics/Colors.h"
@@ -224,6 +225,23 @@ public:
     TNotifyEvent OnResize;
     TContextPopupEvent OnContextPopup;
     TConstrainedResizeEvent OnConstrainedResize;
+
+    // Drag and drop between controls (DragDrop.cpp): a drag starts at once or after the mouse
+    // moves past the threshold (-1: the system's), the target under the mouse is asked with
+    // DragOver and gets DragDrop; the source hears DoEndDrag.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    TDragMode DragMode = dmManual;
+    TCursor DragCursor = crDrag;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
     // The painter of the paint in progress (null outside painting).
     QPainter* PaintPainter() const { return paintPainter_; }

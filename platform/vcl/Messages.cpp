@@ -589,30 +589,29 @@ bool IsMainThread() {
     return GetCurrentThreadId() == g_mainThreadId;
 }
 
+// The state as the translated input events (and SetKeyDown) left it: what a handler reads is
+// the keyboard at its event, not at the moment it asks.
 SHORT GetKeyState(int vk) {
     if (vk < 0 || vk > 255)
         return 0;
-    bool down;
-    bool toggled;
-    {
-        std::lock_guard lock(g_keyMutex);
-        down = g_keyDown[vk];
-        toggled = g_keyToggled[vk];
-    }
-    if (!down && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        auto mods = QGuiApplication::queryKeyboardModifiers();
-        if (vk == VK_SHIFT || vk == VK_LSHIFT)
-            down = mods & Qt::ShiftModifier;
-        else if (vk == VK_CONTROL || vk == VK_LCONTROL)
-            down = mods & Qt::ControlModifier;
-        else if (vk == VK_MENU || vk == VK_LMENU)
-            down = mods & Qt::AltModifier;
-    }
-    return static_cast<SHORT>((down ? 0x8000 : 0) | (toggled ? 1 : 0));
+    std::lock_guard lock(g_keyMutex);
+    return static_cast<SHORT>((g_keyDown[vk] ? 0x8000 : 0) | (g_keyToggled[vk] ? 1 : 0));
 }
 
+// The keyboard now: the modifiers also as the window system reports them at this moment.
 SHORT GetAsyncKeyState(int vk) {
-    return GetKeyState(vk);
+    SHORT state = GetKeyState(vk);
+    if ((state & 0x8000) || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return state;
+    const auto mods = QGuiApplication::queryKeyboardModifiers();
+    bool down = false;
+    if (vk == VK_SHIFT || vk == VK_LSHIFT)
+        down = mods & Qt::ShiftModifier;
+    else if (vk == VK_CONTROL || vk == VK_LCONTROL)
+        down = mods & Qt::ControlModifier;
+    else if (vk == VK_MENU || vk == VK_LMENU)
+        down = mods & Qt::AltModifier;
+    return static_cast<SHORT>(state | (down ? 0x8000 : 0));
 }
 
 DWORD GetTickCount() {

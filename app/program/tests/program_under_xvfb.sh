@@ -14,26 +14,8 @@ export HOME="$WORK/home" FOLIOPORT_REGISTRY="$WORK/registry" XDG_DATA_HOME="$WOR
 export XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-# A one-page PDF written by hand (offsets computed).
-python3 - "$WORK/sample.pdf" <<'PY'
-import sys
-stream = b"BT /F1 24 Tf 72 720 Td (Hello Folioport) Tj ET"
-objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-        b"/Resources << /Font << /F1 5 0 R >> >> >>",
-        b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-out, offsets = b"%PDF-1.4\n", []
-for i, o in enumerate(objs):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-open(sys.argv[1], "wb").write(out)
-PY
+# A one-page PDF written by hand.
+python3 "$(dirname "$0")/write_pdf.py" "$WORK/sample.pdf"
 
 cat > "$WORK/session.sh" <<SESSION
 #!/usr/bin/env bash

@@ -17,28 +17,8 @@ rm -rf "$WORK"
 mkdir -p "$WORK/home" "$WORK/registry" "$WORK/data"
 mkdir -p -m 700 "$WORK/run"
 
-python3 - "$WORK/pages.pdf" <<'PY'
-import sys
-colours = [(1, 0, 0), (0, .6, 0), (0, 0, 1), (1, 0, 1), (0, .8, .8), (1, .55, 0), (.5, 0, .5),
-           (.6, .4, .2), (0, .3, .3), (.9, .9, 0), (.3, .3, .9), (.8, .2, .4)]
-n = len(colours)
-objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(n)) +
-        b"] /Count %d >>" % n]
-for i, (r, g, b) in enumerate(colours):
-    stream = b"%.2f %.2f %.2f rg 0 0 595 842 re f" % (r, g, b)
-    objs.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R >>" % (4 + 2 * i))
-    objs.append(b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream")
-out, offsets = b"%PDF-1.4\n", []
-for i, o in enumerate(objs):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-open(sys.argv[1], "wb").write(out)
-PY
+python3 "$(dirname "$0")/write_pdf.py" "$WORK/pages.pdf" 1,0,0 0,.6,0 0,0,1 1,0,1 0,.8,.8 \
+  1,.55,0 .5,0,.5 .6,.4,.2 0,.3,.3 .9,.9,0 .3,.3,.9 .8,.2,.4
 
 cat > "$WORK/session.sh" <<SESSION
 #!/usr/bin/env bash
@@ -53,6 +33,8 @@ shot() { QT_QPA_PLATFORM=xcb "$GRAB" "$WORK/\$1.png" 0 >/dev/null; }
 probe() { local s=\$1; shift; "$PROBE" "$WORK/\$s.png" "\$1" "\$2" "\$3" 12 \${4:-0} \${5:-0} \${6:-9999} \${7:-9999}; }
 count() { probe "\$@" | cut -d' ' -f1; }
 fail() { echo "\$1"; finish 1; }
+# From the page view back to the thumbnails, as a user does: click the page, Ctrl+T.
+thumbnails() { xdotool mousemove \$cx \$cy click 1; sleep 0.5; xdotool key ctrl+t; sleep 1; }
 
 win=""
 for i in \$(seq 1 120); do
@@ -110,10 +92,7 @@ shot opened
 [ "\$(count opened 255 140 0 \$AREA)" -gt 100000 ] || fail "Enter did not show the sixth page"
 
 # Back to the thumbnails; Right moves to the seventh page, which Enter shows.
-xdotool mousemove \$cx \$cy click 1
-sleep 0.5
-xdotool key ctrl+t
-sleep 1
+thumbnails
 xdotool key Right
 sleep 0.5
 xdotool key Return
@@ -122,10 +101,7 @@ shot right
 [ "\$(count right 128 0 128 \$AREA)" -gt 100000 ] || fail "Right did not move to the seventh page"
 
 # The wheel over the thumbnails scrolls the grid down: the first page leaves the view.
-xdotool mousemove \$cx \$cy click 1
-sleep 0.5
-xdotool key ctrl+t
-sleep 1
+thumbnails
 xdotool key Home
 sleep 1
 shot top

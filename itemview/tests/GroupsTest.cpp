@@ -1,0 +1,233 @@
+// Groups: the grouped collection's translations, the standard groups' notices, and the
+// wrapped-line view's grouped layout with open, closed and hidden groups, its headers and
+// their expand buttons, and the keys across groups.
+#include "itemview/tests/ViewTestSupport.h"
+
+#include <tuple>
+
+#include "itemview/UcpGroupHeaderView.h"
+#include "itemview/UcpScButton.h"
+
+using namespace viewtest;
+
+namespace {
+
+TEST(Groups, TranslationsFindOccurrencesInGroupOrder) {
+    UcpStandardListCollection list(nullptr);
+    std::vector<std::unique_ptr<UcpStandardListItem>> items;
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(std::make_unique<UcpStandardListItem>());
+        list.Add(items.back().get());
+    }
+    UcpStandardGroups* groups = list.StandardGroups();
+    UcpStandardGroup a(groups), b(groups);
+    groups->Add(&a);
+    groups->Add(&b);
+    a.Add(items[1].get());
+    a.Add(items[2].get());
+    b.Add(items[0].get());
+    b.Add(items[2].get());
+    b.Add(items[2].get()); // twice in one group
+    EXPECT_EQ(list.ComputeGroupedItemsCount(), 5);
+    EXPECT_EQ(list.FindGroupedItem(2), items[0].get());
+    EXPECT_EQ(list.FindGroupedItem(5), nullptr);
+    EXPECT_EQ(list.IndexOfGroupedItem(items[2].get(), 0), 1);
+    EXPECT_EQ(list.IndexOfGroupedItem(items[2].get(), 2), 3);
+    EXPECT_EQ(list.IndexOfGroupedItem(items[3].get(), 0), -1);
+    const struct {
+        int index;
+        UcpGroupedItemInfo from, found;
+    } cases[] = {
+        {2, {}, {1, 0}},   {2, {2, 0}, {1, 1}}, {2, {2, 1}, {2, 1}},
+        {3, {}, {-1, -1}}, {9, {}, {-1, -1}},   {0, {0, 5}, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        const UcpGroupedItemInfo r = list.TranslateIndexToGroup(c.index, c.from);
+        EXPECT_EQ(std::tie(r.Index, r.Group), std::tie(c.found.Index, c.found.Group)) << c.index;
+    }
+    EXPECT_EQ(list.TranslateIndexToGlobal({0, 1}), 0);
+    EXPECT_EQ(list.TranslateIndexToGlobal({3, 1}), -1);
+    EXPECT_EQ(list.TranslateIndexToGlobal({0, 2}), -1);
+    // Deleting an item from the list removes its first occurrence from every group.
+    list.Delete(2);
+    EXPECT_EQ(a.GetItemsCount(), 1);
+    EXPECT_EQ(b.GetItemsCount(), 2);
+    groups->Clear();
+}
+
+TEST(Groups, ListAndGroupChangesAreReported) {
+    UcpStandardListCollection list(nullptr);
+    std::vector<std::string> seen;
+    list.OnCollectionChange = [&](TObject*, UcpEventDescription* d) {
+        if (auto* e = dynamic_cast<UcpGroupsEventDesc*>(d))
+            seen.push_back("groups " + std::to_string(e->OldIndex) + "," +
+                           std::to_string(e->NewIndex));
+        else if (auto* e = dynamic_cast<UcpGroupEventDesc*>(d))
+            seen.push_back("group " + std::to_string(e->Group) + " " + std::to_string(e->OldIndex) +
+                           "," + std::to_string(e->NewIndex));
+        else if (auto* e = dynamic_cast<UcpGroupStateEventDesc*>(d))
+            seen.push_back("state " + std::to_string(e->Group) + " " + std::to_string(e->Kind));
+    };
+    UcpStandardGroups* groups = list.StandardGroups();
+    UcpStandardGroup a(groups), b(groups);
+    groups->Add(&a);
+    groups->Insert(1, &b); // at count: appends
+    groups->Insert(3, &b); // past count: nothing
+    groups->Move(1, 1);
+    UcpStandardListItem item;
+    b.Add(&item);
+    b.Insert(2, &item); // past count: nothing
+    b.SetExpanded(false);
+    b.SetExpanded(false); // unchanged: nothing
+    b.SetVisible(false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"groups -1,0", "groups -1,1", "groups 1,1",
+                                              "group 1 -1,0", "state 1 0", "state 1 1"}));
+    groups->Clear();
+}
+
+class GroupedFixture : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        Layout(400, 600, 100, 50, 10, 0, 9);
+        groups = collection->StandardGroups();
+        for (int k = 0; k < 4; ++k) {
+            g[k] = std::make_unique<UcpStandardGroup>(groups);
+            g[k]->SetCaption(std::string(1, static_cast<char>('A' + k)));
+            groups->Add(g[k].get());
+        }
+        const int members[4][4] = {{0, 1, 2, 3}, {4, 5, -1, -1}, {6, -1, -1, -1}, {7, 8, -1, -1}};
+        for (int k = 0; k < 4; ++k)
+            for (int i : members[k])
+                if (i >= 0)
+                    g[k]->Add(collection->GetItem(i));
+        g[1]->SetExpanded(false);
+        g[2]->SetVisible(false);
+        header = new UcpStandardGroupHeaderView(form.get());
+        view->SetGroupHeaderView(header);
+        view->SetShowInGroups(true);
+    }
+    void TearDown() override {
+        groups->Clear();
+        ViewFixture::TearDown();
+    }
+    UcpStandardGroups* groups = nullptr;
+    std::unique_ptr<UcpStandardGroup> g[4];
+    UcpStandardGroupHeaderView* header = nullptr;
+};
+
+TEST_F(GroupedFixture, GroupsStackWithTheirHeadersAndSpacings) {
+    ASSERT_EQ(view->ComputeItemsInLineCount(), 3);
+    const int heights[] = {130, 20, 0, 80};
+    const int offsets[] = {0, 140, 170, 170};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(view->ComputeGroupHeight(g[k].get()), heights[k]) << k;
+        EXPECT_EQ(view->GetGroupOffset(k), offsets[k]) << k;
+    }
+    EXPECT_EQ(view->ItemsBound().cy, 250);
+    EXPECT_EQ(R(view->GetItemRectGrouped({2, 0})), Box(220, 30, 320, 80));
+    EXPECT_EQ(R(view->GetItemRectGrouped({3, 0})), Box(0, 80, 100, 130));
+    EXPECT_EQ(R(view->GetItemRectGrouped({1, 3})), Box(110, 200, 210, 250));
+    EXPECT_EQ(R(view->GetItemRect(1)), Box(0, 0, 0, 0)); // no simple rectangles in groups
+}
+
+TEST_F(GroupedFixture, HitTestsSkipHeadersAndSpacings) {
+    const struct {
+        int x, y;
+        UcpGroupedItemInfo at;
+        int item;
+    } cases[] = {
+        {10, 10, {}, -1},                          // A's header
+        {10, 25, {}, -1},                          // the spacing under it
+        {10, 35, {0, 0}, 0},   {230, 90, {}, -1},  // past A's last item
+        {10, 150, {}, -1},                         // B's header (B is closed)
+        {120, 205, {1, 3}, 8}, {120, 260, {}, -1}, // below everything
+    };
+    for (const auto& c : cases) {
+        const UcpGroupedItemInfo r = view->GetItemAtGrouped(c.x, c.y, nullptr);
+        EXPECT_EQ(std::tie(r.Index, r.Group), std::tie(c.at.Index, c.at.Group))
+            << c.x << "," << c.y;
+        UcpItem* item = view->GetItemAt(c.x, c.y);
+        EXPECT_EQ(item ? collection->IndexOf(item) : -1, c.item) << c.x << "," << c.y;
+    }
+    TRect r;
+    EXPECT_EQ(view->GetGroupAt(10, 10, true, r), g[0].get());
+    EXPECT_EQ(R(r), Box(0, 0, 400, 20));
+    EXPECT_EQ(view->GetGroupAt(10, 100, true, r), nullptr);
+    EXPECT_EQ(view->GetGroupAt(10, 100, false, r), g[0].get());
+    EXPECT_EQ(R(r), Box(0, 0, 400, 130));
+    EXPECT_EQ(view->GetGroupAt(10, 175, true, r), g[3].get()); // C takes no room
+}
+
+TEST_F(GroupedFixture, TheExpandButtonOpensAndClosesItsGroup) {
+    UcpScButton* button = header->GetExpandButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(R(button->GetControlRect(TRect(0, 140, 400, 160))), Box(375, 140, 395, 160));
+    int clicks = 0;
+    view->OnClick = [&](TObject*, TMouseButton, TShiftState, int, int) { ++clicks; };
+    view->GetSelectedItems()->Select(1);
+    container->Perform(WM_MOUSEMOVE, 0, Pos(385, 150)); // the pointer comes over the button
+    Click(385, 150);
+    EXPECT_TRUE(g[1]->Expanded());
+    EXPECT_EQ(view->ComputeGroupHeight(g[1].get()), 80);
+    EXPECT_EQ(view->ItemsBound().cy, 310);
+    EXPECT_EQ(Selected(), std::vector<int>{1}); // a header press clears nothing
+    EXPECT_EQ(view->CaptureCount(), 0);
+    Click(385, 150);
+    EXPECT_FALSE(g[1]->Expanded());
+    // A click on the header away from the button changes nothing.
+    Click(100, 150);
+    EXPECT_FALSE(g[1]->Expanded());
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+}
+
+TEST_F(GroupedFixture, HeadersAreDrawnOverTheItemsWithTheirButtons) {
+    view->GetSelectedItems()->Select(3);
+    const QImage img = container->RenderCache()->ToImage();
+    EXPECT_TRUE(IsRgb(img.pixel(100, 19), 175, 175, 175, 4));     // A's separator line
+    EXPECT_TRUE(IsRgb(img.pixel(385, 10), 0x80, 0x80, 0x80, 4));  // A's button face
+    EXPECT_TRUE(IsRgb(img.pixel(385, 150), 0x80, 0x80, 0x80, 4)); // B's (closed) button face
+    EXPECT_TRUE(IsRgb(img.pixel(50, 100), 0x8F, 0x8F, 0x8F, 2));  // item 3, selected
+    EXPECT_TRUE(IsRgb(img.pixel(150, 100), 255, 255, 255, 2));    // A's free cell
+    EXPECT_TRUE(IsRgb(img.pixel(50, 165), 255, 255, 255, 2));     // after B: spacing
+    // Hiding the headers' painter leaves the items where they are.
+    view->SetGroupHeaderView(nullptr);
+    const QImage bare = container->RenderCache()->ToImage();
+    EXPECT_TRUE(IsRgb(bare.pixel(385, 10), 255, 255, 255, 2));
+    EXPECT_TRUE(IsRgb(bare.pixel(50, 100), 0x8F, 0x8F, 0x8F, 2));
+}
+
+TEST_F(GroupedFixture, ArrowsCrossIntoTheNeighbouringShownGroups) {
+    view->SetFocused(view);
+    const struct {
+        int from;
+        WORD key;
+        int to;
+    } cases[] = {
+        {1, VK_DOWN, 3},  {3, VK_DOWN, 7},  {7, VK_UP, 3}, {7, VK_LEFT, 3},
+        {3, VK_RIGHT, 7}, {8, VK_RIGHT, 8}, {0, VK_UP, 0}, {-1, VK_DOWN, 0},
+    };
+    for (const auto& c : cases) {
+        view->GetSelectedItems()->SetFocusedItemIndex(c.from);
+        Key(c.key);
+        EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), c.to) << c.from << " " << c.key;
+    }
+}
+
+TEST_F(GroupedFixture, ScrollStepsStopAtGroupAndRowTops) {
+    // Stops: A 0, 30, 80; B 140; D 170, 200 (the last step ends at the bar's end).
+    const struct {
+        bool forward;
+        int pos, step;
+    } cases[] = {{true, 0, 30},     {true, 30, 50},    {true, 80, 60},  {true, 140, 30},
+                 {false, 200, -30}, {false, 150, -10}, {false, 30, -30}};
+    container->SetBounds(0, 0, 416, 100); // content 220 in 100: the bar shows
+    for (const auto& c : cases) {
+        const int max = std::max(0, VBar()->Max() - VBar()->PageSize());
+        EXPECT_EQ(view->GetScrollIncrementSizeY(c.forward, c.pos),
+                  c.forward ? std::min(c.pos + c.step, max) - c.pos : c.step)
+            << c.forward << " " << c.pos;
+    }
+}
+
+} // namespace
