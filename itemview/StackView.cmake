@@ -3,7 +3,8 @@ target_sources(folioport_itemview PRIVATE
     UcpStackView.cpp
     UcpColumns.cpp
     UcpStandardListColumns.cpp
-    UcpRowNavigation.cpp)
+    UcpRowNavigation.cpp
+    UcpStackViewGroups.cpp)
 
 if(FOLIOPORT_TESTS)
   folioport_test(itemview_stack_tests SOURCES

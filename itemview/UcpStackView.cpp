@@ -9,7 +9,7 @@
 #include "itemview/UcpRowNavigation.h"
 #include "platform/skin/SkinBars.h"
 
-UcpStackView::UcpStackView(TComponent* AOwner) : UcpView(AOwner) {}
+UcpStackView::UcpStackView(TComponent* AOwner) : UcpGroupedView(AOwner) {}
 
 UcpStackView::~UcpStackView() {
     SetContainer(nullptr);
@@ -46,8 +46,10 @@ void UcpStackView::SetColumnHeaderHeight(int Value) {
         SetProperty(columnHeaderHeight_, Value);
 }
 void UcpStackView::SetShowInGroups(bool Value) {
-    if (Value != showInGroups_)
+    if (Value != showInGroups_) {
         anchorIndex_ = -1;
+        GroupedAnchor = UcpGroupedItemInfo();
+    }
     SetProperty(showInGroups_, Value);
 }
 void UcpStackView::SetGroupHeaderHeight(int Value) {
@@ -168,19 +170,19 @@ void UcpStackView::OnColumnsChanged(UcpEventDescription*) {
 void UcpStackView::SetSkinData(TspSkinData* Value) {
     if (columns_)
         columns_->Painter()->SetSkinData(Value);
-    UcpView::SetSkinData(Value);
+    UcpGroupedView::SetSkinData(Value);
 }
 
 void UcpStackView::SetSkinDataName(const std::string& Value) {
     if (columns_)
         columns_->Painter()->SetSkinDataName(Value);
-    UcpView::SetSkinDataName(Value);
+    UcpGroupedView::SetSkinDataName(Value);
 }
 
 void UcpStackView::ChangeSkinData() {
     if (columns_)
         columns_->Painter()->ChangeSkinData();
-    UcpView::ChangeSkinData();
+    UcpGroupedView::ChangeSkinData();
 }
 
 // ---- rectangles -------------------------------------------------------------------------------
@@ -217,10 +219,17 @@ TRect UcpStackView::ComputeVisibleItemsRect() {
 }
 
 TSize UcpStackView::ComputeItemsBound() {
+    const UcpItemsOffsets& o = ItemsOffsets();
+    if (Grouped()) {
+        // Every group that takes room, with its after-spacing.
+        const int total = GetGroupOffset(Groups()->GetCount());
+        if (total == 0)
+            return TSize(0, 0);
+        return TSize(GetItemWidth() + o.Left, o.Top + o.Bottom + total - groupAfterSpacing_);
+    }
     const int count = Count();
     if (count == 0)
         return TSize(0, 0);
-    const UcpItemsOffsets& o = ItemsOffsets();
     return TSize(GetItemWidth() + o.Left,
                  count * itemHeight_ + (count - 1) * lineSpacing_ + o.Top + o.Bottom);
 }
@@ -237,7 +246,7 @@ void UcpStackView::UpdateViewportParams() {
         UpdateItemsBound();
         ResetIdle();
     } else {
-        UcpView::UpdateViewportParams();
+        UcpGroupedView::UpdateViewportParams();
     }
     if (columns_)
         columns_->SetHeaderArea(ComputeHeaderArea());
@@ -248,7 +257,7 @@ int UcpStackView::GetItemPosition(int Index) const {
 }
 
 TRect UcpStackView::GetItemRect(int Index) {
-    if (Index < 0 || !Container())
+    if (Index < 0 || !Container() || Grouped())
         return TRect();
     const TRect& R = VisibleItemsRect();
     const int left = R.left - ScrollOffsetX();
@@ -263,6 +272,11 @@ UcpItem* UcpStackView::GetItemAt(int X, int Y, TRect* Rect) {
     const TRect& V = VisibleArea();
     if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
         return nullptr;
+    if (Grouped()) {
+        const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, Rect);
+        return info.Index < 0 ? nullptr
+                              : c->GetItem(GroupedCollection()->TranslateIndexToGlobal(info));
+    }
     const TRect& R = VisibleItemsRect();
     const int x = X - R.left + ScrollOffsetX(), y = Y - R.top + ScrollOffsetY();
     if (x < 0 || y < 0 || x > GetItemWidth())
@@ -283,6 +297,12 @@ void UcpStackView::MakeVisible(int Index, bool Soft) {
     UcpContainer* c = Container();
     if (!c || !CollectionOf() || Index < 0 || Index >= Count() || !c->VertScrollBarVisible())
         return;
+    if (Grouped()) {
+        const UcpGroupedItemInfo info = GroupedCollection()->TranslateIndexToGroup(Index, {});
+        if (info.Index >= 0)
+            MakeVisibleGrouped(info, Soft);
+        return;
+    }
     TspSkinScrollBar* bar = c->VerticalScrollBar();
     const TRect& R = VisibleItemsRect();
     const int P = Pitch();
@@ -306,6 +326,8 @@ void UcpStackView::MakeVisible(int Index, bool Soft) {
 int UcpStackView::GetScrollIncrementSizeY(bool Forward, int Position) {
     if (!Container() || !CollectionOf())
         return 0;
+    if (Grouped())
+        return GetScrollIncrementSizeYGrouped(Forward, Position);
     const int P = Pitch();
     const int k = Forward ? (Position + lineSpacing_) / P + 1 : (Position - 1) / P;
     return k * P - Position;
@@ -318,7 +340,8 @@ void UcpStackView::DrawItems(UcpDrawDescriptor* Desc) {
     UcpCollection* c = CollectionOf();
     if (!Container() || !iv || !c)
         return;
-    if (auto* info = dynamic_cast<UcpInvalidateInfoItem*>(Desc->GetInvalidateInfo())) {
+    if (auto* info = dynamic_cast<UcpInvalidateInfoItem*>(Desc->GetInvalidateInfo());
+        info && !Grouped()) {
         UcpItem* item = c->GetItem(info->Index);
         if (!item)
             return;
@@ -327,7 +350,10 @@ void UcpStackView::DrawItems(UcpDrawDescriptor* Desc) {
         iv->DrawItem(item, Desc, GetItemState(info->Index, r));
         return;
     }
-    DrawItemsSimple(Desc);
+    if (Grouped())
+        DrawItemsGrouped(Desc, gdmItems);
+    else
+        DrawItemsSimple(Desc);
 }
 
 void UcpStackView::DrawItemsSimple(UcpDrawDescriptor* Desc) {
@@ -356,7 +382,9 @@ void UcpStackView::DrawItemsSimple(UcpDrawDescriptor* Desc) {
 void UcpStackView::DrawAfterItems(UcpDrawDescriptor* Desc) {
     if (!Container() || !CollectionOf() || !ItemViewOf())
         return;
-    UcpView::DrawAfterItems(Desc);
+    if (Grouped())
+        DrawItemsGrouped(Desc, gdmHeaders);
+    UcpGroupedView::DrawAfterItems(Desc);
     if (!HeaderShown())
         return;
     UcpColumns* cols = GetColumns();
@@ -379,6 +407,10 @@ void UcpStackView::AreaSelectionSelectItems() {
     const int count = Count();
     if (count == 0)
         return;
+    if (Grouped()) {
+        AreaSelectionSelectItemsGrouped();
+        return;
+    }
     const TRect& R = VisibleItemsRect();
     const int S = ScrollOffsetY();
     const TRect a = ComputeAreaSelectionBound();
@@ -403,8 +435,12 @@ void UcpStackView::ItemShiftSelectionSimple(int Index) {
 }
 
 void UcpStackView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_))
-        UcpView::AfterMouseDown(Button, Shift, X, Y);
+    if (!Grouped()) {
+        if (!ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_))
+            UcpGroupedView::AfterMouseDown(Button, Shift, X, Y);
+        return;
+    }
+    AfterMouseDownGrouped(Button, Shift, X, Y);
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -423,6 +459,10 @@ void UcpStackView::ProcessArrowKey(WORD Key, bool& Handled) {
     if (!Container() || count == 0 || (Key != VK_UP && Key != VK_DOWN))
         return;
     Handled = true;
+    if (Grouped()) {
+        ProcessArrowKeyGrouped(Key, Handled);
+        return;
+    }
     UcpSelectedItems* sel = GetSelectedItems();
     const int f = sel->FocusedItemIndex();
     const int next = f < 0 ? 0 : std::clamp(Key == VK_UP ? f - 1 : f + 1, 0, count - 1);
@@ -435,7 +475,10 @@ void UcpStackView::ProcessNavigateKey(WORD Key, bool& Handled) {
     if (!Container() || !CollectionOf())
         return;
     Handled = true;
-    ucprows::NavigateRows(this, anchorIndex_, Key, Count(), 1, Pitch(), itemHeight_);
+    if (Grouped())
+        ProcessNavigateKeyGrouped(Key, Handled);
+    else
+        ucprows::NavigateRows(this, anchorIndex_, Key, Count(), 1, Pitch(), itemHeight_);
 }
 
 void UcpStackView::ProcessHotKey(WORD Key, bool& Handled) {
@@ -450,14 +493,14 @@ void UcpStackView::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int
         cols->MouseDown(Button, Shift, X, Y);
         return;
     }
-    UcpView::DispatchMouseDown(Button, Shift, X, Y);
+    UcpGroupedView::DispatchMouseDown(Button, Shift, X, Y);
 }
 
 void UcpStackView::DispatchMouseMove(TShiftState Shift, int X, int Y) {
     UcpColumns* cols = HeaderColumns();
     TObject* holder = CaptureHolder();
     if (!cols || (holder && holder != cols)) {
-        UcpView::DispatchMouseMove(Shift, X, Y);
+        UcpGroupedView::DispatchMouseMove(Shift, X, Y);
         return;
     }
     if (holder == cols) {
@@ -482,7 +525,7 @@ void UcpStackView::DispatchMouseMove(TShiftState Shift, int X, int Y) {
         overHeader_ = false;
         cols->MouseLeave();
     }
-    UcpView::DispatchMouseMove(Shift, X, Y);
+    UcpGroupedView::DispatchMouseMove(Shift, X, Y);
 }
 
 void UcpStackView::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -492,13 +535,13 @@ void UcpStackView::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X
         cols->MouseUp(Button, Shift, X, Y);
         return;
     }
-    UcpView::DispatchMouseUp(Button, Shift, X, Y);
+    UcpGroupedView::DispatchMouseUp(Button, Shift, X, Y);
 }
 
 void UcpStackView::DispatchMouseDblClick(TMouseButton Button, TShiftState Shift, int X, int Y) {
     UcpColumns* cols = HeaderColumns();
     if (!cols || !cols->PointInHeaderArea(X, Y)) {
-        UcpView::DispatchMouseDblClick(Button, Shift, X, Y);
+        UcpGroupedView::DispatchMouseDblClick(Button, Shift, X, Y);
         return;
     }
     const int divider = cols->DividerColumn();
@@ -523,7 +566,7 @@ void UcpStackView::DispatchMouseEnter(int X, int Y) {
         overHeader_ = true;
         cols->MouseEnter(X, Y);
     }
-    UcpView::DispatchMouseEnter(X, Y);
+    UcpGroupedView::DispatchMouseEnter(X, Y);
 }
 
 void UcpStackView::DispatchMouseLeave() {
@@ -532,7 +575,7 @@ void UcpStackView::DispatchMouseLeave() {
         if (columns_)
             columns_->MouseLeave();
     }
-    UcpView::DispatchMouseLeave();
+    UcpGroupedView::DispatchMouseLeave();
 }
 
 void UcpStackView::DispatchShowHint(int X, int Y) {
@@ -541,5 +584,5 @@ void UcpStackView::DispatchShowHint(int X, int Y) {
         cols->DoShowHint(headerHover_.x, headerHover_.y);
         return;
     }
-    UcpView::DispatchShowHint(X, Y);
+    UcpGroupedView::DispatchShowHint(X, Y);
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "itemview/UcpView.h"
+#include "itemview/UcpGroupedView.h"
 
 class UcpColumns;
 class UcpColumnChangeEventDesc;
@@ -16,7 +16,7 @@ using UcpSortColumnEvent = std::function<void(TObject* Sender, int ColumnIndex, 
 using UcpColumnFitSizeEvent =
     std::function<void(TObject* Sender, int ColumnIndex, int& ColumnWidth)>;
 
-class UcpStackView : public UcpView {
+class UcpStackView : public UcpGroupedView {
 public:
     static constexpr const char* ColumnHeaderSkinPrefix = "ColumnHeader";
 
@@ -90,6 +90,18 @@ public:
     virtual void OnColumnsChanged(UcpEventDescription* Desc);
 
     void ItemShiftSelectionSimple(int Index);
+    void ItemShiftSelectionGrouped(UcpGroupedItemInfo Info);
+
+    // ---- groups (used while ShowInGroups and the collection has groups)
+    bool Grouped() const;
+    UcpGroup* GetGroupAt(int X, int Y, bool HeaderOnly, TRect& Rect) override;
+    UcpGroupedItemInfo GetItemAtGrouped(int X, int Y, TRect* Rect) override;
+    TRect GetItemRectGrouped(UcpGroupedItemInfo Info) override;
+    void MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) override;
+    // 0 for an invisible group; the header alone for a collapsed or empty one.
+    virtual int ComputeGroupHeight(UcpGroup* Group);
+    int GetGroupOffset(int Group);
+    int GetItemPositionGrouped(UcpGroupedItemInfo Info);
 
 protected:
     virtual UcpColumns* CreateColumns();
@@ -99,6 +111,12 @@ protected:
     TSize ComputeItemsBound() override;
     void DrawItems(UcpDrawDescriptor* Desc) override;
     virtual void DrawItemsSimple(UcpDrawDescriptor* Desc);
+    enum UcpGroupDrawingMode { gdmAll = 0, gdmItems = 1, gdmHeaders = 2 };
+    virtual void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode);
+    virtual void ProcessArrowKeyGrouped(WORD Key, bool& Handled);
+    virtual void ProcessNavigateKeyGrouped(WORD Key, bool& Handled);
+    virtual int GetScrollIncrementSizeYGrouped(bool Forward, int Position);
+    virtual void AreaSelectionSelectItemsGrouped();
     void DrawAfterItems(UcpDrawDescriptor* Desc) override;
     void AreaSelectionSelectItems() override;
     void AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -109,6 +127,11 @@ protected:
 
 private:
     template <class T> void SetProperty(T& Field, T Value);
+    // Visit(group, index, content top, height) for each group that takes room, until false.
+    template <class F> void WalkGroups(F Visit);
+    // Focus, anchors and selection follow a key's grouped position.
+    void FocusGrouped(UcpGroupedItemInfo Info, bool RangeKey);
+    void AfterMouseDownGrouped(TMouseButton Button, TShiftState Shift, int X, int Y);
     int Count() const;
     int Pitch() const { return lineSpacing_ + itemHeight_; }
     bool HeaderShown() const { return useColumns_ && showColumnHeader_; }

@@ -4,6 +4,8 @@
 
 #include <tuple>
 
+#include "itemview/UcpGroupHeaderView.h"
+#include "itemview/UcpGroups.h"
 #include "platform/skin/SkinBars.h"
 
 using namespace stacktest;
@@ -166,6 +168,140 @@ TEST_F(StackFixture, TheHeaderTakesTheTopOfTheView) {
     EXPECT_EQ(Selected(), std::vector<int>{0});
     view->SetColumnHeaderHeight(0); // ignored
     EXPECT_EQ(view->ColumnHeaderHeight(), 24);
+}
+
+} // namespace
+
+// ---- groups -----------------------------------------------------------------------------------
+
+namespace {
+
+class CountingHeaders : public UcpStandardGroupHeaderView {
+public:
+    using UcpStandardGroupHeaderView::UcpStandardGroupHeaderView;
+    void DrawGroupHeader(UcpGroup* Group, UcpDrawDescriptor* Desc) override {
+        drawn.push_back(Group->GetIndex());
+        UcpStandardGroupHeaderView::DrawGroupHeader(Group, Desc);
+    }
+    std::vector<int> drawn;
+};
+
+class CountingRows : public UcpStandardListItemView {
+public:
+    using UcpStandardListItemView::UcpStandardListItemView;
+    void DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) override {
+        drawn.push_back(Item->GetIndex());
+        UcpStandardListItemView::DrawItem(Item, Desc, State);
+    }
+    std::vector<int> drawn;
+};
+
+// Groups A {0..3}, B {4, 5} collapsed, C {6} hidden, D {7, 8}; pitch 25, header 20,
+// spacings 10 before and after.
+class GroupedStack : public StackFixture {
+protected:
+    void SetUp() override {
+        StackFixture::SetUp();
+        Fill(9);
+        groups = collection->StandardGroups();
+        const int members[4][4] = {{0, 1, 2, 3}, {4, 5, -1, -1}, {6, -1, -1, -1}, {7, 8, -1, -1}};
+        for (int k = 0; k < 4; ++k) {
+            g[k] = std::make_unique<UcpStandardGroup>(groups);
+            groups->Add(g[k].get());
+            for (int i : members[k])
+                if (i >= 0)
+                    g[k]->Add(collection->GetItem(i));
+        }
+        g[1]->SetExpanded(false);
+        g[2]->SetVisible(false);
+        headers = new CountingHeaders(form.get());
+        view->SetGroupHeaderView(headers);
+        view->SetShowInGroups(true);
+    }
+    void TearDown() override {
+        groups->Clear();
+        StackFixture::TearDown();
+    }
+    int At(int y) {
+        UcpItem* item = view->GetItemAt(50, y);
+        return item ? collection->IndexOf(item) : -1;
+    }
+    UcpStandardGroups* groups = nullptr;
+    std::unique_ptr<UcpStandardGroup> g[4];
+    CountingHeaders* headers = nullptr;
+};
+
+TEST_F(GroupedStack, GroupsStackRowsUnderTheirHeaders) {
+    const int heights[] = {125, 20, 0, 75};
+    const int offsets[] = {0, 135, 165, 165};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(view->ComputeGroupHeight(g[k].get()), heights[k]) << k;
+        EXPECT_EQ(view->GetGroupOffset(k), offsets[k]) << k;
+    }
+    EXPECT_EQ(view->ItemsBound().cy, 240);
+    EXPECT_EQ(R(view->GetItemRectGrouped({2, 0})), Rect(0, 80, 400, 100));
+    EXPECT_EQ(R(view->GetItemRectGrouped({1, 3})), Rect(0, 220, 400, 240));
+    EXPECT_EQ(R(view->GetItemRect(0)), Rect(0, 0, 0, 0)); // only grouped rectangles
+    const struct {
+        int y, index;
+    } cases[] = {{10, -1}, {30, 0}, {50, 0}, {52, -1}, {55, 1}, {145, -1}, {200, 7}, {245, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(At(c.y), c.index) << c.y;
+    TRect r;
+    EXPECT_EQ(view->GetGroupAt(0, 10, true, r), g[0].get());
+    EXPECT_EQ(R(r), Rect(0, 0, 400, 20));
+    EXPECT_EQ(view->GetGroupAt(0, 60, true, r), nullptr);
+    EXPECT_EQ(view->GetGroupAt(0, 60, false, r), g[0].get());
+    EXPECT_EQ(R(r), Rect(0, 0, 400, 125));
+    EXPECT_EQ(view->GetGroupAt(0, 150, false, r), g[1].get());
+
+    // Every header once, every shown row once; headers after the rows.
+    auto* rows = new CountingRows(form.get());
+    container->SetItemView(rows);
+    container->RenderCache();
+    EXPECT_EQ(rows->drawn, (std::vector<int>{0, 1, 2, 3, 7, 8}));
+    EXPECT_EQ(headers->drawn, (std::vector<int>{0, 1, 3}));
+}
+
+TEST_F(GroupedStack, ScrollStepsStopAtGroupTopsAndRows) {
+    container->SetBounds(0, 0, 400, 150);
+    ASSERT_TRUE(container->VertScrollBarVisible());
+    const struct {
+        bool down;
+        int position, step;
+    } cases[] = {
+        {true, 0, 55}, {true, 105, 60}, {false, 165, -60}, {false, 55, -55}, {false, 80, -25}};
+    for (const auto& c : cases)
+        EXPECT_EQ(view->GetScrollIncrementSizeY(c.down, c.position), c.step) << c.position;
+    // The first row of a group brings the header into view.
+    view->MakeVisible(8, false);
+    EXPECT_EQ(view->ScrollOffsetY(), 90);
+    view->MakeVisible(0, false);
+    EXPECT_EQ(view->ScrollOffsetY(), 0);
+}
+
+TEST_F(GroupedStack, KeysAndShiftClicksCrossGroups) {
+    view->GetSelectedItems()->SetMultiSelect(true);
+    view->SetFocused(view);
+    Key(VK_END);
+    EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), 8);
+    Key(VK_UP);
+    Key(VK_UP); // past the collapsed and the hidden group
+    EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), 3);
+    Key(VK_DOWN);
+    EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), 7);
+    Key(VK_HOME);
+    EXPECT_EQ(Selected(), std::vector<int>{0});
+
+    Click(50, 10);            // a header: no row
+    Click(50, 85);            // row 2 of A
+    Click(50, 200, MK_SHIFT); // row 0 of D
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 7}));
+    // An area from the spacing under A's row 1 down into D.
+    Press(50, 247);
+    Move(50, 78, MK_LBUTTON);
+    Release(50, 78);
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 7, 8}));
 }
 
 } // namespace
