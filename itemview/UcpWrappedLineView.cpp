@@ -5,6 +5,7 @@
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpGroupHeaderView.h"
 #include "itemview/UcpItemView.h"
+#include "itemview/UcpRowNavigation.h"
 #include "platform/skin/SkinBars.h"
 
 UcpWrappedLineView::UcpWrappedLineView(TComponent* AOwner) : UcpGroupedView(AOwner) {}
@@ -132,14 +133,7 @@ TRect UcpWrappedLineView::ComputeVisibleArea() {
 }
 
 TRect UcpWrappedLineView::ComputeVisibleItemsRect() {
-    const TRect v = VisibleArea();
-    const UcpItemsOffsets& o = ItemsOffsets();
-    TRect r;
-    r.left = v.Width() < o.Left ? v.right : v.left + o.Left;
-    r.right = v.right - r.left < o.Right ? r.left : v.right - o.Right;
-    r.top = v.Height() < o.Top ? v.bottom : v.top + o.Top;
-    r.bottom = v.bottom - r.top < o.Bottom ? r.top : v.bottom - o.Bottom;
-    return r;
+    return ucprows::InsetItemsRect(VisibleArea(), ItemsOffsets());
 }
 
 void UcpWrappedLineView::UpdateVisibleItemsRect() {
@@ -381,27 +375,10 @@ void UcpWrappedLineView::AreaSelectionSelectItems() {
 }
 
 void UcpWrappedLineView::ItemShiftSelectionSimple(int Index) {
-    UcpSelectedItems* sel = GetSelectedItems();
-    if (Index < 0 || (sel->GetCount() == 1 && sel->IsSelected(Index)))
-        return;
-    if (sel->GetCount() > 0 && anchorIndex_ >= 0) {
-        sel->BeginChange();
-        sel->Clear();
-        const int step = Index >= anchorIndex_ ? 1 : -1;
-        for (int i = anchorIndex_;; i += step) {
-            sel->Select(i);
-            if (i == Index)
-                break;
-        }
-        sel->EndChange();
-        return;
-    }
-    sel->Select(Index);
-    anchorIndex_ = Index;
+    ucprows::ShiftSelect(GetSelectedItems(), anchorIndex_, Index);
 }
 
 void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    UcpSelectedItems* sel = GetSelectedItems();
     if (Grouped() && GroupHeaderView()) {
         // A press on a header belongs to the header: the click clears nothing.
         TRect r;
@@ -410,19 +387,8 @@ void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, 
             return;
         }
     }
-    if (!Shift.Contains(ssShift) || !sel->GetMultiSelect()) {
+    if (!ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_))
         UcpView::AfterMouseDown(Button, Shift, X, Y);
-        return;
-    }
-    UcpItemView* iv = ItemViewOf();
-    UcpCollection* c = CollectionOf();
-    TRect r;
-    UcpItem* item = GetItemAt(X, Y, &r);
-    if (!iv || !c || !item || !iv->ItemHitTest(X, Y, r, item))
-        return;
-    const int index = c->IndexOf(item);
-    sel->SetFocusedItemIndex(index);
-    ItemShiftSelectionSimple(index);
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -437,17 +403,8 @@ void UcpWrappedLineView::KeyDown(WORD& Key, bool& Handled) {
 }
 
 void UcpWrappedLineView::ApplyKeyFocus(int Index, bool AllowShiftRange) {
-    UcpSelectedItems* sel = GetSelectedItems();
-    sel->SetFocusedItemIndex(Index);
-    if (AllowShiftRange && KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect()) {
-        ItemShiftSelectionSimple(Index);
-        return;
-    }
-    sel->BeginChange();
-    sel->Clear();
-    sel->Select(Index);
-    sel->EndChange();
-    anchorIndex_ = Index;
+    ucprows::FocusByKey(GetSelectedItems(), anchorIndex_, Index,
+                        AllowShiftRange && KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL));
 }
 
 void UcpWrappedLineView::ProcessArrowKey(WORD Key, bool& Handled) {
@@ -485,74 +442,14 @@ void UcpWrappedLineView::ProcessArrowKey(WORD Key, bool& Handled) {
 }
 
 void UcpWrappedLineView::ProcessNavigateKey(WORD Key, bool& Handled) {
-    UcpContainer* c = Container();
-    const int count = Count();
-    if (!c || !CollectionOf())
+    if (!Container() || !CollectionOf())
         return;
     Handled = true;
-    if (count == 0)
-        return;
-    const int n = ComputeItemsInLineCount();
-    const int line = h_ + l_;
-    const int rowsPerPage = VisibleArea().Height() / line;
-    UcpSelectedItems* sel = GetSelectedItems();
-    const int f = sel->FocusedItemIndex();
-    int next = f;
-    switch (Key) {
-    case VK_PRIOR:
-        next = f - n * rowsPerPage;
-        break;
-    case VK_NEXT:
-        next = f + n * rowsPerPage;
-        break;
-    case VK_END:
-        next = count - 1;
-        break;
-    default:
-        next = 0;
-        break;
-    }
-    next = std::clamp(next, 0, count - 1);
-    const bool onlyNext = sel->GetCount() == 1 && sel->IsSelected(next);
-    if (next != f || !onlyNext) {
-        sel->SetFocusedItemIndex(next);
-        anchorIndex_ = next;
-        if (!onlyNext) {
-            sel->BeginChange();
-            sel->Clear();
-            sel->Select(next);
-            sel->EndChange();
-        }
-    }
-    if (Key == VK_HOME || Key == VK_END) {
-        MakeVisible(next, true);
-        return;
-    }
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    if (!c->VertScrollBarVisible())
-        return;
-    int p = bar->Position();
-    const int page = bar->PageSize();
-    const int q = f >= 0 ? GetItemPosition(f) : 0;
-    int target;
-    if (f >= 0 && p < q + h_ && q < p + page) {
-        if (p > q)
-            p = q;
-        else if (q > p + page - h_)
-            p = q + h_ - page;
-        target = Key == VK_PRIOR ? p - rowsPerPage * line : p + rowsPerPage * line;
-    } else {
-        target = GetItemPosition(next);
-    }
-    bar->SetPosition(target);
+    ucprows::NavigateRows(this, anchorIndex_, Key, Count(), ComputeItemsInLineCount(), h_ + l_, h_);
 }
 
 void UcpWrappedLineView::ProcessHotKey(WORD Key, bool& Handled) {
-    if (Key != 'A' && Key != 'a')
-        return;
-    Handled = true;
-    if (KeyIsDown(VK_CONTROL))
-        GetSelectedItems()->SelectAll();
+    ucprows::SelectAllKey(GetSelectedItems(), Key, KeyIsDown(VK_CONTROL), Handled);
 }
 
 // ---- groups -----------------------------------------------------------------------------------
