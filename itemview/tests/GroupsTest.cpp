@@ -13,8 +13,9 @@ using namespace viewtest;
 namespace {
 
 TEST(Groups, TranslationsFindOccurrencesInGroupOrder) {
-    UcpStandardListCollection list(nullptr);
+    // The items outlive the list that refers to them.
     std::vector<std::unique_ptr<UcpStandardListItem>> items;
+    UcpStandardListCollection list(nullptr);
     for (int i = 0; i < 4; ++i) {
         items.push_back(std::make_unique<UcpStandardListItem>());
         list.Add(items.back().get());
