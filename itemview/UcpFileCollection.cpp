@@ -173,7 +173,8 @@ bool UcpFileFilters::CheckFileAttributes(const ITEMIDLIST* Pidl) {
 // ---- items ------------------------------------------------------------------------------------
 
 UcpFileItem::UcpFileItem(ITEMIDLIST* Pidl) : pidl_(Pidl) {
-    RefreshItemInfo();
+    // The entry is read when the item joins its collection, whose settings shape the caption.
+    SetCaption(GetFileName(false));
 }
 
 UcpFileItem::~UcpFileItem() {
