@@ -4,6 +4,7 @@
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpGroupHeaderView.h"
 #include "itemview/UcpItemView.h"
+#include "itemview/UcpRowNavigation.h"
 #include "itemview/UcpStackView.h"
 #include "platform/skin/SkinBars.h"
 
@@ -12,17 +13,8 @@ bool UcpStackView::Grouped() const {
 }
 
 template <class F> void UcpStackView::WalkGroups(F Visit) {
-    UcpGroups* groups = Groups();
-    int y = 0;
-    for (int k = 0; groups && k < groups->GetCount(); ++k) {
-        UcpGroup* g = groups->GetItem(k);
-        const int height = ComputeGroupHeight(g);
-        if (height == 0)
-            continue;
-        if (!Visit(g, k, y, height))
-            return;
-        y += height + groupAfterSpacing_;
-    }
+    ucprows::WalkGroups(
+        Groups(), groupAfterSpacing_, [this](UcpGroup* g) { return ComputeGroupHeight(g); }, Visit);
 }
 
 int UcpStackView::ComputeGroupHeight(UcpGroup* Group) {
@@ -91,67 +83,16 @@ UcpGroup* UcpStackView::GetGroupAt(int, int Y, bool HeaderOnly, TRect& Rect) {
     if (!Grouped())
         return nullptr;
     const TRect& R = VisibleItemsRect();
-    const int y = Y - R.top + ScrollOffsetY();
     const int left = R.left - ScrollOffsetX();
-    UcpGroup* found = nullptr;
-    WalkGroups([&](UcpGroup* g, int, int O, int height) {
-        if (y > O + height)
-            return true;
-        const int rel = y - O;
-        const int top = O + R.top - ScrollOffsetY();
-        if (rel >= 0 && rel <= groupHeaderHeight_) {
-            found = g;
-            Rect = TRect(left, top, left + GetItemWidth(), top + groupHeaderHeight_);
-        } else if (!HeaderOnly && rel > groupHeaderHeight_ && rel <= height) {
-            found = g;
-            Rect = TRect(left, top, left + GetItemWidth(), top + height);
-        }
-        return false;
-    });
-    return found;
+    return ucprows::GroupAt([this](auto v) { WalkGroups(v); }, Y - R.top + ScrollOffsetY(),
+                            groupHeaderHeight_, HeaderOnly, left, left + GetItemWidth(),
+                            R.top - ScrollOffsetY(), Rect);
 }
 
 void UcpStackView::MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) {
-    if (IsUpdatingLocked())
-        UpdateViewportParams();
-    UcpContainer* c = Container();
-    UcpGroups* groups = Groups();
-    if (!c || !groups || Info.Index < 0 || Info.Group < 0 || Info.Group >= groups->GetCount() ||
-        !c->VertScrollBarVisible())
-        return;
-    UcpGroup* g = groups->GetItem(Info.Group);
-    if (!g || Info.Index >= g->GetItemsCount() || !g->Visible())
-        return;
-    if (!showInGroups_) {
-        const int index = GroupedCollection()->TranslateIndexToGlobal(Info);
-        if (index >= 0)
-            MakeVisible(index, Soft);
-        return;
-    }
-    if (!g->Expanded())
-        g->SetExpanded(true);
-    const TRect& R = VisibleItemsRect();
-    const int top = GetItemPositionGrouped(Info);
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    const int reference = AllowScrollAlignment() ? ScrollOffsetY() : bar->Position();
-    int target;
-    if (top < reference) {
-        // The first item brings its header into view.
-        target = Info.Index == 0 ? top - groupBeforeSpacing_ - groupHeaderHeight_ : top;
-    } else if (reference < top + itemHeight_ - R.Height()) {
-        target = top + itemHeight_ - R.Height();
-        if (AllowScrollAlignment()) {
-            const int a = ComputeAlignedScrollOffsetY(target);
-            if (a != target)
-                target = a + GetScrollIncrementSizeY(true, a);
-        }
-    } else {
-        return;
-    }
-    if (Soft)
-        bar->SetPosition(target);
-    else
-        SetScrollsPosHard(target, -1);
+    ucprows::MakeGroupedVisible(this, showInGroups_, Info, Soft, Info.Index == 0, itemHeight_,
+                                groupBeforeSpacing_ + groupHeaderHeight_,
+                                [&] { return GetItemPositionGrouped(Info); });
 }
 
 int UcpStackView::GetScrollIncrementSizeYGrouped(bool Forward, int Position) {

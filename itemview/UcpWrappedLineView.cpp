@@ -503,17 +503,8 @@ int UcpWrappedLineView::ComputeGroupHeight(UcpGroup* Group) {
 // Visit(group, index, content top, height) for each group that takes room, until it answers
 // false.
 template <class F> void UcpWrappedLineView::WalkGroups(F Visit) {
-    UcpGroups* groups = Groups();
-    int y = 0;
-    for (int k = 0; groups && k < groups->GetCount(); ++k) {
-        UcpGroup* g = groups->GetItem(k);
-        const int height = ComputeGroupHeight(g);
-        if (height == 0)
-            continue;
-        if (!Visit(g, k, y, height))
-            return;
-        y += height + ga_;
-    }
+    ucprows::WalkGroups(
+        Groups(), ga_, [this](UcpGroup* g) { return ComputeGroupHeight(g); }, Visit);
 }
 
 int UcpWrappedLineView::GetGroupOffset(int Group) {
@@ -590,66 +581,14 @@ UcpGroup* UcpWrappedLineView::GetGroupAt(int, int Y, bool HeaderOnly, TRect& Rec
     if (!Grouped())
         return nullptr;
     const TRect& R = VisibleItemsRect();
-    const int dy = Y - R.top + ScrollOffsetY();
-    UcpGroup* found = nullptr;
-    WalkGroups([&](UcpGroup* g, int, int y0, int height) {
-        if (y0 + height < dy)
-            return true;
-        const int rel = dy - y0;
-        const int top = R.top + y0 - ScrollOffsetY();
-        if (rel >= 0 && rel <= hh_) {
-            found = g;
-            Rect = TRect(R.left, top, R.right, top + hh_);
-        } else if (!HeaderOnly && rel > hh_ && rel <= height) {
-            found = g;
-            Rect = TRect(R.left, top, R.right, top + height);
-        }
-        return false;
-    });
-    return found;
+    return ucprows::GroupAt([this](auto v) { WalkGroups(v); }, Y - R.top + ScrollOffsetY(), hh_,
+                            HeaderOnly, R.left, R.right, R.top - ScrollOffsetY(), Rect);
 }
 
 void UcpWrappedLineView::MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) {
-    if (IsUpdatingLocked())
-        UpdateViewportParams();
-    UcpContainer* c = Container();
-    UcpGroups* groups = Groups();
-    if (!c || !groups || Info.Index < 0 || Info.Group < 0 || !c->VertScrollBarVisible() ||
-        Info.Group >= groups->GetCount())
-        return;
-    UcpGroup* g = groups->GetItem(Info.Group);
-    if (!g || Info.Index >= g->GetItemsCount() || !g->Visible())
-        return;
-    if (!showInGroups_) {
-        const int index = GroupedCollection()->TranslateIndexToGlobal(Info);
-        if (index >= 0)
-            MakeVisible(index, Soft);
-        return;
-    }
-    if (!g->Expanded())
-        g->SetExpanded(true);
-    const int row = Info.Index / ComputeItemsInLineCount();
-    const int top = GetItemPositionGrouped(Info);
-    const int H = VisibleItemsRect().Height();
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    const int P = AllowScrollAlignment() ? ScrollOffsetY() : bar->Position();
-    int target;
-    if (P > top) {
-        target = row == 0 ? top - gb_ - hh_ : top;
-    } else if (P < top + h_ - H) {
-        target = top + h_ - H;
-        if (AllowScrollAlignment()) {
-            const int a = ComputeAlignedScrollOffsetY(target);
-            if (a != target)
-                target = a + GetScrollIncrementSizeY(true, a);
-        }
-    } else {
-        return;
-    }
-    if (Soft)
-        bar->SetPosition(target);
-    else
-        SetScrollsPosHard(target, -1);
+    ucprows::MakeGroupedVisible(this, showInGroups_, Info, Soft,
+                                Info.Index / ComputeItemsInLineCount() == 0, h_, gb_ + hh_,
+                                [&] { return GetItemPositionGrouped(Info); });
 }
 
 void UcpWrappedLineView::DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) {
