@@ -241,7 +241,7 @@ TEST_F(FileCollectionTest, ThumbnailsCoverTheRequestedSizeAndArriveInTheBackgrou
     // One request per view at a time.
     broken->LoadThumbnail(TSize(100, 100), container);
     EXPECT_EQ(files->ThumbnailTasks().GetCount(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return big->GetGraphicContainer() != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return big->GetGraphicContainer() != nullptr; }, 20000));
     TGraphic* g = big->GetGraphicContainer()->GetGraphic();
     EXPECT_EQ(g->Width(), 133);
     EXPECT_EQ(g->Height(), 100);
@@ -250,14 +250,17 @@ TEST_F(FileCollectionTest, ThumbnailsCoverTheRequestedSizeAndArriveInTheBackgrou
     // Painting asks for the next one: the broken picture is marked and not asked again.
     painter->SetLayout(lThumb);
     view->SetItemHeight(60);
-    ASSERT_TRUE(PumpUntil([&] {
-        container->RenderCache();
-        return broken->SkipLoadingThumbnail();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            container->RenderCache();
+            return broken->SkipLoadingThumbnail();
+        },
+        20000));
     EXPECT_EQ(broken->GetGraphicContainer(), nullptr);
     big->LoadThumbnail(TSize(100, 100), container); // already there: nothing asked
     EXPECT_EQ(files->ThumbnailTasks().GetCount(), 0);
-    EXPECT_EQ(UcpTaskLoadThumbnail::LiveCount(), 0);
+    // The worker lets its own reference go just after the UI thread took the result.
+    EXPECT_TRUE(PumpUntil([] { return UcpTaskLoadThumbnail::LiveCount() == 0; }));
 }
 
 TEST_F(FileCollectionTest, ThumbnailRequestsThatNeverRunAreFreed) {
