@@ -25,8 +25,10 @@ public:
     void DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) override;
     virtual void DrawThumb(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State);
     virtual void DrawTextA(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State);
-    // The columns layout belongs to the stack view's columns; without them nothing is drawn.
-    virtual void DrawColumns(UcpItem*, UcpDrawDescriptor*, UcpItemStateFlags) {}
+    // The columns layout follows a stack view's columns; without them nothing is drawn.
+    virtual void DrawColumns(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State);
+    virtual void DrawColumn(UcpItem* Item, UcpDrawDescriptor* Desc, int ColumnIndex,
+                            UcpItemStateFlags State);
     virtual std::string BuildBackgroundRectNamePrefix(UcpItem* Item, UcpDrawDescriptor* Desc,
                                                       UcpItemStateFlags State);
     virtual TRect ComputeThumbRect(UcpItem* Item, const TRect& Area);

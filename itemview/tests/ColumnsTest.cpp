@@ -1,0 +1,223 @@
+// The column header: dividers, resizing, clicks, sort state, the columns' lifetime, and the
+// pixels of a plain and a skinned header.
+#include "itemview/tests/SkinFixture.h"
+#include "itemview/tests/StackViewFixture.h"
+
+#include <tuple>
+
+#include "itemview/UcpSkinData.h"
+
+using namespace stacktest;
+using viewtest::IsRgb;
+
+namespace {
+
+TEST_F(StackFixture, TheDividerIsCaughtWithinItsBand) {
+    Fill(3);
+    UcpColumns* cols = Columns({100, 50, 80}); // right edges at 100, 150, 230
+    const struct {
+        int x, divider;
+    } cases[] = {{93, 0}, {92, -1}, {107, 0}, {108, -1}, {145, 1}, {237, 2}, {238, -1}};
+    for (const auto& c : cases) {
+        Move(c.x, 10);
+        EXPECT_EQ(cols->DividerColumn(), c.divider) << c.x;
+        EXPECT_EQ(container->Cursor(), c.divider >= 0 ? crHSplit : crDefault) << c.x;
+    }
+    // Two edges within reach: the later column wins.
+    cols->GetItem(1)->SetWidth(10); // edges at 100 and 110
+    Move(104, 10);
+    EXPECT_EQ(cols->DividerColumn(), 1);
+    // Leaving the header drops the divider and gives the cursor back.
+    Move(104, 100);
+    EXPECT_EQ(cols->DividerColumn(), -1);
+    EXPECT_EQ(container->Cursor(), crDefault);
+    cols->AllowColumnResize = false;
+    Move(100, 10);
+    EXPECT_EQ(cols->DividerColumn(), -1);
+}
+
+TEST_F(StackFixture, DraggingADividerResizesDownToTheMinimum) {
+    Fill(3);
+    UcpColumns* cols = Columns({100, 50});
+    std::vector<std::tuple<int, int, TSectionTrackState>> track;
+    cols->OnColumnTrack = [&](TObject*, int i, int w, TSectionTrackState s) {
+        track.emplace_back(i, w, s);
+    };
+    Move(100, 10);
+    Press(100, 10);
+    EXPECT_TRUE(cols->GetIsColumnTracking());
+    Move(60, 10, MK_LBUTTON);
+    EXPECT_EQ(cols->GetItem(0)->Width(), 60);
+    EXPECT_EQ(view->GetItemWidth(), 110);
+    Move(0, 10, MK_LBUTTON);
+    EXPECT_EQ(cols->GetItem(0)->Width(), 10);
+    Move(5, 10, MK_LBUTTON);   // still the minimum: no event
+    Move(20, 150, MK_LBUTTON); // anywhere while the capture is held
+    EXPECT_EQ(cols->GetItem(0)->Width(), 20);
+    Release(20, 150);
+    EXPECT_FALSE(cols->GetIsColumnTracking());
+    EXPECT_EQ(cols->DividerColumn(), -1); // released below the header
+    EXPECT_EQ(view->CaptureCount(), 0);
+    using T = std::tuple<int, int, TSectionTrackState>;
+    EXPECT_EQ(track,
+              (std::vector<T>{T(0, 100, tsTrackBegin), T(0, 60, tsTrackMove), T(0, 10, tsTrackMove),
+                              T(0, 20, tsTrackMove), T(0, 20, tsTrackEnd)}));
+
+    // A double click on a divider asks for the fitting width.
+    view->OnColumnFitSizeRequest = [](TObject*, int i, int& w) { w = i == 1 ? 77 : w; };
+    Move(70, 10); // the divider of column 1 at 20 + 50
+    ASSERT_EQ(cols->DividerColumn(), 1);
+    container->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, Pos(70, 10));
+    EXPECT_EQ(cols->GetItem(1)->Width(), 77);
+}
+
+TEST_F(StackFixture, AClickNeedsTheReleaseOnThePressedColumn) {
+    Fill(3);
+    UcpColumns* cols = Columns({100, 50, 80});
+    std::vector<int> clicks;
+    cols->OnClick = [&](TObject* sender, int i) {
+        EXPECT_EQ(sender, view);
+        clicks.push_back(i);
+    };
+    Move(125, 10);
+    Press(125, 10);
+    EXPECT_EQ(cols->PressedColumn(), 1);
+    Release(125, 10);
+    Move(50, 10);
+    Press(50, 10);
+    Move(190, 10, MK_LBUTTON); // released over column 2
+    Release(190, 10);
+    EXPECT_EQ(clicks, std::vector<int>{1});
+    EXPECT_EQ(cols->PressedColumn(), -1);
+    EXPECT_EQ(cols->HotColumn(), 2);
+    Move(190, 100); // the rows again
+    EXPECT_EQ(cols->HotColumn(), -1);
+    // Past the last column there is no column to press.
+    Click(300, 10);
+    EXPECT_EQ(clicks, std::vector<int>{1});
+}
+
+TEST_F(StackFixture, SortStateAndMinimumWidth) {
+    UcpColumns* cols = Columns({100, 50, 80});
+    std::vector<int> asked;
+    bool accept = false;
+    view->OnSortColumn = [&](TObject*, int i, bool& a) {
+        asked.push_back(i);
+        a = accept;
+    };
+    cols->SetForwardSort(false); // nothing sorted: ignored
+    EXPECT_TRUE(cols->ForwardSort());
+    cols->SetSortedColumn(5);
+    EXPECT_EQ(cols->SortedColumn(), -1);
+    cols->SetSortedColumn(2);
+    EXPECT_EQ(cols->SortedColumn(), 2);
+    cols->SetForwardSort(false); // refused by the handler
+    EXPECT_TRUE(cols->ForwardSort());
+    accept = true;
+    cols->SetForwardSort(false);
+    EXPECT_FALSE(cols->ForwardSort());
+    cols->SetSortedColumn(1); // a new column sorts forward again
+    EXPECT_TRUE(cols->ForwardSort());
+    cols->SetSortedColumn(-3);
+    EXPECT_EQ(cols->SortedColumn(), -1);
+    EXPECT_EQ(asked, (std::vector<int>{2, 2, 2, 1}));
+
+    cols->SetMinColumnWidth(60);
+    EXPECT_EQ(cols->GetItem(1)->Width(), 60);
+    cols->GetItem(0)->SetWidth(20);
+    EXPECT_EQ(cols->GetItem(0)->Width(), 60);
+    cols->GetItem(0)->SetWidth(0); // ignored
+    EXPECT_EQ(cols->GetItem(0)->Width(), 60);
+    EXPECT_EQ(cols->FindFirstVisibleColumnIndex(), 0);
+    cols->GetItem(1)->SetVisible(false);
+    EXPECT_EQ(cols->FindNextVisibleColumnIndex(0), 2);
+    EXPECT_EQ(cols->FindPrevVisibleColumnIndex(2), 0);
+    EXPECT_EQ(cols->GetColumnPosition(2), 60);
+}
+
+TEST_F(StackFixture, ColumnsLeftInTheCallersHandsOutliveTheList) {
+    UcpColumns* cols = Columns({100});
+    std::vector<std::pair<int, int>> notices;
+    cols->AllowColumnsDestroying = false;
+    auto* kept = new UcpColumn("kept");
+    std::unique_ptr<UcpColumn> owned(kept);
+    cols->Insert(0, kept);
+    EXPECT_EQ(kept->GetIndex(), 0);
+    UcpColumn refused;
+    cols->Insert(5, &refused); // out of range: ignored (and not taken)
+    EXPECT_EQ(refused.Owner(), nullptr);
+    EXPECT_EQ(cols->GetCount(), 2);
+    cols->Delete(0);
+    EXPECT_EQ(kept->Owner(), nullptr);
+    EXPECT_EQ(kept->GetIndex(), -1);
+    cols->Add(kept);
+    // The view and its columns go; the column is still the caller's and knows no owner.
+    auto* other = cols->GetItem(0);
+    cols->Delete(0);
+    delete other;
+    delete view;
+    view = nullptr;
+    EXPECT_EQ(kept->Owner(), nullptr);
+    kept->SetWidth(70);
+    kept->SetCaption("still here");
+    EXPECT_EQ(kept->Width(), 70);
+}
+
+// ---- pixels -----------------------------------------------------------------------------------
+
+TEST_F(StackFixture, ThePlainHeaderIsSilverWithTheNarrowCaptionClipped) {
+    Fill(3);
+    UcpColumns* cols = Columns({40, 100});
+    cols->GetItem(0)->SetCaption("A caption far wider than its column");
+    Move(60, 10);
+    Press(60, 10); // column 1 pressed: white
+    const QImage img = container->RenderCache()->ToImage();
+    Release(60, 10);
+    EXPECT_TRUE(IsRgb(img.pixel(39, 10), 0, 0, 0, 2)); // the outline between the columns
+    EXPECT_TRUE(IsRgb(img.pixel(100, 17), 255, 255, 255, 2));
+    EXPECT_TRUE(IsRgb(img.pixel(300, 10), 192, 192, 192, 2)); // the rest of the strip
+    // The clipped caption stays inside column 0: column 1 holds no dark pixel.
+    for (int x = 42; x < 138; ++x)
+        for (int y = 2; y < 18; ++y)
+            ASSERT_TRUE(IsRgb(img.pixel(x, y), 255, 255, 255, 2)) << x << "," << y;
+    bool inked = false;
+    for (int x = 1; x < 39; ++x)
+        for (int y = 2; y < 18; ++y)
+            inked = inked || qGray(img.pixel(x, y)) < 100;
+    EXPECT_TRUE(inked);
+    EXPECT_TRUE(IsRgb(img.pixel(300, 150), 127, 127, 127, 2)); // the view's plain grey panel
+}
+
+TEST_F(StackFixture, TheSkinnedHeaderPaintsEachColumnsState) {
+    RegisterUcpSkinData();
+    const std::string keys = "RectNames=Views.Default.ColumnHeader.L Views.Default.ColumnHeader.C "
+                             "Views.Default.ColumnHeader.R Views.Default.ColumnHeader.Activated.C\n"
+                             "Views.Default.ColumnHeader.L.Client=2,2,8,8\n"
+                             "Views.Default.ColumnHeader.L=30,0,40,10\n"
+                             "Views.Default.ColumnHeader.C.Client=2,2,8,8\n"
+                             "Views.Default.ColumnHeader.C=40,0,50,10\n"
+                             "Views.Default.ColumnHeader.R.Client=2,2,8,8\n"
+                             "Views.Default.ColumnHeader.R=50,0,60,10\n"
+                             "Views.Default.ColumnHeader.Activated.C.Client=2,2,8,8\n"
+                             "Views.Default.ColumnHeader.Activated.C=0,0,10,10\n";
+    const std::string ini =
+        "[SKINCONTROLS]\ncount=1\n0=UcpItemView:ucpskindata\n\n[UcpItemView]\npictureindex=0\n" +
+        keys;
+    const auto dir = itemviewtest::MakeSkin("header", ini, itemviewtest::Pictures());
+    TspSkinData skin(nullptr);
+    skin.LoadFromFolder(dir.string());
+    Fill(3);
+    Columns({100, 50, 80});
+    view->SetSkinDataName("UcpItemView");
+    container->SetSkinData(&skin);
+    Move(125, 10); // column 1 hot
+    const QImage img = container->RenderCache()->ToImage();
+    EXPECT_TRUE(IsRgb(img.pixel(50, 10), 255, 255, 0));     // first column
+    EXPECT_TRUE(IsRgb(img.pixel(125, 10), 255, 0, 0));      // the hot column
+    EXPECT_TRUE(IsRgb(img.pixel(190, 10), 0, 255, 255));    // plain column
+    EXPECT_TRUE(IsRgb(img.pixel(300, 10), 255, 0, 255));    // the rest of the strip
+    EXPECT_TRUE(IsRgb(img.pixel(300, 150), 127, 127, 127)); // no background entry: grey panel
+    container->SetSkinData(nullptr);
+}
+
+} // namespace
