@@ -39,9 +39,6 @@ inline TKivLineGroup3* AsGroup(TKivDrawItem3* item) {
     return dynamic_cast<TKivLineGroup3*>(item);
 }
 
-// The ripple mode: a selection dragged along its own line is inserted between the others.
-inline constexpr TKivTLSuperposition kSuperpositionRipple = static_cast<TKivTLSuperposition>(3);
-
 class TKivLineContainer3 : public TspSkinCustomControl,
                            public TKivTimeLineOwner,
                            public TKivTimeLineContainerLink {
