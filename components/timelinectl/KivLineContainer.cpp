@@ -31,6 +31,7 @@ TKivLineContainer3::TKivLineContainer3(TComponent* AOwner) : TspSkinCustomContro
     Markers = std::make_unique<TKivMarkers3>();
     kivcursor::RegisterControlCursors();
     SetTabStop(true);
+    SetShowHint(true); // the items show their hints unless told otherwise
     TControlStyle style;
     style << csCaptureMouse << csClickEvents << csDoubleClicks;
     SetControlStyle(style);

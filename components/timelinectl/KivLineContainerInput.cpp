@@ -403,6 +403,15 @@ void TKivLineContainer3::Dispatch(void* Message) {
         return;
     case CM_MOUSELEAVE:
         return;
+    case CM_HINTSHOW:
+        // A hint window may draw the item whose hint shows.
+        if (auto* info = reinterpret_cast<THintInfo*>(m.LParam)) {
+            if (auto* control = dynamic_cast<TControl*>(Sender()))
+                info->HintControl = control;
+            info->HintData = HintItem;
+        }
+        TspSkinCustomControl::Dispatch(Message);
+        return;
     case WM_LBUTTONDBLCLK: {
         if (UpdateCount > 0)
             return;

@@ -24,6 +24,7 @@ TKivTimeLine3::TKivTimeLine3(TComponent* AOwner) : TspSkinCustomControl(AOwner) 
     FButtonHint = std::make_unique<TStringList>();
     FButtonHint->OnChange = [this](TObject*) { ButtonHintChange(); };
     SetButtonCount(3);
+    SetShowHint(true);
     TControlStyle style;
     style << csOpaque << csDoubleClicks;
     SetControlStyle(style);

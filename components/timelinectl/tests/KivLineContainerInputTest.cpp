@@ -5,6 +5,7 @@
 #include "components/trimbar/tests/TrimTestKit.h"
 #include "platform/vcl/Messages.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 
 namespace {
@@ -147,6 +148,41 @@ TEST_F(InputTest, KeysGoToOnWMCharFirstWhichMayEatThem) {
     Key(QEvent::KeyRelease, Qt::Key_Left);
     EXPECT_EQ(raw, (std::vector<WPARAM>{VK_DELETE, VK_LEFT}));
     EXPECT_EQ(downs, (std::vector<WORD>{VK_DELETE})); // the eaten key went no further
+}
+
+TEST_F(InputTest, AnItemsHintCarriesTheItem) {
+    form->Show();
+    a->Hint = "Voice";
+    clip->Hint = "Take 3";
+    TKivLine3* quiet = c->AddLine(nullptr); // 60..120, no hint
+    std::vector<std::pair<std::string, void*>> shown;
+    std::vector<TControl*> controls;
+    Application->OnShowHint = [&](std::string& t, bool&, THintInfo& info) {
+        shown.emplace_back(t, info.HintData);
+        controls.push_back(info.HintControl);
+    };
+    auto tooltip = [&](int x, int y) {
+        SendMouse(c, QEvent::MouseMove, x, y, Qt::NoButton);
+        QHelpEvent help(QEvent::ToolTip, QPoint(x, y), c->Peer()->mapToGlobal(QPoint(x, y)));
+        QCoreApplication::sendEvent(c->Peer(), &help);
+    };
+    tooltip(40, 20);       // the line's header
+    tooltip(81 + 200, 20); // its clip
+    tooltip(40, 90);       // a line without a hint: none shows
+    // The hover delay's timer shows the hint of what lies under the pointer.
+    SendMouse(c, QEvent::MouseMove, 41, 20, Qt::NoButton);
+    SendMouse(c, QEvent::MouseMove, 40, 21, Qt::NoButton);
+    ASSERT_TRUE(c->Timer->Enabled());
+    c->Timer->OnTimer(c->Timer);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], std::make_pair(std::string("Voice"), static_cast<void*>(a)));
+    EXPECT_EQ(shown[1], std::make_pair(std::string("Take 3"), static_cast<void*>(clip)));
+    EXPECT_EQ(shown[2], std::make_pair(std::string("Voice"), static_cast<void*>(a)));
+    for (TControl* k : controls)
+        EXPECT_EQ(k, c); // the context's sender: the container when it stands alone
+    (void)quiet;
+    Application->OnShowHint = nullptr;
+    Application->CancelHint();
 }
 
 } // namespace
