@@ -506,6 +506,16 @@ void TKivTimeLine3::Clear() {
     Invalidate();
 }
 
+TKivDrawItem3* TKivTimeLine3::GetObjectByCoordinate(int x, int y) const {
+    return FContainer ? FContainer->GetObjectByCoordinate(x, y - FContainer->Top()) : nullptr;
+}
+
+void TKivTimeLine3::GetOjectsListByCoordinate(int x, int y,
+                                              std::vector<TKivTLObjectAtPoint>& list) const {
+    if (FContainer)
+        FContainer->GetOjectsListByCoordinate(x, y - FContainer->Top(), list);
+}
+
 void TKivTimeLine3::ZoomIn() {
     if (FScale)
         FScale->ZoomIn();

@@ -99,6 +99,9 @@ public:
     void DeleteGroup(int index, bool withLines);
     int AddLineToGroup(int lineIndex, int groupIndex);
     void Clear();
+    // In the timeline's coordinates.
+    TKivDrawItem3* GetObjectByCoordinate(int x, int y) const;
+    void GetOjectsListByCoordinate(int x, int y, std::vector<TKivTLObjectAtPoint>& list) const;
     void ZoomIn();
     void ZoomOut();
     void ZoomFull();

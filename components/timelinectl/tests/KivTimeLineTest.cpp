@@ -242,6 +242,17 @@ TEST_F(TimeLineTest, PaintFillsOnlyTheCornersNoChildCovers) {
     EXPECT_TRUE(Near(shot.pixel(795, 5), face));
 }
 
+TEST_F(TimeLineTest, PointQueriesTakeTheTimelinesCoordinates) {
+    AttachScale(); // the container starts at y 30
+    TKivLine3* line = t->AddLine(nullptr);
+    std::vector<TKivTLObjectAtPoint> list;
+    t->GetOjectsListByCoordinate(40, 30 + 10, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Item, line);
+    EXPECT_EQ(t->GetObjectByCoordinate(40, 30 + 10), line);
+    EXPECT_EQ(t->GetObjectByCoordinate(40, 30 + 70), nullptr); // below the only line
+}
+
 TEST_F(TimeLineTest, SuperpositionReachesEveryLine) {
     AttachScale();
     TKivLine3* line = t->AddLine(nullptr);
