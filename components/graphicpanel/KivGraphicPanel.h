@@ -15,13 +15,9 @@
 
 class QObject;
 
-// CM_HINTSHOW's LParam: the hint to show. A handler sets HintStr and answers Result 0 to
+// CM_HINTSHOW's LParam, the class library's: a handler sets HintStr and answers Result 0 to
 // show it; any other result shows none.
-struct TKivHintInfo {
-    TControl* HintControl = nullptr;
-    TPoint CursorPos;
-    std::string HintStr;
-};
+using TKivHintInfo = THintInfo;
 
 // The back buffer and the two drawing events.
 class TBitmapGraphicControl : public TCustomControl {

@@ -33,8 +33,10 @@ enum TKivTLSelChanging {
     tlscNone = 6,
 };
 
-// How the selections of a line may overlap.
-enum TKivTLSuperposition { spNone = 0, spInsertIn = 1, spShift = 2 };
+// How the selections of a line may overlap: spInsertIn lets them overlap (drawn see-through);
+// spInsertAndMove ripples a selection dragged along its own line in between the others;
+// spNone and spBetween keep them apart.
+enum TKivTLSuperposition { spNone = 0, spBetween = 1, spInsertIn = 2, spInsertAndMove = 3 };
 
 enum TKivTLLineHeadType { lhtNone = 0, lhtButtons = 1 };
 

@@ -31,6 +31,7 @@ TKivLineContainer3::TKivLineContainer3(TComponent* AOwner) : TspSkinCustomContro
     Markers = std::make_unique<TKivMarkers3>();
     kivcursor::RegisterControlCursors();
     SetTabStop(true);
+    SetShowHint(true); // the items show their hints unless told otherwise
     TControlStyle style;
     style << csCaptureMouse << csClickEvents << csDoubleClicks;
     SetControlStyle(style);
@@ -442,6 +443,41 @@ TKivDrawItem3* TKivLineContainer3::GetObjectByCoordinate(int X, int Y) const {
         return line;
     }
     return nullptr;
+}
+
+void TKivLineContainer3::GetOjectsListByCoordinate(int X, int Y,
+                                                   std::vector<TKivTLObjectAtPoint>& list) const {
+    const int HW = Param->HeadWidth;
+    for (TKivBaseLine3* item : Items()) {
+        if (!ItemIsVisible(item) || Y < item->DrawRect.top || Y > item->DrawRect.bottom)
+            continue;
+        list.push_back({item, nullptr, item->ItemKind});
+        TKivLine3* line = AsLine(item);
+        if (!line || X < HW)
+            continue;
+        const int x = X - HW, y = Y - line->DrawRect.top;
+        auto spans = [x](TKivSelection3* s) {
+            return s && x >= s->DrawRect.left && x <= s->DrawRect.right;
+        };
+        if (line->Selected && spans(line->SelectSelection))
+            GetOjectsListByCoordinateInSelection(line->SelectSelection, x, y, list);
+        for (auto& s : line->Selections)
+            if ((!line->Selected || s.get() != line->SelectSelection) && spans(s.get()))
+                GetOjectsListByCoordinateInSelection(s.get(), x, y, list);
+    }
+}
+
+void TKivLineContainer3::GetOjectsListByCoordinateInSelection(
+    TKivSelection3* s, int x, int y, std::vector<TKivTLObjectAtPoint>& list) const {
+    list.push_back({s, nullptr, s->ItemKind});
+    for (int i = 0; i < s->GetEnvelopeCount(); ++i) {
+        TKivEnvelope3* e = s->GetEnvelope(i);
+        const int code = e->HitTest(TPoint(x - s->PaintRect.left, y - s->PaintRect.top));
+        if (code == 2003)
+            list.push_back({nullptr, e, 6});
+        else if (code == 2004)
+            list.push_back({nullptr, e, 5});
+    }
 }
 
 // ---- index maps

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/timeline/KivLine.h"
 #include "components/timeline/KivLineGroup.h"
@@ -29,6 +30,14 @@ struct TKivDragDrop3 {
     int AlignGroup = -1;
 };
 
+// One thing under a point: an item (its ItemKind: 0 line, 1 group, 2 selection) or an
+// envelope of a selection (6 on a point, 5 on the curve).
+struct TKivTLObjectAtPoint {
+    TKivDrawItem3* Item = nullptr;
+    TKivEnvelope3* Envelope = nullptr;
+    unsigned char Kind = 0;
+};
+
 enum TKivTLItemMoveType { imtGroup = 5, imtLineInPlace = 6, imtLine = 7 };
 
 // The container's items are lines or groups; these tell which (null for anything else).
@@ -38,9 +47,6 @@ inline TKivLine3* AsLine(TKivDrawItem3* item) {
 inline TKivLineGroup3* AsGroup(TKivDrawItem3* item) {
     return dynamic_cast<TKivLineGroup3*>(item);
 }
-
-// The ripple mode: a selection dragged along its own line is inserted between the others.
-inline constexpr TKivTLSuperposition kSuperpositionRipple = static_cast<TKivTLSuperposition>(3);
 
 class TKivLineContainer3 : public TspSkinCustomControl,
                            public TKivTimeLineOwner,
@@ -108,6 +114,8 @@ public:
     TKivBaseLine3* GetPreviosVisibleItem(int index) const;
     bool ItemIsVisible(TKivBaseLine3* item) const;
     TKivDrawItem3* GetObjectByCoordinate(int X, int Y) const;
+    // Everything at the point, top item first; the list is the caller's and is appended to.
+    void GetOjectsListByCoordinate(int X, int Y, std::vector<TKivTLObjectAtPoint>& list) const;
 
     // ---- index maps
     int DrawIndexToGlobalIndex(int n) const;
@@ -265,6 +273,11 @@ public:
     TMouseMoveItemEvent OnMouseMoveItem;
     TRectDraw OnDropRectDraw, OnDragRectDraw;
     TKivTLTryChangeCursor OnTryChangeCursor;
+    // A context menu asked for over the container (Sender the container, the point in the
+    // owner's coordinates, (-1, -1) when asked from the keyboard).
+    std::function<void(TObject* Sender, TPoint& MousePos)> OnContextPopupTL;
+    // Every key press, before the control's own key handling; a non-zero Result eats the key.
+    std::function<void(TObject* Sender, TMessage& Msg)> OnWMChar;
 
     void Dispatch(void* Message) override;
 
@@ -279,6 +292,10 @@ protected:
 
 private:
     TKivItemList& Items() const { return *Param->ItemList; }
+    void GetOjectsListByCoordinateInSelection(TKivSelection3* s, int x, int y,
+                                              std::vector<TKivTLObjectAtPoint>& list) const;
+    void WMContextMenu(TMessage& m);
+    void WMChar(TMessage& m);
     TObject* Sender() const { return Param->sender; }
     double Query(int selector, double v) const;
     void RenameGroup();

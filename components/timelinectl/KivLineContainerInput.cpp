@@ -363,13 +363,54 @@ bool TKivLineContainer3::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint 
     return handled;
 }
 
+void TKivLineContainer3::WMContextMenu(TMessage& m) {
+    if (m.Result != 0)
+        return;
+    const int sx = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(m.LParam)));
+    const int sy = static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(m.LParam)));
+    // A menu asked for from the keyboard has no point; the test comes before Top is added,
+    // which would otherwise turn (-1, -1) into an ordinary point.
+    TPoint p(-1, -1);
+    if (sx != -1 || sy != -1)
+        p = ScreenToClient(TPoint(sx, sy + Top()));
+    if (OnContextPopupTL)
+        OnContextPopupTL(this, p);
+}
+
+void TKivLineContainer3::WMChar(TMessage& m) {
+    if (OnWMChar)
+        OnWMChar(Sender(), m);
+    if (m.Result != 0) {
+        m.WParam = 0; // eaten: the control's own key handling does not see it
+        return;
+    }
+    TspSkinCustomControl::Dispatch(&m);
+}
+
 void TKivLineContainer3::Dispatch(void* Message) {
     auto& m = *static_cast<TMessage*>(Message);
     switch (m.Msg) {
+    case WM_CONTEXTMENU:
+        WMContextMenu(m);
+        return;
+    // The class library delivers key presses as WM_KEYDOWN; CN_KEYDOWN may still be sent.
+    case CN_KEYDOWN:
+    case WM_KEYDOWN:
+        WMChar(m);
+        return;
     case WM_ERASEBKGND:
         m.Result = 1;
         return;
     case CM_MOUSELEAVE:
+        return;
+    case CM_HINTSHOW:
+        // A hint window may draw the item whose hint shows.
+        if (auto* info = reinterpret_cast<THintInfo*>(m.LParam)) {
+            if (auto* control = dynamic_cast<TControl*>(Sender()))
+                info->HintControl = control;
+            info->HintData = HintItem;
+        }
+        TspSkinCustomControl::Dispatch(Message);
         return;
     case WM_LBUTTONDBLCLK: {
         if (UpdateCount > 0)

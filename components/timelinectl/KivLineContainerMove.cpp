@@ -119,7 +119,7 @@ int TKivLineContainer3::CorrectSuperPos(double& start, double& end, bool movingL
     TKivLine3* line = AsLine(target);
     if (!line)
         return 0;
-    if (s && s->Line() == line && Superposition == kSuperpositionRipple) {
+    if (s && s->Line() == line && Superposition == spInsertAndMove) {
         InsertIndex = line->GetInsertSelectionIndex(LastDragX, DragSelection);
         return InsertIndex != s->Index + 1 ? 2 : 0;
     }

@@ -664,6 +664,13 @@ void TKivScaleSlider3::Dispatch(void* Message) {
         if (Enabled() && OnDblClick)
             OnDblClick(EventSender);
         return;
+    case CM_HINTSHOW:
+        // A hint window may draw the marker whose hint shows.
+        if (auto* info = reinterpret_cast<THintInfo*>(m.LParam); info && FShowingMarkerHint)
+            if (TKivMarker3* marker = FMarkers->GetMarker(FHovered))
+                info->HintData = marker;
+        TspSkinCustomControl::Dispatch(Message);
+        return;
     default:
         TspSkinCustomControl::Dispatch(Message);
     }

@@ -21,7 +21,10 @@ TKivTimeLine3::TKivTimeLine3(TComponent* AOwner) : TspSkinCustomControl(AOwner) 
         IsHeadChange();
     };
     CreateContainer();
+    FButtonHint = std::make_unique<TStringList>();
+    FButtonHint->OnChange = [this](TObject*) { ButtonHintChange(); };
     SetButtonCount(3);
+    SetShowHint(true);
     TControlStyle style;
     style << csOpaque << csDoubleClicks;
     SetControlStyle(style);
@@ -46,7 +49,15 @@ TKivTimeLine3::~TKivTimeLine3() {
         FVScroll->OnChange = nullptr;
     for (TspSkinButton* b : FButtons)
         b->OnClick = nullptr;
+    if (FImageList)
+        FImageList->RemoveFreeNotification(this);
+    if (FButtonHint)
+        FButtonHint->OnChange = nullptr;
     if (FContainer) {
+        FContainer->OnKeyDown = nullptr;
+        FContainer->OnKeyUp = nullptr;
+        FContainer->OnKeyPress = nullptr;
+        FContainer->OnWMChar = nullptr;
         // The container outlives this body (it is a child): nothing may call back here.
         FContainer->Markers->SetOnChange(nullptr);
         FContainer->OnHeadWidthChange = nullptr;
@@ -79,6 +90,23 @@ void TKivTimeLine3::CreateContainer() {
         Invalidate();
     };
     FServices.Container = FContainer;
+    // Keys reach the focused container; the timeline's handlers see them as its own.
+    FContainer->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+        if (OnKeyDown)
+            OnKeyDown(this, key, shift);
+    };
+    FContainer->OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) {
+        if (OnKeyUp)
+            OnKeyUp(this, key, shift);
+    };
+    FContainer->OnKeyPress = [this](TObject*, char16_t& key) {
+        if (OnKeyPress)
+            OnKeyPress(this, key);
+    };
+    FContainer->OnWMChar = [this](TObject*, TMessage& m) {
+        if (OnWMChar)
+            OnWMChar(this, m);
+    };
     FVScroll = new TspSkinScrollBar(this);
     FVScroll->SetKind(sbVertical);
     FVScroll->SetParent(this);
@@ -117,7 +145,10 @@ void TKivTimeLine3::SetButtonCount(int n) {
         b->CanFocused = false;
         b->SetTag(index);
         b->ImageIndex = index;
+        b->ImageList = FImageList;
         b->SetShowHint(ShowHint());
+        if (FButtonHint && index < FButtonHint->Count())
+            b->SetHint(FButtonHint->Strings(index));
         b->OnClick = [this, index](TObject*) { OnTLButtonClick(index); };
         FButtons.push_back(b);
     }
@@ -133,6 +164,37 @@ void TKivTimeLine3::SetButtonCount(int n) {
     FHeadStale = true;
     IsHeadChange();
     Invalidate();
+}
+
+void TKivTimeLine3::ButtonHintChange() {
+    if (FPlaceholder)
+        return;
+    const int n = std::min(static_cast<int>(FButtons.size()), FButtonHint->Count());
+    for (int i = 0; i < n; ++i)
+        FButtons[i]->SetHint(FButtonHint->Strings(i));
+}
+
+void TKivTimeLine3::SetImageList(TCustomImageList* list) {
+    if (list == FImageList)
+        return;
+    if (FImageList)
+        FImageList->RemoveFreeNotification(this);
+    FImageList = list;
+    if (FImageList)
+        FImageList->FreeNotification(this);
+    for (size_t i = 0; i < FButtons.size(); ++i) {
+        FButtons[i]->ImageList = FImageList;
+        FButtons[i]->ImageIndex = static_cast<int>(i);
+        FButtons[i]->Invalidate();
+    }
+}
+
+void TKivTimeLine3::SetShowHint(bool v) {
+    TspSkinCustomControl::SetShowHint(v);
+    if (FContainer)
+        FContainer->SetShowHintItems(v);
+    for (TspSkinButton* b : FButtons)
+        b->SetShowHint(v);
 }
 
 void TKivTimeLine3::OnTLButtonClick(int index) {
@@ -197,6 +259,11 @@ void TKivTimeLine3::Notification(TComponent* AComponent, TOperation Operation) {
             FContainer->SetEnabled(false);
             FContainer->Markers->SetOnChange(nullptr);
         }
+    }
+    if (Operation == opRemove && FImageList && AComponent == FImageList) {
+        FImageList = nullptr;
+        for (TspSkinButton* b : FButtons)
+            b->ImageList = nullptr;
     }
     if (Operation == opRemove && AComponent == FContainer) {
         FContainer = nullptr;
@@ -399,6 +466,7 @@ void TKivTimeLine3::SetContainerEvent() {
     c->OnDropRectDraw = OnDropRectDraw;
     c->OnDragRectDraw = OnDragRectDraw;
     c->OnTryChangeCursor = OnTryChangeCursor;
+    c->OnContextPopupTL = OnContextPopupTL;
     c->Param->OnDblClick = OnDblClick;
     c->Param->OnBeginDraw = OnBeginDraw;
     c->Param->OnEndDraw = OnEndDraw;
@@ -436,6 +504,16 @@ void TKivTimeLine3::Clear() {
     FContainer->Clear();
     VertScrollBarCreate();
     Invalidate();
+}
+
+TKivDrawItem3* TKivTimeLine3::GetObjectByCoordinate(int x, int y) const {
+    return FContainer ? FContainer->GetObjectByCoordinate(x, y - FContainer->Top()) : nullptr;
+}
+
+void TKivTimeLine3::GetOjectsListByCoordinate(int x, int y,
+                                              std::vector<TKivTLObjectAtPoint>& list) const {
+    if (FContainer)
+        FContainer->GetOjectsListByCoordinate(x, y - FContainer->Top(), list);
 }
 
 void TKivTimeLine3::ZoomIn() {
@@ -559,9 +637,21 @@ void TKivTimeLine3::Resize() {
 void TKivTimeLine3::Paint() {
     if (!FContainer || !FVScroll || !FHScroll)
         return;
+    // Only the places no child covers: the corner between the bars, the ruler's place
+    // without a ruler, the header corner without buttons, the strip above the vertical bar.
     TCanvas* c = Canvas();
     c->Brush()->SetColor(ColorToRGB(FServices.GetParentColor(6, 0)));
-    c->FillRect(TRect(0, 0, Width(), Height()));
+    const int W = Width(), H = Height();
+    const int head = FContainer->GetLineHeaderWidth();
+    const int top = FContainer->Top();
+    if (FVScroll->Visible() && FHScroll->Visible())
+        c->FillRect(TRect(FHScroll->Width(), FHScroll->Top(), W, H));
+    if (!FScale)
+        c->FillRect(TRect(head, 0, W, top));
+    else if (FVScroll->Visible())
+        c->FillRect(TRect(FScale->Left() + FScale->Width(), 0, W, top));
+    if (ButtonCount() == 0 && !FPlaceholder)
+        c->FillRect(TRect(0, 0, head, top));
 }
 
 void TKivTimeLine3::Dispatch(void* Message) {

@@ -13,6 +13,7 @@
 #include "platform/skin/SkinBars.h"
 #include "platform/skin/SkinButtons.h"
 #include "platform/skin/SkinControl.h"
+#include "platform/vcl/ImgList.h"
 
 enum TKivTLScrollVisible { svHide = 0, svAlways = 1, svAuto = 2 };
 
@@ -47,6 +48,14 @@ public:
     void SetShowHScrol(TKivTLScrollVisible v);
     void SetFixedLines(int n) { FContainer->SetFixedLines(n); }
     void SetAlignToCursor(bool v) { FContainer->Param->AlignToCursor = v; }
+    TKivTLSuperposition Superposition() const { return FContainer->Superposition; }
+    void SetSuperposition(TKivTLSuperposition s) { FContainer->SetSuperPosition(s); }
+    // Pictures of the header buttons, button i showing image i.
+    TCustomImageList* ImageList() const { return FImageList; }
+    void SetImageList(TCustomImageList* list);
+    // Hints of the header buttons, line i for button i.
+    TStringList* ButtonHint() const { return FButtonHint.get(); }
+    void SetShowHint(bool v);
     std::function<void(TObject* Sender, intptr_t Index)> OnButtonClick;
     std::function<void(TObject* Sender, int lPercent)> OnHeadChange;
 
@@ -76,6 +85,11 @@ public:
     TKivTLDblClickEvent OnDblClick;
     TKivTLBeginDrawEvent OnBeginDraw;
     TKivTLEndDrawEvent OnEndDraw;
+    // The container's context menu (Sender the container) and raw key presses; the key
+    // events OnKeyDown, OnKeyUp and OnKeyPress of this control also fire for keys the
+    // focused container receives, with the timeline as Sender.
+    std::function<void(TObject* Sender, TPoint& MousePos)> OnContextPopupTL;
+    std::function<void(TObject* Sender, TMessage& Msg)> OnWMChar;
     void SetContainerEvent();
 
     // Forwarders.
@@ -85,6 +99,9 @@ public:
     void DeleteGroup(int index, bool withLines);
     int AddLineToGroup(int lineIndex, int groupIndex);
     void Clear();
+    // In the timeline's coordinates.
+    TKivDrawItem3* GetObjectByCoordinate(int x, int y) const;
+    void GetOjectsListByCoordinate(int x, int y, std::vector<TKivTLObjectAtPoint>& list) const;
     void ZoomIn();
     void ZoomOut();
     void ZoomFull();
@@ -120,6 +137,7 @@ protected:
 private:
     void CreateContainer();
     void OnTLButtonClick(int index);
+    void ButtonHintChange();
     int ScrollBarWidth() const { return 17; }
 
     TKivScaleSlider3* FScale = nullptr;
@@ -127,6 +145,8 @@ private:
     TspSkinScrollBar* FVScroll = nullptr;
     TspSkinScrollBar* FHScroll = nullptr;
     std::vector<TspSkinButton*> FButtons;
+    TCustomImageList* FImageList = nullptr;
+    std::unique_ptr<TStringList> FButtonHint;
     bool FPlaceholder = false;
     TKivTimeLineServices FServices;
     TKivTLScrollVisible FShowV = svAuto, FShowH = svAuto;

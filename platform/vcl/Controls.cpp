@@ -1489,21 +1489,15 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
         TControl* target = c;
         if (TControl* child = c->ControlAtPos(p, true); child && !dynamic_cast<TWinControl*>(child))
             target = child;
-        bool show = Application->ShowHint() && !target->Hint().empty();
-        for (TControl* k = target; show && k; k = k->Parent()) {
-            if (!k->ParentShowHint() || !k->Parent()) {
-                show = k->ShowHint();
-                break;
-            }
-        }
-        if (!show) {
+        if (target != c)
+            p = TPoint(p.x - target->Left(), p.y - target->Top());
+        if (!vcl::HintAllowed(target)) {
             QToolTip::hideText();
             e->ignore();
-            return true;
+        } else if (!vcl::ShowControlHint(target, p,
+                                         TPoint(he->globalPos().x(), he->globalPos().y()), w)) {
+            e->ignore();
         }
-        Application->SetHint(GetLongHint(target->Hint()));
-        QToolTip::showText(he->globalPos(), QString::fromStdString(GetShortHint(target->Hint())),
-                           w);
         return true;
     }
     case QEvent::ContextMenu:
@@ -1642,6 +1636,42 @@ void SetCaptureControl(TControl* c) {
 TWinControl* FindControl(HWND wnd) {
     return wnd ? static_cast<TWinControl*>(GetProp(wnd, "folioport.control")) : nullptr;
 }
+namespace vcl {
+
+bool HintAllowed(TControl* control) {
+    bool show = control && Application->ShowHint() && !control->Hint().empty();
+    for (TControl* k = control; show && k; k = k->Parent()) {
+        if (!k->ParentShowHint() || !k->Parent()) {
+            show = k->ShowHint();
+            break;
+        }
+    }
+    return show;
+}
+
+bool ShowControlHint(TControl* control, const TPoint& clientPos, const TPoint& screenPos,
+                     QWidget* peer) {
+    THintInfo info;
+    info.HintControl = control;
+    info.CursorPos = clientPos;
+    info.HintPos = screenPos;
+    info.HintStr = GetShortHint(control->Hint());
+    const std::string longHint = GetLongHint(control->Hint());
+    bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
+    if (canShow && Application->OnShowHint)
+        Application->OnShowHint(info.HintStr, canShow, info);
+    if (!canShow || info.HintStr.empty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    Application->SetHint(longHint);
+    QToolTip::showText(QPoint(info.HintPos.x, info.HintPos.y), QString::fromStdString(info.HintStr),
+                       peer);
+    return true;
+}
+
+} // namespace vcl
+
 TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled) {
     QWidget* w = QApplication::widgetAt(screenPos.x, screenPos.y);
     while (w) {

@@ -23,6 +23,7 @@ class QWidget;
 class QPainter;
 class QColor;
 class TWinControl;
+class TControl;
 
 // Cursor ids (slots of Screen->Cursors).
 inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
@@ -88,6 +89,26 @@ std::string GetShortHint(const std::string& hint);
 std::string GetLongHint(const std::string& hint);
 // Qt key code to a virtual-key code (0 when none).
 int VirtualKeyFromQt(int qtKey);
+
+// CM_HINTSHOW's LParam: the hint about to show. The control may change it (text, place, the
+// data a hint window reads); a non-zero Result shows no hint.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    TPoint CursorPos; // in HintControl's client coordinates
+    TPoint HintPos;   // on the screen
+    std::string HintStr;
+    void* HintData = nullptr;
+};
+using TShowHintEvent =
+    std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
+namespace vcl {
+// Shows control's hint at a client point: CM_HINTSHOW to the control, then the application's
+// OnShowHint; false when either refused or the text is empty. `peer` hosts the tooltip.
+bool ShowControlHint(TControl* control, const TPoint& clientPos, const TPoint& screenPos,
+                     QWidget* peer);
+// Whether control's hint may show: the application's and the ShowHint chain of its parents.
+bool HintAllowed(TControl* control);
+} // namespace vcl
 
 // Size limits of a control (0: no limit). A maximum below the minimum pulls the minimum down
 // with it, and the other way round.

@@ -352,7 +352,18 @@ void TApplication::CancelHint() {
         QToolTip::hideText();
 }
 void TApplication::ActivateHint(const TPoint& p) {
-    if (!hint_.empty() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (TControl* target = FindDragTarget(p, true)) {
+        if (!vcl::HintAllowed(target))
+            return;
+        TWinControl* host = dynamic_cast<TWinControl*>(target);
+        if (!host)
+            host = target->Parent();
+        vcl::ShowControlHint(target, target->ScreenToClient(p), p, host ? host->Peer() : nullptr);
+        return;
+    }
+    if (!hint_.empty())
         QToolTip::showText(QPoint(p.x, p.y), QString::fromStdString(hint_));
 }
 bool TApplication::Active() const {

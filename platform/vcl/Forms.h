@@ -92,6 +92,8 @@ public:
     const std::string& Hint() const { return hint_; }
     void SetHint(const std::string& h);
     void CancelHint();
+    // Shows the hint of the control at the screen point p (its CM_HINTSHOW decides), else
+    // the application's Hint.
     void ActivateHint(const TPoint& p);
     bool Active() const;
     void BringToFront();
@@ -106,6 +108,8 @@ public:
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
     TNotifyEvent OnHint;
+    // Every hint about to show, after its control's CM_HINTSHOW; CanShow false hides it.
+    TShowHintEvent OnShowHint;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
 

@@ -287,7 +287,7 @@ TEST_F(MoveTest, PaintedLinesAndPlayPositionLine) {
 namespace {
 
 TEST_F(MoveTest, RippleAcrossTwoTouchingSelectionsSwapsThem) {
-    c->SetSuperPosition(kSuperpositionRipple);
+    c->SetSuperPosition(spInsertAndMove);
     TKivSelection3* second = b->AddSelection(); // touching: 400..450, 450..500
     second->SetPos(450, 500);
     b->IndexSelectionList();

@@ -1,8 +1,10 @@
 // The time ruler: mapping, view range, ceiling rule, zoom and select-position steps, mouse
 // gestures through the class library's dispatch, and its default look.
 #include "components/timelinectl/KivScaleSlider.h"
+
 #include "components/trimbar/KivControlCursors.h"
 #include "components/trimbar/tests/TrimTestKit.h"
+#include <QHelpEvent>
 
 namespace {
 
@@ -178,6 +180,37 @@ TEST_F(SliderTest, MarkersDragAndFixedMarkersJump) {
     SendMouse(s, QEvent::MouseButtonPress, 803, 15);
     SendMouse(s, QEvent::MouseButtonRelease, 803, 15);
     EXPECT_DOUBLE_EQ(s->SelectPos(), 803 * 9);
+}
+
+TEST_F(SliderTest, AMarkersHintCarriesTheMarker) {
+    TKivMarker3* plain = s->Markers()->AddMarker(4500); // x 500
+    TKivMarker3* named = s->Markers()->AddMarker(7200); // x 800
+    named->Hint = "Chapter two";
+    s->Markers()->ShowHint = true;
+    s->SetShowHint(true);
+    s->SetHint("Ruler");
+    void* data = nullptr;
+    std::string text;
+    Application->OnShowHint = [&](std::string& t, bool&, THintInfo& info) {
+        text = t;
+        data = info.HintData;
+    };
+    auto ask = [&](int x) {
+        data = nullptr;
+        text.clear();
+        SendMouse(s, QEvent::MouseMove, x, 15, Qt::NoButton);
+        QHelpEvent help(QEvent::ToolTip, QPoint(x, 15), s->Peer()->mapToGlobal(QPoint(x, 15)));
+        QCoreApplication::sendEvent(s->Peer(), &help);
+    };
+    ask(801);
+    EXPECT_EQ(text, "Chapter two");
+    EXPECT_EQ(data, named);
+    ask(502); // a marker without a hint: the ruler's own, no marker
+    EXPECT_EQ(text, "Ruler");
+    EXPECT_EQ(data, nullptr);
+    (void)plain;
+    Application->OnShowHint = nullptr;
+    Application->CancelHint();
 }
 
 TEST_F(SliderTest, DefaultLookBandsTicksAndOwnerLines) {

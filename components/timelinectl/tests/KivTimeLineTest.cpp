@@ -2,7 +2,10 @@
 // services to the real ruler and container, and the horizontal bar.
 #include "components/timelinectl/KivTimeLine.h"
 #include "components/trimbar/tests/TrimTestKit.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Messages.h"
+
+#include <QKeyEvent>
 
 namespace {
 
@@ -155,6 +158,109 @@ TEST_F(TimeLineTest, ZeroSizeTimelineStillWorks) {
     (void)s->RenderImage();
     t->SetBounds(0, 0, 800, 400);
     EXPECT_EQ(t->Container()->Width(), 800);
+}
+
+TEST_F(TimeLineTest, KeysOfTheFocusedContainerReachTheTimelinesHandlers) {
+    AttachScale();
+    form->Show();
+    std::vector<TObject*> senders;
+    std::vector<WORD> downs;
+    std::vector<char16_t> presses;
+    t->OnWMChar = [&](TObject* sender, TMessage& m) {
+        senders.push_back(sender);
+        if (m.WParam == VK_ESCAPE)
+            m.Result = 1; // eaten: no key-down for it
+    };
+    t->OnKeyDown = [&](TObject* sender, WORD& key, TShiftState) {
+        senders.push_back(sender);
+        downs.push_back(key);
+    };
+    t->OnKeyPress = [&](TObject*, char16_t& key) { presses.push_back(key); };
+    for (auto [key, text] : {std::pair{Qt::Key_A, QString("a")}, {Qt::Key_Escape, QString()}}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(t->Container()->Peer(), &down);
+    }
+    EXPECT_EQ(downs, (std::vector<WORD>{'A'}));
+    EXPECT_EQ(presses, (std::vector<char16_t>{u'a'}));
+    ASSERT_EQ(senders.size(), 3u);
+    for (TObject* s : senders)
+        EXPECT_EQ(s, t);
+}
+
+TEST_F(TimeLineTest, HeaderButtonsShowTheirImagesAndHints) {
+    auto* images = new TImageList(form);
+    images->SetWidth(8);
+    images->SetHeight(8);
+    const TColor colours[] = {clRed, clLime, clBlue};
+    for (TColor colour : colours) {
+        QImage img(8, 8, QImage::Format_ARGB32);
+        img.fill(QColor::fromRgb(Rgb(colour)));
+        images->AddImage(img);
+    }
+    t->ButtonHint()->Add("Zoom in");
+    t->SetImageList(images);
+    t->ButtonHint()->Add("Zoom out");
+    form->Show();
+    const QImage shot = t->Peer()->grab().toImage();
+    for (int i = 0; i < 3; ++i) {
+        TspSkinButton* b = t->Button(i);
+        EXPECT_EQ(b->ImageIndex, i);
+        EXPECT_TRUE(Near(shot.pixel(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2),
+                         Rgb(colours[i])))
+            << i;
+    }
+    EXPECT_EQ(t->Button(0)->Hint(), "Zoom in");
+    EXPECT_EQ(t->Button(1)->Hint(), "Zoom out");
+    EXPECT_EQ(t->Button(2)->Hint(), "");
+    t->SetButtonCount(4); // a new button takes its image and hint at once
+    t->ButtonHint()->Add("Full");
+    t->ButtonHint()->Add("Fourth");
+    EXPECT_EQ(t->Button(3)->ImageList, images);
+    EXPECT_EQ(t->Button(3)->Hint(), "Fourth");
+    delete images; // the buttons forget the list
+    EXPECT_EQ(t->ImageList(), nullptr);
+    EXPECT_EQ(t->Button(0)->ImageList, nullptr);
+    (void)t->Peer()->grab();
+}
+
+TEST_F(TimeLineTest, PaintFillsOnlyTheCornersNoChildCovers) {
+    form->Show();
+    const QRgb face = Rgb(t->GetParentColor(6, 0));
+    // Without a ruler its place above the container shows the face colour.
+    QImage shot = t->Peer()->grab().toImage();
+    EXPECT_TRUE(Near(shot.pixel(400, 10), face));
+    // With both bars: the corner between them.
+    TKivScaleSlider3* s = AttachScale();
+    t->SetShowVScrol(svAlways);
+    t->SetShowHScrol(svAlways);
+    ASSERT_TRUE(t->VertScrollBar()->Visible());
+    ASSERT_TRUE(t->HorzScrollBar()->Visible());
+    shot = t->Peer()->grab().toImage();
+    EXPECT_TRUE(Near(shot.pixel(795, 395), face));
+    // And the strip right of the ruler, above the vertical bar.
+    EXPECT_EQ(s->Left() + s->Width(), 800 - 17);
+    EXPECT_TRUE(Near(shot.pixel(795, 5), face));
+}
+
+TEST_F(TimeLineTest, PointQueriesTakeTheTimelinesCoordinates) {
+    AttachScale(); // the container starts at y 30
+    TKivLine3* line = t->AddLine(nullptr);
+    std::vector<TKivTLObjectAtPoint> list;
+    t->GetOjectsListByCoordinate(40, 30 + 10, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Item, line);
+    EXPECT_EQ(t->GetObjectByCoordinate(40, 30 + 10), line);
+    EXPECT_EQ(t->GetObjectByCoordinate(40, 30 + 70), nullptr); // below the only line
+}
+
+TEST_F(TimeLineTest, SuperpositionReachesEveryLine) {
+    AttachScale();
+    TKivLine3* line = t->AddLine(nullptr);
+    t->SetSuperposition(spInsertAndMove);
+    EXPECT_EQ(line->Superposition, spInsertAndMove);
+    EXPECT_EQ(t->AddLine(nullptr)->Superposition, spInsertAndMove);
+    t->SetSuperposition(spBetween);
+    EXPECT_EQ(line->Superposition, spBetween);
 }
 
 } // namespace

@@ -292,6 +292,82 @@ TEST(Hints, ShortPartGoesToTheTooltipLongPartToTheApplication) {
     delete form;
 }
 
+// A panel that answers CM_HINTSHOW: it puts its data in, and may refuse.
+class HintPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    void Dispatch(void* Message) override {
+        auto& m = *static_cast<TMessage*>(Message);
+        if (m.Msg == CM_HINTSHOW) {
+            auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+            seen = *info;
+            info->HintData = this;
+            info->HintStr += "!";
+            m.Result = refuse ? 1 : 0;
+            return;
+        }
+        TPanel::Dispatch(Message);
+    }
+    THintInfo seen;
+    bool refuse = false;
+};
+
+TEST(Hints, TheControlAndOnShowHintDecideWhatShows) {
+    auto* form = new TForm(Application);
+    form->SetShowHint(true);
+    form->SetBounds(0, 0, 300, 200);
+    auto* panel = new HintPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 10, 100, 50);
+    panel->SetHint("Drop|Drop books here");
+    form->Show();
+    std::vector<std::string> shown;
+    void* data = nullptr;
+    bool allow = true;
+    Application->OnShowHint = [&](std::string& text, bool& canShow, THintInfo& info) {
+        shown.push_back(text);
+        data = info.HintData;
+        canShow = allow;
+    };
+    struct Case {
+        bool refuse, allow;
+        bool wantShown;
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, true}};
+    for (const Case& k : cases) {
+        shown.clear();
+        data = nullptr;
+        panel->refuse = k.refuse;
+        allow = k.allow;
+        Application->SetHint("");
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 6), panel->Peer()->mapToGlobal(QPoint(5, 6)));
+        QCoreApplication::sendEvent(panel->Peer(), &help);
+        EXPECT_EQ(panel->seen.HintControl, panel);
+        EXPECT_EQ(panel->seen.CursorPos.x, 5);
+        EXPECT_EQ(panel->seen.CursorPos.y, 6);
+        EXPECT_EQ(panel->seen.HintStr, "Drop");
+        EXPECT_EQ(shown.empty(), !k.wantShown); // a refusing control never reaches OnShowHint
+        if (k.wantShown) {
+            EXPECT_EQ(shown[0], "Drop!");
+            EXPECT_EQ(data, panel);
+        }
+        // The status-line part goes out only when the hint shows.
+        EXPECT_EQ(Application->Hint(), k.refuse || !k.allow ? "" : "Drop books here");
+    }
+    // Activated at a screen point: the control under it is asked the same way.
+    panel->refuse = false;
+    allow = true;
+    shown.clear();
+    panel->seen = THintInfo();
+    Application->ActivateHint(panel->ClientToScreen(TPoint(7, 8)));
+    EXPECT_EQ(panel->seen.HintControl, panel);
+    EXPECT_EQ(panel->seen.CursorPos.x, 7);
+    EXPECT_EQ(panel->seen.CursorPos.y, 8);
+    EXPECT_EQ(shown.size(), 1u);
+    Application->OnShowHint = nullptr;
+    Application->CancelHint();
+    delete form;
+}
+
 TEST(Controls, CapturedGraphicControlFollowsTheMouseOutsideItself) {
     auto* form = new TForm(Application);
     auto* panel = new TPanel(form);
