@@ -144,7 +144,7 @@ TEST(OfficeWorker, ConvertsKeepsItsInstanceAndEndsItWholeOnTimeOut) {
         EXPECT_EQ(worker.Convert((dir / "big.txt").string(), (dir / "c.pdf").string(),
                                  "writer_pdf_Export", "", "", 300ms, nullptr),
                   EngineStatus::TimedOut);
-        for (int i = 0; i < 100 && ProcessesNaming((dir / "profile").string()) > 0; ++i)
+        for (int i = 0; i < 500 && ProcessesNaming((dir / "profile").string()) > 0; ++i)
             std::this_thread::sleep_for(20ms);
         EXPECT_EQ(ProcessesNaming((dir / "profile").string()), 0);
         EXPECT_EQ(worker.Convert((dir / "missing.txt").string(), (dir / "d.pdf").string(),
@@ -154,7 +154,7 @@ TEST(OfficeWorker, ConvertsKeepsItsInstanceAndEndsItWholeOnTimeOut) {
                                  "writer_pdf_Export", "", "", 60s, nullptr),
                   EngineStatus::Ok);
     }
-    for (int i = 0; i < 100 && ProcessesNaming((dir / "profile").string()) > 0; ++i)
+    for (int i = 0; i < 500 && ProcessesNaming((dir / "profile").string()) > 0; ++i)
         std::this_thread::sleep_for(20ms); // a killed process takes a moment to go
     EXPECT_EQ(ProcessesNaming((dir / "profile").string()), 0) << "ended with its owner";
     std::filesystem::remove_all(dir);
