@@ -1427,6 +1427,20 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
             return false;
         QPoint p = w->geometry().topLeft();
         if (p.x() != c->left_ || p.y() != c->top_) {
+            // The window system moved us (a user's drag, the window manager): a hook may still
+            // change the place, as it may for a move the program makes (snapping windows).
+            WINDOWPOS asked{c->Handle(),
+                            nullptr,
+                            p.x(),
+                            p.y(),
+                            c->width_,
+                            c->height_,
+                            SWP_NOSIZE | SWP_NOZORDER};
+            c->Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&asked));
+            if (asked.x != p.x() || asked.y != p.y()) {
+                p = QPoint(asked.x, asked.y);
+                w->setGeometry(QRect(p, w->geometry().size()));
+            }
             c->left_ = p.x();
             c->top_ = p.y();
             WINDOWPOS pos{c->Handle(), nullptr,    c->left_,  c->top_,

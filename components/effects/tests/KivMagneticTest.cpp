@@ -186,6 +186,18 @@ TEST_F(MagneticForms, ADraggedFormSnapsToAnotherAndIsRecordedAsStuck) {
     EXPECT_EQ(At(b), TRect(514, 210, 714, 360));
 }
 
+TEST_F(MagneticForms, AMoveByTheWindowSystemSnapsToo) {
+    Window(200, 200, 300, 200);
+    TKivMagnetic* b = Window(900, 600, 200, 150);
+    QWidget* peer = b->Control()->Peer();
+    // As the window manager would place it at the end of a user's drag.
+    peer->setGeometry(QRect(514, 210, 200, 150));
+    ASSERT_TRUE(PumpUntil([&] { return b->Control()->Left() != 900; }));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(At(b), TRect(500, 200, 700, 350));
+    EXPECT_EQ(peer->geometry().topLeft(), QPoint(500, 200));
+}
+
 TEST_F(MagneticForms, AFollowMeFormDragsItsChainAndNestedMovesStartNoDragOfTheirOwn) {
     TKivMagnetic* a = Window(100, 100, 200, 200, true);
     TKivMagnetic* b = Window(300, 100, 200, 200, true); // flush right of a
