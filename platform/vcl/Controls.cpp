@@ -147,6 +147,9 @@ int VirtualKeyFromQt(int k) {
     return 0;
 }
 
+// WM_SIZING's edge code for a drag of the bottom-right corner.
+constexpr WPARAM kSizingBottomRight = 8;
+
 static LPARAM PackPoint(int x, int y) {
     return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(static_cast<SHORT>(x)),
                                         static_cast<WORD>(static_cast<SHORT>(y))));
@@ -1407,8 +1410,23 @@ bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
         auto* re = static_cast<QResizeEvent*>(e);
         if (re->size().width() != c->width_ || re->size().height() != c->height_) {
             // The window system resized us (a user drag, a maximise).
-            c->width_ = re->size().width();
-            c->height_ = re->size().height();
+            QSize size = re->size();
+            if (w->isWindow() && !w->isMinimized() && !w->isMaximized()) {
+                // A hook may still change the size a user's drag proposes (snapping windows).
+                const QRect g = w->geometry();
+                RECT r{};
+                r.left = g.left(), r.top = g.top();
+                r.right = g.left() + size.width(), r.bottom = g.top() + size.height();
+                const RECT proposed = r;
+                c->Perform(WM_SIZING, kSizingBottomRight, reinterpret_cast<LPARAM>(&r));
+                if (r.left != proposed.left || r.top != proposed.top || r.right != proposed.right ||
+                    r.bottom != proposed.bottom) {
+                    size = QSize(r.right - r.left, r.bottom - r.top);
+                    w->setGeometry(QRect(r.left, r.top, size.width(), size.height()));
+                }
+            }
+            c->width_ = size.width();
+            c->height_ = size.height();
             c->Realign();
             WINDOWPOS pos{c->Handle(), nullptr,    c->left_,  c->top_,
                           c->width_,   c->height_, SWP_NOMOVE};

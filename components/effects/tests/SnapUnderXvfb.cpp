@@ -1,6 +1,7 @@
 // Two magnetic forms in a real X session under a window manager: the window manager moves
 // one near the other and near the screen's edge (as at the end of a user's drag), and it
-// snaps. Prints what it saw; exit 0 when both snaps happened.
+// snaps; a resize that brings an edge near the other form snaps too. Prints what it saw;
+// exit 0 when every snap happened.
 #include "components/effects/KivMagnetic.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Threads.h"
@@ -61,8 +62,16 @@ int main(int argc, char** argv) {
     const bool edge = PumpUntil([&] { return b->Left() == 0; }, 5000);
     std::printf("edge: %d,%d\n", b->Left(), b->Top());
 
+    // Resized so that its right edge comes 8 px short of the other form: it reaches it.
+    WindowManagerMove(b, ar.left - 230, ar.top);
+    PumpUntil([&] { return b->Left() == ar.left - 230; }, 5000);
+    QProcess::execute("xdotool", {"windowsize", QString::number(b->Peer()->winId()),
+                                  QString::number(222), QString::number(b->Height())});
+    const bool sized = PumpUntil([&] { return b->Left() + b->Width() == ar.left; }, 5000);
+    std::printf("sized: left %d width %d (want right edge %d)\n", b->Left(), b->Width(), ar.left);
+
     delete a;
     delete b;
     delete manager;
-    return beside && edge ? 0 : 1;
+    return beside && edge && sized ? 0 : 1;
 }
