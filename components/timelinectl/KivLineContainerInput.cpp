@@ -444,3 +444,19 @@ void TKivLineContainer3::Dispatch(void* Message) {
         TspSkinCustomControl::Dispatch(Message);
     }
 }
+
+void TKivLineContainer3::DragDrop(TObject* Source, int X, int Y) {
+    if (OnDragDrop)
+        OnDragDrop(this, Source, X + Left(), Y + Top());
+}
+
+void TKivLineContainer3::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+    Accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver)
+        OnDragOver(this, Source, X + Left(), Y + Top(), State, Accept);
+}
+
+void TKivLineContainer3::DoEndDrag(TObject* Target, int X, int Y) {
+    if (OnEndDrag)
+        OnEndDrag(this, Target, X + Left(), Y + Top());
+}

@@ -58,6 +58,9 @@ TKivTimeLine3::~TKivTimeLine3() {
         FContainer->OnKeyUp = nullptr;
         FContainer->OnKeyPress = nullptr;
         FContainer->OnWMChar = nullptr;
+        FContainer->OnDragOver = nullptr;
+        FContainer->OnDragDrop = nullptr;
+        FContainer->OnEndDrag = nullptr;
         // The container outlives this body (it is a child): nothing may call back here.
         FContainer->Markers->SetOnChange(nullptr);
         FContainer->OnHeadWidthChange = nullptr;
@@ -106,6 +109,21 @@ void TKivTimeLine3::CreateContainer() {
     FContainer->OnWMChar = [this](TObject*, TMessage& m) {
         if (OnWMChar)
             OnWMChar(this, m);
+    };
+    // Outside drags over the container reach the timeline's own drag events.
+    FContainer->OnDragOver = [this](TObject*, TObject* src, int x, int y, TDragState st,
+                                    bool& accept) {
+        accept = static_cast<bool>(OnDragOver);
+        if (OnDragOver)
+            OnDragOver(this, src, x, y, st, accept);
+    };
+    FContainer->OnDragDrop = [this](TObject*, TObject* src, int x, int y) {
+        if (OnDragDrop)
+            OnDragDrop(this, src, x, y);
+    };
+    FContainer->OnEndDrag = [this](TObject*, TObject* target, int x, int y) {
+        if (OnEndDrag)
+            OnEndDrag(this, target, x, y);
     };
     FVScroll = new TspSkinScrollBar(this);
     FVScroll->SetKind(sbVertical);

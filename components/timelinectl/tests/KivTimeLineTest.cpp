@@ -2,6 +2,8 @@
 // services to the real ruler and container, and the horizontal bar.
 #include "components/timelinectl/KivTimeLine.h"
 #include "components/trimbar/tests/TrimTestKit.h"
+#include "platform/vcl/DragDrop.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Messages.h"
 
@@ -185,6 +187,36 @@ TEST_F(TimeLineTest, KeysOfTheFocusedContainerReachTheTimelinesHandlers) {
     ASSERT_EQ(senders.size(), 3u);
     for (TObject* s : senders)
         EXPECT_EQ(s, t);
+}
+
+TEST_F(TimeLineTest, AnOutsideDragOverTheLinesReachesTheTimelineInItsCoordinates) {
+    AttachScale();
+    form->Show();
+    auto* source = new TPanel(form);
+    source->SetParent(form);
+    source->SetBounds(0, 0, 20, 20);
+    TControl* container = t->Container();
+    const auto previous = vcl::drag::SetTargetFinder([&](const TPoint&) { return container; });
+    std::vector<std::string> seen;
+    t->OnDragOver = [&](TObject* sender, TObject*, int x, int y, TDragState, bool& accept) {
+        EXPECT_EQ(sender, t);
+        seen.push_back("over " + std::to_string(x) + "," + std::to_string(y));
+        accept = true;
+    };
+    t->OnDragDrop = [&](TObject* sender, TObject*, int x, int y) {
+        EXPECT_EQ(sender, t);
+        seen.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+    };
+    source->BeginDrag(true);
+    const TPoint at = container->ClientToScreen(TPoint(30, 12));
+    EXPECT_TRUE(vcl::drag::MoveTo(at));
+    vcl::drag::Finish(true);
+    vcl::drag::SetTargetFinder(previous);
+    const std::string where =
+        std::to_string(30 + container->Left()) + "," + std::to_string(12 + container->Top());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "over " + where), seen.end());
+    EXPECT_EQ(seen.back(), "drop " + where);
 }
 
 TEST_F(TimeLineTest, HeaderButtonsShowTheirImagesAndHints) {
