@@ -990,13 +990,29 @@
   </xsl:template>
 
   <!-- The instruction text of the field whose separator is given: the instrText runs
-       between its begin and the separator. -->
+       between its begin and the separator. The begin is found a field character at a time,
+       each step stopping at the first one back, not by gathering every earlier begin of
+       the document; after many steps the gathering search takes over. -->
   <xsl:template name="field-instruction">
     <xsl:param name="separate"/>
-    <xsl:variable name="begin" select="$separate/preceding::w:fldChar[@w:fldCharType = 'begin'][1]"/>
-    <xsl:for-each select="$separate/ancestor::w:p[1]//w:instrText[generate-id(preceding::w:fldChar[1]) = generate-id($begin)]">
-      <xsl:value-of select="."/>
-    </xsl:for-each>
+    <xsl:param name="from" select="$separate"/>
+    <xsl:param name="steps" select="0"/>
+    <xsl:variable name="previous" select="$from/preceding::w:fldChar[1]"/>
+    <xsl:choose>
+      <xsl:when test="$previous and not($previous/@w:fldCharType = 'begin') and $steps &lt; 32">
+        <xsl:call-template name="field-instruction">
+          <xsl:with-param name="separate" select="$separate"/>
+          <xsl:with-param name="from" select="$previous"/>
+          <xsl:with-param name="steps" select="$steps + 1"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="begin" select="$previous[@w:fldCharType = 'begin'] | $previous[not(@w:fldCharType = 'begin')]/preceding::w:fldChar[@w:fldCharType = 'begin'][1]"/>
+        <xsl:for-each select="$separate/ancestor::w:p[1]//w:instrText[generate-id(preceding::w:fldChar[1]) = generate-id($begin)]">
+          <xsl:value-of select="."/>
+        </xsl:for-each>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template match="w:r">
