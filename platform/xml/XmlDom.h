@@ -138,6 +138,8 @@ public:
     // Null for nodes other than elements.
     IXMLDOMNamedNodeMapPtr attributes() const;
     bool hasChildNodes() const;
+    // Whether a child element has this nodeName, answered without wrapping the children.
+    bool hasChildElement(std::string_view name) const;
 
     // Inserting a node first removes it from where it stands (in this document or another);
     // a document fragment inserts its children. Each answers the inserted node.

@@ -617,6 +617,26 @@ bool IXMLDOMNode::hasChildNodes() const {
     return !nsDecl_ && n->type != XML_ENTITY_REF_NODE && n->children;
 }
 
+bool IXMLDOMNode::hasChildElement(std::string_view name) const {
+    xmlNodePtr n = N(this);
+    if (nsDecl_ || n->type == XML_ATTRIBUTE_NODE || n->type == XML_ENTITY_REF_NODE)
+        return false;
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name)
+            continue;
+        std::string_view local(C(c->name));
+        if (c->ns && c->ns->prefix) {
+            std::string_view prefix(C(c->ns->prefix));
+            if (name.size() == prefix.size() + 1 + local.size() && name.starts_with(prefix) &&
+                name[prefix.size()] == ':' && name.ends_with(local))
+                return true;
+        } else if (name == local) {
+            return true;
+        }
+    }
+    return false;
+}
+
 IXMLDOMNodePtr IXMLDOMNode::appendChild(IXMLDOMNode* newChild) {
     return insertBefore(newChild, nullptr);
 }

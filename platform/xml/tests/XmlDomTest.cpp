@@ -302,6 +302,24 @@ TEST(XmlDom, SharedNamesMoveBetweenDocuments) {
     EXPECT_THROW(d->shareNamesWith(b), xml::XmlError);
 }
 
+TEST(XmlDom, HasChildElementMatchesNodeName) {
+    IXMLDOMDocumentPtr doc = Parse("<r xmlns:w='urn:w' xmlns:d='urn:d'><p>image<w:image/></p>"
+                                   "<q><image xmlns='urn:d'/></q><s><w:images/><d:x/></s></r>");
+    struct Case {
+        const char* parent;
+        const char* name;
+        bool found;
+    } cases[] = {{"r/p", "w:image", true},  {"r/p", "image", false}, {"r/q", "image", true},
+                 {"r/s", "w:image", false}, {"r/s", "d:x", true},    {"r/s", "x", false},
+                 {"r/s", "w:images", true}, {"r", "p", true},        {"r/p/w:image", "w", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " " + c.name);
+        IXMLDOMNodePtr parent = doc->selectSingleNode(std::string_view(c.parent));
+        ASSERT_TRUE(parent);
+        EXPECT_EQ(parent->hasChildElement(c.name), c.found);
+    }
+}
+
 TEST(XmlDom, MovedNodeKeepsItsDefaultNamespaceUnprefixed) {
     IXMLDOMDocumentPtr book = Parse(kBook);
     IXMLDOMDocumentPtr target = Parse("<w:document xmlns:w='urn:w'><w:body/></w:document>");
