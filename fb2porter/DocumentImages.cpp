@@ -166,6 +166,9 @@ bool Document::CopyMedia(const std::u16string& name, const std::string& folder) 
 }
 
 void Document::ReplaceInlineImages(IXMLDOMNode* node, const std::string& folder) {
+    // Most paragraphs hold no picture: ask before wrapping each of their runs.
+    if (!node->hasChildElement("image"))
+        return;
     for (const IXMLDOMNodePtr& child : Nodes(node->childNodes())) {
         if (!IsBookImage(child))
             continue;

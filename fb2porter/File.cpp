@@ -13,13 +13,18 @@ IXMLDOMDocumentPtr NewDocument() {
 }
 
 File::File(std::string originFolder, std::string_view partPath)
-    : dom_(NewDocument()), originFolder_(std::move(originFolder)), partPath_(partPath) {}
+    : dom_(NewDocument()), originFolder_(std::move(originFolder)), partPath_(partPath) {
+    // A body of many thousand paragraphs names a few dozen elements: one copy of each.
+    dom_->shareNames();
+}
 
 File::~File() = default;
 
 bool File::Load() {
     // A fresh document per load, so nodes made in dom_ never depend on what load replaces.
     loaded_ = NewDocument();
+    // Nodes made in dom_ move into the loaded part: with the names in one place, as they are.
+    loaded_->shareNamesWith(dom_);
     return loaded_->load(originFolder_ + partPath_);
 }
 

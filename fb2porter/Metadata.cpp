@@ -41,6 +41,7 @@ bool Metadata::Build(const std::string& path) {
         // Spaces between two inline elements separate words: load them all, then drop only
         // the layout white space between blocks.
         dom_->put_preserveWhiteSpace(true);
+        dom_->shareNames(); // a few dozen names for millions of nodes
         loaded = dom_->load(path);
         dom_->put_preserveWhiteSpace(false);
         if (!loaded)

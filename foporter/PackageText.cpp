@@ -264,6 +264,9 @@ HRESULT BuildPackageDocument(MSXML2::IXMLDOMDocument3Ptr& out, std::u16string_vi
             return hr;
         }
         dom->put_validateOnParse(false);
+        // The transform tests names all the time: one copy of each, for the parts too, keeps
+        // them in cache.
+        dom->shareNames();
         if (!dom->loadXML(std::string_view(kPackage))) {
             return E_FAIL;
         }
@@ -285,6 +288,7 @@ HRESULT BuildPackageDocument(MSXML2::IXMLDOMDocument3Ptr& out, std::u16string_vi
             if (FAILED(hr)) {
                 return hr;
             }
+            part->shareNamesWith(dom.get());
             if (!part->load(path)) {
                 return FOPORTER_E_PART_NOT_WELLFORMED;
             }

@@ -62,7 +62,8 @@ void BM_ConvertLargeBook(benchmark::State& state) {
 }
 
 // Zips the package folder the way a caller hands a .docx on, content types first: the XML
-// parts deflated, the pictures (compressed already) stored, as pandoc writes its packages.
+// parts deflated at the fastest level (markup this repetitive shrinks nearly as far), the
+// pictures (compressed already) stored, as pandoc writes its packages.
 bool ZipFolder(const fs::path& folder, const fs::path& archive) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -85,6 +86,8 @@ bool ZipFolder(const fs::path& folder, const fs::path& archive) {
         }
         if (name.rfind("word/media/", 0) == 0)
             zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     return zip_close(za) == 0;
 }

@@ -171,6 +171,44 @@ TEST(StylesheetFields, FooterFieldWithoutFieldsInTheBody) {
     EXPECT_EQ(fo.find(u"88"), std::u16string::npos);
 }
 
+// The instruction of a field is found from its separator back to its begin however many
+// field characters stand between them: a near begin, a far one, none at all.
+TEST(StylesheetFields, InstructionFoundAcrossStrayFieldCharacters) {
+    MSXML2::IXMLDOMDocument3Ptr stylesheet;
+    ASSERT_EQ(foporter::CreateDomDocument(stylesheet, 6), S_OK);
+    ASSERT_TRUE(stylesheet->load(std::string(FOPORTER_STYLESHEET_SOURCE)));
+    const std::string kEnd = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    const std::string kBegin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+                               "<w:instrText> PAGE </w:instrText></w:r>";
+    struct Case {
+        bool begin;
+        int strays;
+        bool pageNumber;
+    } cases[] = {{true, 0, true}, {true, 5, true}, {true, 40, true}, {false, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.begin << " " << c.strays);
+        std::string strays;
+        for (int i = 0; i < c.strays; ++i)
+            strays += kEnd;
+        TempDir pkg;
+        WriteFile(pkg.path() / "word/document.xml",
+                  Part("w:document", "<w:body>" +
+                                         Para((c.begin ? kBegin : "") + strays +
+                                              "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+                                              TextRun("88") + kEnd) +
+                                         "<w:sectPr/></w:body>"));
+        com::ComPtr<COfficeFOFile> object = com::MakeObject<COfficeFOFile>();
+        ASSERT_EQ(
+            foporter::BuildPackageDom(text::Utf8ToUtf16(pkg.path().string()), u"", object.Get()),
+            S_OK);
+        std::u16string fo;
+        ASSERT_EQ(foporter::TransformPackage(stylesheet.get(), object->PackageDom().get(), fo),
+                  S_OK);
+        EXPECT_EQ(fo.find(u"<fo:page-number/>") != std::u16string::npos, c.pageNumber);
+        EXPECT_EQ(fo.find(u"88") == std::u16string::npos, c.pageNumber);
+    }
+}
+
 TEST_F(StylesheetTest, FopLaysItOut) {
     if (::access("/usr/bin/fop", X_OK) != 0) {
         GTEST_SKIP() << "Apache FOP is not installed";

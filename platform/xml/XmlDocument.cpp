@@ -60,6 +60,27 @@ IXMLDOMDocument::IXMLDOMDocument(int version) : IXMLDOMNode(nullptr), state_(new
     state_->parseError = IXMLDOMParseErrorPtr(new IXMLDOMParseError);
 }
 
+void IXMLDOMDocument::shareNames() {
+    ShareNames(state_->doc);
+}
+
+void IXMLDOMDocument::shareNamesWith(IXMLDOMDocument* other) {
+    xmlDocPtr d = state_->doc;
+    if (!other || other == this)
+        return;
+    if (!other->state_->doc->dict)
+        other->shareNames();
+    xmlDictPtr dict = other->state_->doc->dict;
+    if (d->dict == dict)
+        return;
+    // Names already in a dictionary of this document's own stay with it.
+    if (d->dict)
+        xml::ThrowXmlError(E_INVALIDARG, "the document shares its names already");
+    d->dict = dict;
+    xmlDictReference(dict);
+    ShareNames(d);
+}
+
 IXMLDOMDocument::~IXMLDOMDocument() {
     delete state_;
 }
@@ -148,8 +169,8 @@ void Transplant(xmlDocPtr from, xmlDocPtr to, const std::string& declaration) {
 
 static bool LoadBytes(IXMLDOMDocument::State& s, std::string_view bytes, bool utf8Only,
                       const std::string& url) {
-    ParseOutcome o =
-        SafeParse(bytes, utf8Only, s.preserveWhiteSpace, url.empty() ? nullptr : url.c_str());
+    ParseOutcome o = SafeParse(bytes, utf8Only, s.preserveWhiteSpace,
+                               url.empty() ? nullptr : url.c_str(), s.doc->dict);
     ClearContent(s.doc);
     IXMLDOMParseErrorPtr error(new IXMLDOMParseError);
     s.parseError = error;

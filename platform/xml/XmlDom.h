@@ -138,6 +138,8 @@ public:
     // Null for nodes other than elements.
     IXMLDOMNamedNodeMapPtr attributes() const;
     bool hasChildNodes() const;
+    // Whether a child element has this nodeName, answered without wrapping the children.
+    bool hasChildElement(std::string_view name) const;
 
     // Inserting a node first removes it from where it stands (in this document or another);
     // a document fragment inserts its children. Each answers the inserted node.
@@ -323,6 +325,15 @@ public:
     void save(std::u16string_view path) const;
     // The bytes save would write.
     std::string saveToString() const;
+    // Keeps one copy of each element and attribute name for the whole tree, and for the
+    // nodes made in the document from now on: large documents allocate less and their
+    // name tests touch less memory. Nodes moved to another document take their own copies.
+    // Documents loaded later put their names there as they are parsed.
+    void shareNames();
+    // Keeps the names in the same place as `other` does (which starts doing so): nodes of
+    // this document move to that one without copying them. Raises E_INVALIDARG when this
+    // document shares its names with a third already.
+    void shareNamesWith(IXMLDOMDocument* other);
     IXMLDOMParseErrorPtr parseError() const;
     std::u16string url() const; // the path of the last successful load
 

@@ -44,10 +44,10 @@ struct ParseOutcome {
 };
 // Safe parse: no network, no DTD loading, no entity declarations, bounded depth. `bytes` in
 // any encoding the byte-order mark or declaration names; with `utf8Only` the declaration's
-// encoding is ignored. The document has no dictionary, no encoding set, and the white-space
-// rule applied when `preserveWhiteSpace` is false.
+// encoding is ignored. The document keeps its names in `dict` (none without it), has no
+// encoding set, and the white-space rule applied when `preserveWhiteSpace` is false.
 ParseOutcome SafeParse(std::string_view bytes, bool utf8Only, bool preserveWhiteSpace,
-                       const char* url);
+                       const char* url, xmlDictPtr dict = nullptr);
 // Bytes of a document or node serialised without any declaration of libxml2's own.
 std::string SerializeDocument(xmlDocPtr doc, const char* encoding);
 std::string SerializeNode(xmlNodePtr node);
@@ -58,6 +58,9 @@ std::string WithoutEncoding(std::string_view declarationData);
 
 // Frees the detached tree that holds `node` when no proxy refers into it.
 void FreeIfUnreferenced(xmlNodePtr node);
+// Points the names of the document's elements and attributes into its dictionary (made
+// when it has none).
+void ShareNames(xmlDocPtr doc);
 // Links `child` (detached) under `parent` before `ref` (null: at the end), without merging
 // text nodes.
 void LinkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr ref);

@@ -232,8 +232,52 @@ IXMLDOMDocument* DomAccess::DocumentOf(const IXMLDOMNode* p) {
     return p->doc_;
 }
 
+namespace {
+
+// Every name and value of the subtree at `root` (attributes included).
+template <typename F> void ForEachString(xmlNodePtr root, F f) {
+    auto visit = [&f](xmlNodePtr n) {
+        f(n->name);
+        if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE)
+            f(const_cast<const xmlChar*&>(n->content));
+        if (n->type != XML_ELEMENT_NODE)
+            return;
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            f(a->name);
+            for (xmlNodePtr v = a->children; v; v = v->next)
+                f(const_cast<const xmlChar*&>(v->content));
+        }
+    };
+    if (root->type == XML_ATTRIBUTE_NODE) {
+        f(root->name);
+        for (xmlNodePtr v = root->children; v; v = v->next)
+            f(const_cast<const xmlChar*&>(v->content));
+        return;
+    }
+    visit(root);
+    ForEachDescendant(root, visit);
+}
+
+// The strings of a subtree leaving a document with a dictionary for one without it, or
+// with another: the old dictionary goes with its document, and the new one must not free
+// what it does not own.
+void LeaveDictionary(xmlNodePtr root, xmlDictPtr from, xmlDictPtr to) {
+    ForEachString(root, [from, to](const xmlChar*& s) {
+        if (!s || !xmlDictOwns(from, s))
+            return;
+        const xmlChar* copy = to ? xmlDictLookup(to, s, -1) : xmlStrdup(s);
+        if (!copy)
+            throw std::bad_alloc();
+        s = copy;
+    });
+}
+
+} // namespace
+
 void DomAccess::Rehome(xmlNodePtr root, IXMLDOMDocument* to) {
     xmlDocPtr doc = StateOf(to).doc;
+    if (root->doc && root->doc->dict && root->doc->dict != doc->dict)
+        LeaveDictionary(root, root->doc->dict, doc->dict);
     xmlSetTreeDoc(root, doc);
     std::vector<IXMLDOMNode*> moved;
     auto visit = [&](xmlNodePtr n) {
@@ -571,6 +615,26 @@ IXMLDOMNamedNodeMapPtr IXMLDOMNode::attributes() const {
 bool IXMLDOMNode::hasChildNodes() const {
     xmlNodePtr n = N(this);
     return !nsDecl_ && n->type != XML_ENTITY_REF_NODE && n->children;
+}
+
+bool IXMLDOMNode::hasChildElement(std::string_view name) const {
+    xmlNodePtr n = N(this);
+    if (nsDecl_ || n->type == XML_ATTRIBUTE_NODE || n->type == XML_ENTITY_REF_NODE)
+        return false;
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name)
+            continue;
+        std::string_view local(C(c->name));
+        if (c->ns && c->ns->prefix) {
+            std::string_view prefix(C(c->ns->prefix));
+            if (name.size() == prefix.size() + 1 + local.size() && name.starts_with(prefix) &&
+                name[prefix.size()] == ':' && name.ends_with(local))
+                return true;
+        } else if (name == local) {
+            return true;
+        }
+    }
+    return false;
 }
 
 IXMLDOMNodePtr IXMLDOMNode::appendChild(IXMLDOMNode* newChild) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace xml::detail {
 
@@ -335,7 +336,7 @@ void StripWhiteSpace(xmlNodePtr root) {
 }
 
 ParseOutcome SafeParse(std::string_view bytes, bool utf8Only, bool preserveWhiteSpace,
-                       const char* url) {
+                       const char* url, xmlDictPtr dict) {
     EnsureLibxml();
     ParseOutcome out;
     std::optional<std::string> converted = Utf16AsUtf8(bytes);
@@ -362,8 +363,18 @@ ParseOutcome SafeParse(std::string_view bytes, bool utf8Only, bool preserveWhite
     ctxt->sax->entityDecl = OnEntityDecl;
     ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
     ctxt->_private = &guard;
-    int options = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_HUGE | XML_PARSE_NOERROR |
-                  XML_PARSE_NOWARNING;
+    int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (dict) {
+        // The names go straight into the dictionary of the document they are meant for.
+        xmlDictFree(ctxt->dict);
+        ctxt->dict = dict;
+        xmlDictReference(dict);
+        ctxt->str_xml = xmlDictLookup(dict, BAD_CAST "xml", 3);
+        ctxt->str_xmlns = xmlDictLookup(dict, BAD_CAST "xmlns", 5);
+        ctxt->str_xml_ns = xmlDictLookup(dict, XML_XML_NAMESPACE, 36);
+    } else {
+        options |= XML_PARSE_NODICT;
+    }
     if (utf8Only)
         options |= XML_PARSE_IGNORE_ENC;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url,
@@ -608,6 +619,30 @@ void FixNamespaces(xmlNodePtr child) {
         if (n->ns)
             declared = true;
     });
+}
+
+void ShareNames(xmlDocPtr doc) {
+    if (!doc->dict) {
+        doc->dict = xmlDictCreate();
+        if (!doc->dict)
+            throw std::bad_alloc();
+    }
+    xmlDictPtr dict = doc->dict;
+    auto share = [dict](const xmlChar*& name) {
+        if (!name || xmlDictOwns(dict, name))
+            return;
+        const xmlChar* shared = xmlDictLookup(dict, name, -1);
+        if (!shared)
+            throw std::bad_alloc();
+        xmlFree(const_cast<xmlChar*>(name));
+        name = shared;
+    };
+    for (xmlNodePtr top = doc->children; top; top = top->next)
+        ForEachElement(top, [&share](xmlNodePtr n) {
+            share(n->name);
+            for (xmlAttrPtr a = n->properties; a; a = a->next)
+                share(a->name);
+        });
 }
 
 } // namespace xml::detail

@@ -282,7 +282,10 @@
   </xsl:template>
 
   <xsl:template name="paragraph-content">
-    <xsl:apply-templates select="*[not(self::w:pPr)]"/>
+    <!-- Whether the paragraph holds a field character: looked for once, not by each run. -->
+    <xsl:apply-templates select="*[not(self::w:pPr)]">
+      <xsl:with-param name="paragraph-fields" select="$has-fields and boolean(.//w:fldChar)"/>
+    </xsl:apply-templates>
     <!-- An empty paragraph still takes a line. -->
     <xsl:if test="not(.//w:t[string(.)] | .//w:drawing | .//w:tab | .//w:br | .//w:fldSimple | .//w:footnoteReference | .//w:endnoteReference | .//w:sym)">&#160;</xsl:if>
   </xsl:template>
@@ -967,9 +970,11 @@
   <!-- Where a run stands inside complex fields: 'hide' inside an instruction or the result
        of a field that is replaced by a computed value; 'show' otherwise. -->
   <xsl:template name="field-state">
+    <!-- 'true' or 'false' when the paragraph has been looked at already, '' when not. -->
+    <xsl:param name="paragraph-fields" select="''"/>
     <xsl:variable name="para" select="ancestor::w:p[1]"/>
     <xsl:choose>
-      <xsl:when test="not($has-fields) or not($para//w:fldChar)">show</xsl:when>
+      <xsl:when test="not($has-fields) or string($paragraph-fields) = 'false' or (string($paragraph-fields) = '' and not($para//w:fldChar))">show</xsl:when>
       <xsl:otherwise>
         <xsl:variable name="last" select="preceding::w:fldChar[1]"/>
         <xsl:choose>
@@ -990,17 +995,34 @@
   </xsl:template>
 
   <!-- The instruction text of the field whose separator is given: the instrText runs
-       between its begin and the separator. -->
+       between its begin and the separator. The begin is found a field character at a time,
+       each step stopping at the first one back, not by gathering every earlier begin of
+       the document; after many steps the gathering search takes over. -->
   <xsl:template name="field-instruction">
     <xsl:param name="separate"/>
-    <xsl:variable name="begin" select="$separate/preceding::w:fldChar[@w:fldCharType = 'begin'][1]"/>
-    <xsl:for-each select="$separate/ancestor::w:p[1]//w:instrText[generate-id(preceding::w:fldChar[1]) = generate-id($begin)]">
-      <xsl:value-of select="."/>
-    </xsl:for-each>
+    <xsl:param name="from" select="$separate"/>
+    <xsl:param name="steps" select="0"/>
+    <xsl:variable name="previous" select="$from/preceding::w:fldChar[1]"/>
+    <xsl:choose>
+      <xsl:when test="$previous and not($previous/@w:fldCharType = 'begin') and $steps &lt; 32">
+        <xsl:call-template name="field-instruction">
+          <xsl:with-param name="separate" select="$separate"/>
+          <xsl:with-param name="from" select="$previous"/>
+          <xsl:with-param name="steps" select="$steps + 1"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="begin" select="$previous[@w:fldCharType = 'begin'] | $previous[not(@w:fldCharType = 'begin')]/preceding::w:fldChar[@w:fldCharType = 'begin'][1]"/>
+        <xsl:for-each select="$separate/ancestor::w:p[1]//w:instrText[generate-id(preceding::w:fldChar[1]) = generate-id($begin)]">
+          <xsl:value-of select="."/>
+        </xsl:for-each>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template match="w:r">
-    <xsl:variable name="state"><xsl:call-template name="field-state"/></xsl:variable>
+    <xsl:param name="paragraph-fields" select="''"/>
+    <xsl:variable name="state"><xsl:call-template name="field-state"><xsl:with-param name="paragraph-fields" select="$paragraph-fields"/></xsl:call-template></xsl:variable>
     <xsl:if test="$state = 'show' or w:fldChar[@w:fldCharType = 'separate' or @w:fldCharType = 'end']">
       <xsl:variable name="rPr" select="w:rPr"/>
       <xsl:choose>

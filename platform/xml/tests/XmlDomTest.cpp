@@ -258,6 +258,68 @@ TEST(XmlDom, NodeMovedBetweenDocumentsAndSaved) {
     EXPECT_EQ(U8(reread->selectSingleNode("w:document/w:body/w:sectPr")->namespaceURI()), "urn:w");
 }
 
+// Names (and the short values the parser keeps with them) in a document's shared store must
+// leave with nodes moved elsewhere: each document frees only what it owns.
+TEST(XmlDom, SharedNamesMoveBetweenDocuments) {
+    enum Share { kNone, kOwn, kTogether };
+    struct Case {
+        Share source, target;
+    } cases[] = {{kOwn, kNone}, {kNone, kOwn}, {kOwn, kOwn}, {kTogether, kTogether}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << "/" << c.target);
+        IXMLDOMDocumentPtr target = CreateDOMDocument();
+        if (c.target == kOwn)
+            target->shareNames();
+        ASSERT_TRUE(target->loadXML(std::string_view("<w:d xmlns:w='urn:w'><w:body/></w:d>")));
+        IXMLDOMNodePtr moved;
+        {
+            IXMLDOMDocumentPtr source = CreateDOMDocument();
+            source->put_preserveWhiteSpace(true);
+            if (c.source == kOwn)
+                source->shareNames();
+            else if (c.source == kTogether)
+                source->shareNamesWith(target);
+            ASSERT_TRUE(source->loadXML(
+                std::string_view("<w:x xmlns:w='urn:w'><w:p a='1'>ab<w:i> </w:i></w:p></w:x>")));
+            moved = source->selectSingleNode("w:x/w:p");
+            IXMLDOMElementPtr run = source->createElement(std::string_view("w:r"));
+            run->setAttribute(std::string_view("w:val"), std::string_view("on"));
+            moved->appendChild(run);
+            target->selectSingleNode("w:d/w:body")->appendChild(moved);
+        } // the source and its store go
+        moved->appendChild(target->createTextNode(u"c"));
+        moved->selectSingleNode("w:i")->put_text(u"  more");
+        IXMLDOMElementPtr p = moved;
+        p->removeAttribute(u"a");
+        EXPECT_EQ(U8(target->documentElement()->xml()),
+                  "<w:d xmlns:w=\"urn:w\"><w:body><w:p>ab<w:i>  more</w:i><w:r w:val=\"on\"/>c"
+                  "</w:p></w:body></w:d>");
+    }
+    // A document keeps its names in one store only.
+    IXMLDOMDocumentPtr a = CreateDOMDocument(), b = CreateDOMDocument(), d = CreateDOMDocument();
+    d->shareNamesWith(a);
+    d->shareNamesWith(a);
+    EXPECT_THROW(d->shareNamesWith(b), xml::XmlError);
+}
+
+TEST(XmlDom, HasChildElementMatchesNodeName) {
+    IXMLDOMDocumentPtr doc = Parse("<r xmlns:w='urn:w' xmlns:d='urn:d'><p>image<w:image/></p>"
+                                   "<q><image xmlns='urn:d'/></q><s><w:images/><d:x/></s></r>");
+    struct Case {
+        const char* parent;
+        const char* name;
+        bool found;
+    } cases[] = {{"r/p", "w:image", true},  {"r/p", "image", false}, {"r/q", "image", true},
+                 {"r/s", "w:image", false}, {"r/s", "d:x", true},    {"r/s", "x", false},
+                 {"r/s", "w:images", true}, {"r", "p", true},        {"r/p/w:image", "w", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " " + c.name);
+        IXMLDOMNodePtr parent = doc->selectSingleNode(std::string_view(c.parent));
+        ASSERT_TRUE(parent);
+        EXPECT_EQ(parent->hasChildElement(c.name), c.found);
+    }
+}
+
 TEST(XmlDom, MovedNodeKeepsItsDefaultNamespaceUnprefixed) {
     IXMLDOMDocumentPtr book = Parse(kBook);
     IXMLDOMDocumentPtr target = Parse("<w:document xmlns:w='urn:w'><w:body/></w:document>");
