@@ -5,6 +5,7 @@
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpGroupHeaderView.h"
 #include "itemview/UcpItemView.h"
+#include "itemview/UcpRowNavigation.h"
 #include "itemview/UcpSelectedItemsGrouped.h"
 #include "platform/skin/SkinBars.h"
 
@@ -133,14 +134,7 @@ TRect UcpWrappedLineView::ComputeVisibleArea() {
 }
 
 TRect UcpWrappedLineView::ComputeVisibleItemsRect() {
-    const TRect v = VisibleArea();
-    const UcpItemsOffsets& o = ItemsOffsets();
-    TRect r;
-    r.left = v.Width() < o.Left ? v.right : v.left + o.Left;
-    r.right = v.right - r.left < o.Right ? r.left : v.right - o.Right;
-    r.top = v.Height() < o.Top ? v.bottom : v.top + o.Top;
-    r.bottom = v.bottom - r.top < o.Bottom ? r.top : v.bottom - o.Bottom;
-    return r;
+    return ucprows::InsetItemsRect(VisibleArea(), ItemsOffsets());
 }
 
 void UcpWrappedLineView::UpdateVisibleItemsRect() {
@@ -392,27 +386,10 @@ void UcpWrappedLineView::MakeFocusedVisible(UcpEventDescription* Desc) {
 }
 
 void UcpWrappedLineView::ItemShiftSelectionSimple(int Index) {
-    UcpSelectedItems* sel = GetSelectedItems();
-    if (Index < 0 || (sel->GetCount() == 1 && sel->IsSelected(Index)))
-        return;
-    if (sel->GetCount() > 0 && anchorIndex_ >= 0) {
-        sel->BeginChange();
-        sel->Clear();
-        const int step = Index >= anchorIndex_ ? 1 : -1;
-        for (int i = anchorIndex_;; i += step) {
-            sel->Select(i);
-            if (i == Index)
-                break;
-        }
-        sel->EndChange();
-        return;
-    }
-    sel->Select(Index);
-    anchorIndex_ = Index;
+    ucprows::ShiftSelect(GetSelectedItems(), anchorIndex_, Index);
 }
 
 void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    UcpSelectedItems* sel = GetSelectedItems();
     if (Grouped() && GroupHeaderView()) {
         // A press on a header belongs to the header: the click clears nothing.
         TRect r;
@@ -421,19 +398,8 @@ void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, 
             return;
         }
     }
-    if (!Shift.Contains(ssShift) || !sel->GetMultiSelect()) {
+    if (!ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_))
         UcpView::AfterMouseDown(Button, Shift, X, Y);
-        return;
-    }
-    UcpItemView* iv = ItemViewOf();
-    UcpCollection* c = CollectionOf();
-    TRect r;
-    UcpItem* item = GetItemAt(X, Y, &r);
-    if (!iv || !c || !item || !iv->ItemHitTest(X, Y, r, item))
-        return;
-    const int index = c->IndexOf(item);
-    sel->SetFocusedItemIndex(index);
-    ItemShiftSelectionSimple(index);
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -448,17 +414,8 @@ void UcpWrappedLineView::KeyDown(WORD& Key, bool& Handled) {
 }
 
 void UcpWrappedLineView::ApplyKeyFocus(int Index, bool AllowShiftRange) {
-    UcpSelectedItems* sel = GetSelectedItems();
-    sel->SetFocusedItemIndex(Index);
-    if (AllowShiftRange && KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect()) {
-        ItemShiftSelectionSimple(Index);
-        return;
-    }
-    sel->BeginChange();
-    sel->Clear();
-    sel->Select(Index);
-    sel->EndChange();
-    anchorIndex_ = Index;
+    ucprows::FocusByKey(GetSelectedItems(), anchorIndex_, Index,
+                        AllowShiftRange && KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL));
 }
 
 void UcpWrappedLineView::ProcessArrowKey(WORD Key, bool& Handled) {
@@ -496,74 +453,14 @@ void UcpWrappedLineView::ProcessArrowKey(WORD Key, bool& Handled) {
 }
 
 void UcpWrappedLineView::ProcessNavigateKey(WORD Key, bool& Handled) {
-    UcpContainer* c = Container();
-    const int count = Count();
-    if (!c || !CollectionOf())
+    if (!Container() || !CollectionOf())
         return;
     Handled = true;
-    if (count == 0)
-        return;
-    const int n = ComputeItemsInLineCount();
-    const int line = h_ + l_;
-    const int rowsPerPage = VisibleArea().Height() / line;
-    UcpSelectedItems* sel = GetSelectedItems();
-    const int f = sel->FocusedItemIndex();
-    int next = f;
-    switch (Key) {
-    case VK_PRIOR:
-        next = f - n * rowsPerPage;
-        break;
-    case VK_NEXT:
-        next = f + n * rowsPerPage;
-        break;
-    case VK_END:
-        next = count - 1;
-        break;
-    default:
-        next = 0;
-        break;
-    }
-    next = std::clamp(next, 0, count - 1);
-    const bool onlyNext = sel->GetCount() == 1 && sel->IsSelected(next);
-    if (next != f || !onlyNext) {
-        sel->SetFocusedItemIndex(next);
-        anchorIndex_ = next;
-        if (!onlyNext) {
-            sel->BeginChange();
-            sel->Clear();
-            sel->Select(next);
-            sel->EndChange();
-        }
-    }
-    if (Key == VK_HOME || Key == VK_END) {
-        MakeVisible(next, true);
-        return;
-    }
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    if (!c->VertScrollBarVisible())
-        return;
-    int p = bar->Position();
-    const int page = bar->PageSize();
-    const int q = f >= 0 ? GetItemPosition(f) : 0;
-    int target;
-    if (f >= 0 && p < q + h_ && q < p + page) {
-        if (p > q)
-            p = q;
-        else if (q > p + page - h_)
-            p = q + h_ - page;
-        target = Key == VK_PRIOR ? p - rowsPerPage * line : p + rowsPerPage * line;
-    } else {
-        target = GetItemPosition(next);
-    }
-    bar->SetPosition(target);
+    ucprows::NavigateRows(this, anchorIndex_, Key, Count(), ComputeItemsInLineCount(), h_ + l_, h_);
 }
 
 void UcpWrappedLineView::ProcessHotKey(WORD Key, bool& Handled) {
-    if (Key != 'A' && Key != 'a')
-        return;
-    Handled = true;
-    if (KeyIsDown(VK_CONTROL))
-        GetSelectedItems()->SelectAll();
+    ucprows::SelectAllKey(GetSelectedItems(), Key, KeyIsDown(VK_CONTROL), Handled);
 }
 
 // ---- groups -----------------------------------------------------------------------------------
@@ -617,17 +514,8 @@ int UcpWrappedLineView::ComputeGroupHeight(UcpGroup* Group) {
 // Visit(group, index, content top, height) for each group that takes room, until it answers
 // false.
 template <class F> void UcpWrappedLineView::WalkGroups(F Visit) {
-    UcpGroups* groups = Groups();
-    int y = 0;
-    for (int k = 0; groups && k < groups->GetCount(); ++k) {
-        UcpGroup* g = groups->GetItem(k);
-        const int height = ComputeGroupHeight(g);
-        if (height == 0)
-            continue;
-        if (!Visit(g, k, y, height))
-            return;
-        y += height + ga_;
-    }
+    ucprows::WalkGroups(
+        Groups(), ga_, [this](UcpGroup* g) { return ComputeGroupHeight(g); }, Visit);
 }
 
 int UcpWrappedLineView::GetGroupOffset(int Group) {
@@ -704,66 +592,14 @@ UcpGroup* UcpWrappedLineView::GetGroupAt(int, int Y, bool HeaderOnly, TRect& Rec
     if (!Grouped())
         return nullptr;
     const TRect& R = VisibleItemsRect();
-    const int dy = Y - R.top + ScrollOffsetY();
-    UcpGroup* found = nullptr;
-    WalkGroups([&](UcpGroup* g, int, int y0, int height) {
-        if (y0 + height < dy)
-            return true;
-        const int rel = dy - y0;
-        const int top = R.top + y0 - ScrollOffsetY();
-        if (rel >= 0 && rel <= hh_) {
-            found = g;
-            Rect = TRect(R.left, top, R.right, top + hh_);
-        } else if (!HeaderOnly && rel > hh_ && rel <= height) {
-            found = g;
-            Rect = TRect(R.left, top, R.right, top + height);
-        }
-        return false;
-    });
-    return found;
+    return ucprows::GroupAt([this](auto v) { WalkGroups(v); }, Y - R.top + ScrollOffsetY(), hh_,
+                            HeaderOnly, R.left, R.right, R.top - ScrollOffsetY(), Rect);
 }
 
 void UcpWrappedLineView::MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) {
-    if (IsUpdatingLocked())
-        UpdateViewportParams();
-    UcpContainer* c = Container();
-    UcpGroups* groups = Groups();
-    if (!c || !groups || Info.Index < 0 || Info.Group < 0 || !c->VertScrollBarVisible() ||
-        Info.Group >= groups->GetCount())
-        return;
-    UcpGroup* g = groups->GetItem(Info.Group);
-    if (!g || Info.Index >= g->GetItemsCount() || !g->Visible())
-        return;
-    if (!showInGroups_) {
-        const int index = GroupedCollection()->TranslateIndexToGlobal(Info);
-        if (index >= 0)
-            MakeVisible(index, Soft);
-        return;
-    }
-    if (!g->Expanded())
-        g->SetExpanded(true);
-    const int row = Info.Index / ComputeItemsInLineCount();
-    const int top = GetItemPositionGrouped(Info);
-    const int H = VisibleItemsRect().Height();
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    const int P = AllowScrollAlignment() ? ScrollOffsetY() : bar->Position();
-    int target;
-    if (P > top) {
-        target = row == 0 ? top - gb_ - hh_ : top;
-    } else if (P < top + h_ - H) {
-        target = top + h_ - H;
-        if (AllowScrollAlignment()) {
-            const int a = ComputeAlignedScrollOffsetY(target);
-            if (a != target)
-                target = a + GetScrollIncrementSizeY(true, a);
-        }
-    } else {
-        return;
-    }
-    if (Soft)
-        bar->SetPosition(target);
-    else
-        SetScrollsPosHard(target, -1);
+    ucprows::MakeGroupedVisible(this, showInGroups_, Info, Soft,
+                                Info.Index / ComputeItemsInLineCount() == 0, h_, gb_ + hh_,
+                                [&] { return GetItemPositionGrouped(Info); });
 }
 
 void UcpWrappedLineView::DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) {
