@@ -1247,320 +1247,383 @@ void SetHover(TControl* c) {
 }
 } // namespace
 
+// The handlers of Event, one per family of events; members, so they reach the controls' insides.
+struct PeerBridge::Events {
+    static bool Mouse(TWinControl* c, QWidget* w, QEvent* e, bool custom);
+    static bool Wheel(TWinControl* c, QEvent* e, bool custom);
+    static bool Key(TWinControl* c, QWidget* w, QEvent* e, bool custom);
+    static bool Focus(TWinControl* c, QEvent* e);
+    static bool EnterLeave(TWinControl* c, QEvent* e);
+    static bool Resize(TWinControl* c, QWidget* w, QEvent* e);
+    static bool Move(TWinControl* c, QWidget* w);
+    static bool ShowHide(TWinControl* c, QEvent* e);
+    static bool Activation(TWinControl* c, QWidget* w, QEvent* e);
+    static bool DragEnter(QEvent* e);
+    static bool Drop(TWinControl* c, QEvent* e);
+    static bool ToolTip(TWinControl* c, QWidget* w, QEvent* e);
+    static bool WindowState(TWinControl* c, QWidget* w, QEvent* e);
+    static bool Close(TWinControl* c, QEvent* e);
+};
+
 bool PeerBridge::Event(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        auto* me = static_cast<QMouseEvent*>(e);
-        SyncModifiers(me->modifiers());
-        QPoint local = me->position().toPoint();
-        QPoint global = me->globalPosition().toPoint();
-        vcl::g_mouseKnown = true;
-        vcl::g_mousePos = global;
-        TControl* target = c;
-        TPoint p(local.x() - c->ClientOffset().x, local.y() - c->ClientOffset().y);
-        if (TControl* cap = GetCaptureControl()) {
-            target = cap;
-            TPoint o = cap->ClientOrigin();
-            p = TPoint(global.x() - o.x, global.y() - o.y);
-            if (!cap->Parent() && !dynamic_cast<TWinControl*>(cap))
-                target = c;
-        } else if (TControl* child = c->ControlAtPos(p)) {
-            if (!dynamic_cast<TWinControl*>(child)) {
-                target = child;
-                p = TPoint(p.x - child->Left(), p.y - child->Top());
-            }
-        }
-        if (e->type() == QEvent::MouseMove) {
-            if (!GetCaptureControl())
-                SetHover(target == c ? nullptr : target);
-            SendSetCursor(c, WM_MOUSEMOVE);
-            SendMouse(target, WM_MOUSEMOVE, KeysOf(me->buttons(), me->modifiers()), p.x, p.y);
-            return custom;
-        }
-        UINT msg = 0;
-        Qt::MouseButton b = me->button();
-        bool down = e->type() != QEvent::MouseButtonRelease;
-        bool dbl = e->type() == QEvent::MouseButtonDblClick;
-        if (b == Qt::LeftButton)
-            msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        else if (b == Qt::RightButton)
-            msg = dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        else if (b == Qt::MiddleButton)
-            msg = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-        if (!msg)
-            return false;
-        int vk = b == Qt::LeftButton ? VK_LBUTTON : b == Qt::RightButton ? VK_RBUTTON : VK_MBUTTON;
-        vcl::msgq::SetKeyDown(vk, down);
-        if (down && custom && c->TabStop() && w->focusPolicy() != Qt::NoFocus)
-            w->setFocus(Qt::MouseFocusReason);
-        if (down)
-            SendSetCursor(c, msg);
-        SendMouse(target, msg, KeysOf(me->buttons() | (down ? b : Qt::NoButton), me->modifiers()),
-                  p.x, p.y);
-        if (!down && b == Qt::RightButton) {
-            TPoint sp(global.x(), global.y());
-            target->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c->Handle()),
-                            PackPoint(sp.x, sp.y));
-        }
-        return custom;
-    }
-    case QEvent::Wheel: {
-        auto* we = static_cast<QWheelEvent*>(e);
-        SyncModifiers(we->modifiers());
-        QPoint d = we->angleDelta();
-        int delta = d.y() != 0 ? d.y() : d.x();
-        if (delta == 0)
-            return custom;
-        QPoint g = we->globalPosition().toPoint();
-        WPARAM keys = KeysOf(we->buttons(), we->modifiers());
-        TMessage m{static_cast<UINT>(d.y() != 0 ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL),
-                   static_cast<WPARAM>(MAKELONG(static_cast<WORD>(keys),
-                                                static_cast<WORD>(static_cast<SHORT>(delta)))),
-                   PackPoint(g.x(), g.y()), 0};
-        c->WindowProc(m);
-        if (m.Result)
-            return true;
-        e->ignore(); // unhandled: the parent gets it
-        return custom ? false : false;
-    }
+    case QEvent::MouseMove:
+        return Events::Mouse(c, w, e, custom);
+    case QEvent::Wheel:
+        return Events::Wheel(c, e, custom);
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        int vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
-        bool down = e->type() == QEvent::KeyPress;
-        bool alt = ke->modifiers() & Qt::AltModifier;
-        // A key an inner peer left unhandled climbs to its parents: the hook and the
-        // shortcuts see it once, at the first peer.
-        const bool first = FirstPeerToSee(w);
-        // The modifiers first: a modifier key's own event then sets its key as it goes.
-        SyncModifiers(ke->modifiers());
-        if (vk && first)
-            vcl::msgq::SetKeyDown(vk, down);
-        LPARAM l = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0) | (down ? 0 : (3u << 30));
-        UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-        // The application's message hook comes first, as for a message taken off the queue.
-        if (vk && first) {
-            MSG hooked{c->Handle(), msg, static_cast<WPARAM>(vk), l, GetTickCount(), {}};
-            if (vcl::msgq::PreTranslateInput(hooked))
-                return true;
-        }
-        // Then the form's menus and action lists, the main form's and the data modules'.
-        if (down && vk && first && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
-            TShiftState shift;
-            if (ke->modifiers() & Qt::ShiftModifier)
-                shift << ssShift;
-            if (ke->modifiers() & Qt::ControlModifier)
-                shift << ssCtrl;
-            if (alt)
-                shift << ssAlt;
-            const TShortCut sc = ShortCut(static_cast<WORD>(vk), shift);
-            TForm* form = GetParentForm(c);
-            if (form && vcl::DispatchShortCut(form, sc))
-                return true;
-            if (Application->IsShortCut(sc, form))
-                return true;
-        }
-        if (vk) {
-            TMessage m{msg, static_cast<WPARAM>(vk), l, 0};
-            c->WindowProc(m);
-            if (m.WParam == 0)
-                return true; // a handler ate the key
-        }
-        if (down && !ke->text().isEmpty() && !(ke->modifiers() & Qt::ControlModifier)) {
-            std::u16string t = ke->text().toStdU16String();
-            bool eaten = false;
-            for (char16_t ch : t) {
-                if (ch < 0x20 && ch != 8 && ch != 9 && ch != 13 && ch != 27)
-                    continue;
-                MSG hooked{c->Handle(), WM_CHAR, ch, l, GetTickCount(), {}};
-                if (first && vcl::msgq::PreTranslateInput(hooked)) {
-                    eaten = true;
-                    continue;
-                }
-                TMessage m{WM_CHAR, ch, l, 0};
-                c->WindowProc(m);
-                if (m.WParam == 0)
-                    eaten = true;
-            }
-            if (eaten)
-                return true;
-        }
-        return custom;
-    }
+    case QEvent::KeyRelease:
+        return Events::Key(c, w, e, custom);
     case QEvent::FocusIn:
-        c->Perform(WM_SETFOCUS);
-        c->Perform(CM_ENTER);
-        return false;
     case QEvent::FocusOut:
-        c->Perform(WM_KILLFOCUS);
-        c->Perform(CM_EXIT);
-        return false;
+        return Events::Focus(c, e);
     case QEvent::Enter:
-        c->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(c));
-        return false;
     case QEvent::Leave:
-        SetHover(nullptr);
-        c->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(c));
-        c->Perform(WM_MOUSELEAVE);
-        return false;
-    case QEvent::Resize: {
-        auto* re = static_cast<QResizeEvent*>(e);
-        if (re->size().width() != c->width_ || re->size().height() != c->height_) {
-            // The window system resized us (a user drag, a maximise).
-            QSize size = re->size();
-            if (w->isWindow() && !w->isMinimized() && !w->isMaximized()) {
-                // A hook may still change the size a user's drag proposes (snapping windows).
-                const QRect g = w->geometry();
-                RECT r{};
-                r.left = g.left(), r.top = g.top();
-                r.right = g.left() + size.width(), r.bottom = g.top() + size.height();
-                const RECT proposed = r;
-                c->Perform(WM_SIZING, kSizingBottomRight, reinterpret_cast<LPARAM>(&r));
-                if (r.left != proposed.left || r.top != proposed.top || r.right != proposed.right ||
-                    r.bottom != proposed.bottom) {
-                    size = QSize(r.right - r.left, r.bottom - r.top);
-                    w->setGeometry(QRect(r.left, r.top, size.width(), size.height()));
-                }
-            }
-            c->width_ = size.width();
-            c->height_ = size.height();
-            c->Realign();
-            WINDOWPOS pos{c->Handle(), nullptr,    c->left_,  c->top_,
-                          c->width_,   c->height_, SWP_NOMOVE};
-            c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-            WPARAM kind = w->isMinimized()   ? SIZE_MINIMIZED
-                          : w->isMaximized() ? SIZE_MAXIMIZED
-                                             : SIZE_RESTORED;
-            c->Perform(WM_SIZE, kind, PackPoint(c->width_, c->height_));
-            if (w->isWindow())
-                SizeMoved(c);
-        }
-        return false;
-    }
-    case QEvent::Move: {
-        if (!w->isWindow())
-            return false;
-        QPoint p = w->geometry().topLeft();
-        if (p.x() != c->left_ || p.y() != c->top_) {
-            // The window system moved us (a user's drag, the window manager): a hook may still
-            // change the place, as it may for a move the program makes (snapping windows).
-            WINDOWPOS asked{c->Handle(),
-                            nullptr,
-                            p.x(),
-                            p.y(),
-                            c->width_,
-                            c->height_,
-                            SWP_NOSIZE | SWP_NOZORDER};
-            c->Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&asked));
-            if (asked.x != p.x() || asked.y != p.y()) {
-                p = QPoint(asked.x, asked.y);
-                w->setGeometry(QRect(p, w->geometry().size()));
-            }
-            c->left_ = p.x();
-            c->top_ = p.y();
-            WINDOWPOS pos{c->Handle(), nullptr,    c->left_,  c->top_,
-                          c->width_,   c->height_, SWP_NOSIZE};
-            c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-            c->Perform(WM_MOVE, 0, PackPoint(p.x(), p.y()));
-            SizeMoved(c);
-        }
-        return false;
-    }
+        return Events::EnterLeave(c, e);
+    case QEvent::Resize:
+        return Events::Resize(c, w, e);
+    case QEvent::Move:
+        return Events::Move(c, w);
     case QEvent::Show:
     case QEvent::Hide:
-        if (!e->spontaneous())
-            c->Perform(WM_SHOWWINDOW, e->type() == QEvent::Show ? TRUE : FALSE, 0);
-        return false;
+        return Events::ShowHide(c, e);
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
-        if (w->isWindow()) {
-            bool active = e->type() == QEvent::WindowActivate;
-            c->Perform(WM_NCACTIVATE, active);
-            c->Perform(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE);
-        }
-        return false;
-    case QEvent::DragEnter: {
-        auto* de = static_cast<QDragEnterEvent*>(e);
-        if (de->mimeData()->hasUrls()) {
-            de->acceptProposedAction();
-            return true;
-        }
-        return false;
-    }
-    case QEvent::Drop: {
-        auto* de = static_cast<QDropEvent*>(e);
-        if (!de->mimeData()->hasUrls())
-            return false;
-        auto* drop = new DropData;
-        for (const QUrl& u : de->mimeData()->urls())
-            if (u.isLocalFile())
-                drop->files.push_back(u.toLocalFile().toStdString());
-        QPoint p = de->position().toPoint();
-        drop->point = TPoint(p.x(), p.y());
-        de->acceptProposedAction();
-        if (drop->files.empty()) {
-            delete drop;
-            return true;
-        }
-        // Posted on the system this comes from: the application's hook sees it first.
-        MSG hooked{c->Handle(), WM_DROPFILES,   reinterpret_cast<WPARAM>(drop),
-                   0,           GetTickCount(), drop->point};
-        if (vcl::msgq::PreTranslateInput(hooked))
-            return true;
-        // The receiver calls DragFinish; a window that ignores the message leaks nothing.
-        TMessage m{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
-        c->WindowProc(m);
-        return true;
-    }
-    case QEvent::ToolTip: {
-        auto* he = static_cast<QHelpEvent*>(e);
-        TPoint p(he->pos().x() - c->ClientOffset().x, he->pos().y() - c->ClientOffset().y);
-        TControl* target = c;
-        if (TControl* child = c->ControlAtPos(p, true); child && !dynamic_cast<TWinControl*>(child))
-            target = child;
-        if (target != c)
-            p = TPoint(p.x - target->Left(), p.y - target->Top());
-        if (!vcl::HintAllowed(target)) {
-            QToolTip::hideText();
-            e->ignore();
-        } else if (!vcl::ShowControlHint(target, p,
-                                         TPoint(he->globalPos().x(), he->globalPos().y()), w)) {
-            e->ignore();
-        }
-        return true;
-    }
+        return Events::Activation(c, w, e);
+    case QEvent::DragEnter:
+        return Events::DragEnter(e);
+    case QEvent::Drop:
+        return Events::Drop(c, e);
+    case QEvent::ToolTip:
+        return Events::ToolTip(c, w, e);
     case QEvent::ContextMenu:
+        // A custom peer sent WM_CONTEXTMENU on the right button's release already.
         return custom;
-    case QEvent::WindowStateChange: {
-        // Minimised, maximised or restored by the window manager.
-        if (!w->isWindow() || !e->spontaneous())
-            return false;
-        const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
-        const Qt::WindowStates now = w->windowState();
-        WPARAM cmd = 0;
-        if ((now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized))
-            cmd = SC_MINIMIZE;
-        else if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized))
-            cmd = SC_MAXIMIZE;
-        else if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
-                 (old & (Qt::WindowMinimized | Qt::WindowMaximized)))
-            cmd = SC_RESTORE;
-        if (cmd)
-            c->Perform(WM_SYSCOMMAND, cmd, 0);
-        return false;
-    }
+    case QEvent::WindowStateChange:
+        return Events::WindowState(c, w, e);
     case QEvent::Close:
-        if (c->PeerCloseRequested()) {
-            e->ignore();
-            return true;
-        }
-        return false;
+        return Events::Close(c, e);
     default:
         return false;
     }
+}
+
+bool PeerBridge::Events::Mouse(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    SyncModifiers(me->modifiers());
+    QPoint local = me->position().toPoint();
+    QPoint global = me->globalPosition().toPoint();
+    vcl::g_mouseKnown = true;
+    vcl::g_mousePos = global;
+    TControl* target = c;
+    TPoint p(local.x() - c->ClientOffset().x, local.y() - c->ClientOffset().y);
+    if (TControl* cap = GetCaptureControl()) {
+        target = cap;
+        TPoint o = cap->ClientOrigin();
+        p = TPoint(global.x() - o.x, global.y() - o.y);
+        if (!cap->Parent() && !dynamic_cast<TWinControl*>(cap))
+            target = c;
+    } else if (TControl* child = c->ControlAtPos(p)) {
+        if (!dynamic_cast<TWinControl*>(child)) {
+            target = child;
+            p = TPoint(p.x - child->Left(), p.y - child->Top());
+        }
+    }
+    if (e->type() == QEvent::MouseMove) {
+        if (!GetCaptureControl())
+            SetHover(target == c ? nullptr : target);
+        SendSetCursor(c, WM_MOUSEMOVE);
+        SendMouse(target, WM_MOUSEMOVE, KeysOf(me->buttons(), me->modifiers()), p.x, p.y);
+        return custom;
+    }
+    UINT msg = 0;
+    Qt::MouseButton b = me->button();
+    bool down = e->type() != QEvent::MouseButtonRelease;
+    bool dbl = e->type() == QEvent::MouseButtonDblClick;
+    if (b == Qt::LeftButton)
+        msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    else if (b == Qt::RightButton)
+        msg = dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    else if (b == Qt::MiddleButton)
+        msg = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    if (!msg)
+        return false;
+    int vk = b == Qt::LeftButton ? VK_LBUTTON : b == Qt::RightButton ? VK_RBUTTON : VK_MBUTTON;
+    vcl::msgq::SetKeyDown(vk, down);
+    if (down && custom && c->TabStop() && w->focusPolicy() != Qt::NoFocus)
+        w->setFocus(Qt::MouseFocusReason);
+    if (down)
+        SendSetCursor(c, msg);
+    SendMouse(target, msg, KeysOf(me->buttons() | (down ? b : Qt::NoButton), me->modifiers()), p.x,
+              p.y);
+    if (!down && b == Qt::RightButton) {
+        TPoint sp(global.x(), global.y());
+        target->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c->Handle()),
+                        PackPoint(sp.x, sp.y));
+    }
+    return custom;
+}
+
+bool PeerBridge::Events::Wheel(TWinControl* c, QEvent* e, bool custom) {
+    auto* we = static_cast<QWheelEvent*>(e);
+    SyncModifiers(we->modifiers());
+    QPoint d = we->angleDelta();
+    int delta = d.y() != 0 ? d.y() : d.x();
+    if (delta == 0)
+        return custom;
+    QPoint g = we->globalPosition().toPoint();
+    WPARAM keys = KeysOf(we->buttons(), we->modifiers());
+    TMessage m{static_cast<UINT>(d.y() != 0 ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL),
+               static_cast<WPARAM>(
+                   MAKELONG(static_cast<WORD>(keys), static_cast<WORD>(static_cast<SHORT>(delta)))),
+               PackPoint(g.x(), g.y()), 0};
+    c->WindowProc(m);
+    if (m.Result)
+        return true;
+    e->ignore(); // unhandled: the parent gets it
+    return false;
+}
+
+bool PeerBridge::Events::Key(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    int vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
+    bool down = e->type() == QEvent::KeyPress;
+    bool alt = ke->modifiers() & Qt::AltModifier;
+    // A key an inner peer left unhandled climbs to its parents: the hook and the
+    // shortcuts see it once, at the first peer.
+    const bool first = FirstPeerToSee(w);
+    // The modifiers first: a modifier key's own event then sets its key as it goes.
+    SyncModifiers(ke->modifiers());
+    if (vk && first)
+        vcl::msgq::SetKeyDown(vk, down);
+    LPARAM l = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0) | (down ? 0 : (3u << 30));
+    UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    // The application's message hook comes first, as for a message taken off the queue.
+    if (vk && first) {
+        MSG hooked{c->Handle(), msg, static_cast<WPARAM>(vk), l, GetTickCount(), {}};
+        if (vcl::msgq::PreTranslateInput(hooked))
+            return true;
+    }
+    // Then the form's menus and action lists, the main form's and the data modules'.
+    if (down && vk && first && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
+        TShiftState shift;
+        if (ke->modifiers() & Qt::ShiftModifier)
+            shift << ssShift;
+        if (ke->modifiers() & Qt::ControlModifier)
+            shift << ssCtrl;
+        if (alt)
+            shift << ssAlt;
+        const TShortCut sc = ShortCut(static_cast<WORD>(vk), shift);
+        TForm* form = GetParentForm(c);
+        if (form && vcl::DispatchShortCut(form, sc))
+            return true;
+        if (Application->IsShortCut(sc, form))
+            return true;
+    }
+    if (vk) {
+        TMessage m{msg, static_cast<WPARAM>(vk), l, 0};
+        c->WindowProc(m);
+        if (m.WParam == 0)
+            return true; // a handler ate the key
+    }
+    if (down && !ke->text().isEmpty() && !(ke->modifiers() & Qt::ControlModifier)) {
+        std::u16string t = ke->text().toStdU16String();
+        bool eaten = false;
+        for (char16_t ch : t) {
+            if (ch < 0x20 && ch != 8 && ch != 9 && ch != 13 && ch != 27)
+                continue;
+            MSG hooked{c->Handle(), WM_CHAR, ch, l, GetTickCount(), {}};
+            if (first && vcl::msgq::PreTranslateInput(hooked)) {
+                eaten = true;
+                continue;
+            }
+            TMessage m{WM_CHAR, ch, l, 0};
+            c->WindowProc(m);
+            if (m.WParam == 0)
+                eaten = true;
+        }
+        if (eaten)
+            return true;
+    }
+    return custom;
+}
+
+bool PeerBridge::Events::Focus(TWinControl* c, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) {
+        c->Perform(WM_SETFOCUS);
+        c->Perform(CM_ENTER);
+    } else {
+        c->Perform(WM_KILLFOCUS);
+        c->Perform(CM_EXIT);
+    }
+    return false;
+}
+
+bool PeerBridge::Events::EnterLeave(TWinControl* c, QEvent* e) {
+    if (e->type() == QEvent::Enter) {
+        c->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(c));
+    } else {
+        SetHover(nullptr);
+        c->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(c));
+        c->Perform(WM_MOUSELEAVE);
+    }
+    return false;
+}
+
+bool PeerBridge::Events::Resize(TWinControl* c, QWidget* w, QEvent* e) {
+    auto* re = static_cast<QResizeEvent*>(e);
+    if (re->size().width() != c->width_ || re->size().height() != c->height_) {
+        // The window system resized us (a user drag, a maximise).
+        QSize size = re->size();
+        if (w->isWindow() && !w->isMinimized() && !w->isMaximized()) {
+            // A hook may still change the size a user's drag proposes (snapping windows).
+            const QRect g = w->geometry();
+            RECT r{};
+            r.left = g.left(), r.top = g.top();
+            r.right = g.left() + size.width(), r.bottom = g.top() + size.height();
+            const RECT proposed = r;
+            c->Perform(WM_SIZING, kSizingBottomRight, reinterpret_cast<LPARAM>(&r));
+            if (r.left != proposed.left || r.top != proposed.top || r.right != proposed.right ||
+                r.bottom != proposed.bottom) {
+                size = QSize(r.right - r.left, r.bottom - r.top);
+                w->setGeometry(QRect(r.left, r.top, size.width(), size.height()));
+            }
+        }
+        c->width_ = size.width();
+        c->height_ = size.height();
+        c->Realign();
+        WINDOWPOS pos{c->Handle(), nullptr, c->left_, c->top_, c->width_, c->height_, SWP_NOMOVE};
+        c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+        WPARAM kind = w->isMinimized()   ? SIZE_MINIMIZED
+                      : w->isMaximized() ? SIZE_MAXIMIZED
+                                         : SIZE_RESTORED;
+        c->Perform(WM_SIZE, kind, PackPoint(c->width_, c->height_));
+        if (w->isWindow())
+            SizeMoved(c);
+    }
+    return false;
+}
+
+bool PeerBridge::Events::Move(TWinControl* c, QWidget* w) {
+    if (!w->isWindow())
+        return false;
+    QPoint p = w->geometry().topLeft();
+    if (p.x() != c->left_ || p.y() != c->top_) {
+        // The window system moved us (a user's drag, the window manager): a hook may still
+        // change the place, as it may for a move the program makes (snapping windows).
+        WINDOWPOS asked{
+            c->Handle(), nullptr, p.x(), p.y(), c->width_, c->height_, SWP_NOSIZE | SWP_NOZORDER};
+        c->Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&asked));
+        if (asked.x != p.x() || asked.y != p.y()) {
+            p = QPoint(asked.x, asked.y);
+            w->setGeometry(QRect(p, w->geometry().size()));
+        }
+        c->left_ = p.x();
+        c->top_ = p.y();
+        WINDOWPOS pos{c->Handle(), nullptr, c->left_, c->top_, c->width_, c->height_, SWP_NOSIZE};
+        c->Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+        c->Perform(WM_MOVE, 0, PackPoint(p.x(), p.y()));
+        SizeMoved(c);
+    }
+    return false;
+}
+
+bool PeerBridge::Events::ShowHide(TWinControl* c, QEvent* e) {
+    if (!e->spontaneous())
+        c->Perform(WM_SHOWWINDOW, e->type() == QEvent::Show ? TRUE : FALSE, 0);
+    return false;
+}
+
+bool PeerBridge::Events::Activation(TWinControl* c, QWidget* w, QEvent* e) {
+    if (w->isWindow()) {
+        bool active = e->type() == QEvent::WindowActivate;
+        c->Perform(WM_NCACTIVATE, active);
+        c->Perform(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE);
+    }
+    return false;
+}
+
+bool PeerBridge::Events::DragEnter(QEvent* e) {
+    auto* de = static_cast<QDragEnterEvent*>(e);
+    if (de->mimeData()->hasUrls()) {
+        de->acceptProposedAction();
+        return true;
+    }
+    return false;
+}
+
+bool PeerBridge::Events::Drop(TWinControl* c, QEvent* e) {
+    auto* de = static_cast<QDropEvent*>(e);
+    if (!de->mimeData()->hasUrls())
+        return false;
+    auto* drop = new DropData;
+    for (const QUrl& u : de->mimeData()->urls())
+        if (u.isLocalFile())
+            drop->files.push_back(u.toLocalFile().toStdString());
+    QPoint p = de->position().toPoint();
+    drop->point = TPoint(p.x(), p.y());
+    de->acceptProposedAction();
+    if (drop->files.empty()) {
+        delete drop;
+        return true;
+    }
+    // Posted on the system this comes from: the application's hook sees it first.
+    MSG hooked{c->Handle(), WM_DROPFILES,   reinterpret_cast<WPARAM>(drop),
+               0,           GetTickCount(), drop->point};
+    if (vcl::msgq::PreTranslateInput(hooked))
+        return true;
+    // The receiver calls DragFinish; a window that ignores the message leaks nothing.
+    TMessage m{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
+    c->WindowProc(m);
+    return true;
+}
+
+bool PeerBridge::Events::ToolTip(TWinControl* c, QWidget* w, QEvent* e) {
+    auto* he = static_cast<QHelpEvent*>(e);
+    TPoint p(he->pos().x() - c->ClientOffset().x, he->pos().y() - c->ClientOffset().y);
+    TControl* target = c;
+    if (TControl* child = c->ControlAtPos(p, true); child && !dynamic_cast<TWinControl*>(child))
+        target = child;
+    if (target != c)
+        p = TPoint(p.x - target->Left(), p.y - target->Top());
+    if (!vcl::HintAllowed(target)) {
+        QToolTip::hideText();
+        e->ignore();
+    } else if (!vcl::ShowControlHint(target, p, TPoint(he->globalPos().x(), he->globalPos().y()),
+                                     w)) {
+        e->ignore();
+    }
+    return true;
+}
+
+bool PeerBridge::Events::WindowState(TWinControl* c, QWidget* w, QEvent* e) {
+    // Minimised, maximised or restored by the window manager.
+    if (!w->isWindow() || !e->spontaneous())
+        return false;
+    const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+    const Qt::WindowStates now = w->windowState();
+    WPARAM cmd = 0;
+    if ((now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized))
+        cmd = SC_MINIMIZE;
+    else if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized))
+        cmd = SC_MAXIMIZE;
+    else if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+             (old & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        cmd = SC_RESTORE;
+    if (cmd)
+        c->Perform(WM_SYSCOMMAND, cmd, 0);
+    return false;
+}
+
+bool PeerBridge::Events::Close(TWinControl* c, QEvent* e) {
+    if (c->PeerCloseRequested()) {
+        e->ignore();
+        return true;
+    }
+    return false;
 }
 
 // TCustomControl

@@ -26,6 +26,10 @@ struct PeerBridge {
     // The window system moved or resized a top-level window: WM_ENTERSIZEMOVE now,
     // WM_EXITSIZEMOVE once it has kept still for a moment (Forms.cpp).
     static void SizeMoved(TWinControl* c);
+
+private:
+    // Event's handlers, one per family of events (Controls.cpp).
+    struct Events;
 };
 
 // `Custom` peers are painted entirely by the control; standard ones by Qt, with the graphic
