@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,12 +80,17 @@ void TKivAnimateButtons::SetAnimationType(TKivTypeAnimation Value) {
     UpdateButtons();
 }
 
+unsigned TKivAnimateButtons::AnimationInterval() const {
+    // A timer of interval 0 never fires: a short animation ticks every millisecond instead.
+    return static_cast<unsigned>(std::max(1, AnimationTime / FAnimationStep));
+}
+
 void TKivAnimateButtons::SetAnimationStep(int Value) {
     if (Value < 1)
         return;
     FAnimationStep = Value;
     if (FAnimationTimer)
-        FAnimationTimer->SetInterval(static_cast<unsigned>(AnimationTime / FAnimationStep));
+        FAnimationTimer->SetInterval(AnimationInterval());
     FStep = 1.0 / FAnimationStep;
 }
 
@@ -269,9 +275,10 @@ void TKivAnimateButtons::MouseMove(TShiftState Shift, int X, int Y) {
         return;
     if (!FAnimationTimer) {
         FAnimationTimer = new TTimer(this);
-        FAnimationTimer->SetInterval(static_cast<unsigned>(AnimationTime / FAnimationStep));
         FAnimationTimer->OnTimer = [this](TObject*) { UpdateButtons(); };
     }
+    // AnimationTime is a plain field: it may have changed since the timer was made.
+    FAnimationTimer->SetInterval(AnimationInterval());
     Application->CancelHint();
     FHintTimer->SetEnabled(false);
     if (TKivAnimateButton* hot = GetButton(FHotIndex)) {

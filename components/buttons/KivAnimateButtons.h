@@ -54,6 +54,8 @@ public:
     void SetSelectImage(TCustomImageList* Value) { SetList(FSelectImage, Value); }
     int AnimationTime = 500;
     int AnimationStep() const { return FAnimationStep; }
+    // The timer's interval: AnimationTime / AnimationStep ms, at least 1.
+    unsigned AnimationInterval() const;
     // Values below 1 are refused: the step divides the animation time.
     void SetAnimationStep(int Value);
     int BtnInterval() const { return FBtnInterval; }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -529,7 +530,9 @@ void TKivMagneticManager::Move(TKivMagnetic* m) {
     Stick(m, group);
     FMoving = m;
     for (TKivMagnetic* q : group) {
-        if (q == m || !q->Control())
+        // A handler of a form moved before may have closed this one: it left the members.
+        if (q == m || std::find(FMembers.begin(), FMembers.end(), q) == FMembers.end() ||
+            !q->Control())
             continue;
         const TRect r = WindowSystem().WindowRect(q->Window());
         q->Control()->SetBounds(r.left + dx, r.top + dy, r.Width(), r.Height());

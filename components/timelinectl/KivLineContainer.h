@@ -223,6 +223,9 @@ public:
     std::unique_ptr<TKivMarkers3> Markers;
     TspSkinScrollBar* VertScrollBar = nullptr;
     std::function<void()> OnScrollBarUpdate;
+    // The pixel of ruler marker m for its full-height line, -1 when it is not drawn; the
+    // timeline binds its services' MarkerLinePixel here.
+    std::function<double(int m)> MarkerLinePixel;
     std::function<void(TObject* Sender, int width)> OnHeadWidthChange;
 
     int Mode = 0;
@@ -302,6 +305,7 @@ private:
     void WMChar(TMessage& m);
     TObject* Sender() const { return Param->sender; }
     double Query(int selector, double v) const;
+    double MarkerLinePixelOf(int m) const;
     void RenameGroup();
     TRect RectForNewLine(int index, TKivBaseLine3* item) const;
     void SetLineProperty(TKivLine3* line);

@@ -11,6 +11,14 @@ TColor TKivLineContainer3::ColorOf(int selector, int index, TColor fallback) con
     return ColorToRGB(Param->GetParentColor ? Param->GetParentColor(selector, index) : fallback);
 }
 
+double TKivLineContainer3::MarkerLinePixelOf(int m) const {
+    if (MarkerLinePixel)
+        return MarkerLinePixel(m);
+    // Without the timeline's own answer: the marker's time (selector 13), then its pixel.
+    const double v = Query(13, m);
+    return v < 0 ? -1 : Query(4, v);
+}
+
 void TKivLineContainer3::DrawMarkLine(TCanvas* c, int x, TColor colour, int dash) {
     c->Brush()->SetColor(colour);
     DrawDotVertLineRect(c, x, 0, Height(), dash);
@@ -79,7 +87,7 @@ void TKivLineContainer3::RedrawContainer(bool full) {
             const int m = i - 10;
             if (Query(16, m) == 0)
                 continue;
-            const int px = kivtl::Trunc(Query(3, i));
+            const int px = kivtl::Trunc(MarkerLinePixelOf(m));
             if (px >= 0)
                 DrawMarkLine(fc, HW + px, ColorOf(4, m, clGreen), kivtl::Trunc(Query(3, -i)));
         }

@@ -65,6 +65,7 @@ TKivTimeLine3::~TKivTimeLine3() {
         FContainer->Markers->SetOnChange(nullptr);
         FContainer->OnHeadWidthChange = nullptr;
         FContainer->OnScrollBarUpdate = nullptr;
+        FContainer->MarkerLinePixel = nullptr;
         FContainer->VertScrollBar = nullptr;
         FContainer->Param->sender = FContainer;
         FContainer->Param->GetParentParametr = nullptr;
@@ -86,6 +87,7 @@ void TKivTimeLine3::CreateContainer() {
         return FServices.GetParentColor(s, i);
     };
     FContainer->Param->sender = this;
+    FContainer->MarkerLinePixel = [this](int m) { return FServices.MarkerLinePixel(m); };
     FContainer->OnHeadWidthChange = [this](TObject*, int) {
         IsHeadChange();
         if (OnHeadChange)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QTemporaryDir>
+#include <fstream>
+
 namespace {
 
 class ActionButton : public ::testing::Test {
@@ -148,6 +152,59 @@ TEST_F(ActionButton, SpeedAndDelayAreClampedAndAHoldRepeatsAfterTheDelay) {
     EXPECT_EQ(strip_->ScrollValue(), 2);
     right->OnMouseUp(right, mbLeft, {}, 1, 1);
     EXPECT_FALSE(strip_->RepeatTimer()->Enabled());
+}
+
+// One picture in three bands, one per piece: first red, middle green, last blue.
+TEST_F(ActionButton, PiecesPaintInOrderWithTheLeftNeighbourOnTopAndScrollButtonsOverThem) {
+    QTemporaryDir dir;
+    QImage pic(150, 30, QImage::Format_RGB32);
+    QPainter p(&pic);
+    p.fillRect(0, 0, 50, 30, QColor(200, 0, 0));
+    p.fillRect(50, 0, 50, 30, QColor(0, 200, 0));
+    p.fillRect(100, 0, 50, 30, QColor(0, 0, 200));
+    p.end();
+    pic.save(dir.filePath("pic.png"));
+    std::ofstream(dir.filePath("skin.ini").toStdString())
+        << "[PICTURES]\ncount=1\n0=pic.png\n"
+           "[SKINCONTROLS]\ncount=3\n0=ActionLine_first:button\n1=ActionLine_mid:button\n"
+           "2=ActionLine_last:button\n"
+           "[ActionLine_first]\npictureindex=0\nskinrect=0,0,50,30\n"
+           "[ActionLine_mid]\npictureindex=0\nskinrect=50,0,100,30\nlefttoppoint=4,0\n"
+           "righttoppoint=46,0\nleftbottompoint=4,30\nrightbottompoint=46,30\n"
+           "[ActionLine_last]\npictureindex=0\nskinrect=100,0,150,30\nlefttoppoint=6,0\n"
+           "righttoppoint=44,0\nleftbottompoint=6,30\nrightbottompoint=44,30\n";
+    skin_ = new TspSkinData(nullptr);
+    skin_->LoadFromFolder(dir.path().toStdString());
+    strip_->SetSkinData(skin_);
+    form_->Show();
+    Add(3);
+    ASSERT_EQ(Lefts(), (std::vector<int>{0, 46, 90}));
+    const QRgb red = qRgb(200, 0, 0) & 0xFFFFFF, green = qRgb(0, 200, 0) & 0xFFFFFF,
+               blue = qRgb(0, 0, 200) & 0xFFFFFF;
+    QImage shot = Render(strip_);
+    EXPECT_EQ(At(shot, 20, 15), red);
+    EXPECT_EQ(At(shot, 48, 15), red); // the first covers the middle's overlap
+    EXPECT_EQ(At(shot, 52, 15), green);
+    EXPECT_EQ(At(shot, 93, 15), green); // the middle covers the last's
+    EXPECT_EQ(At(shot, 97, 15), blue);
+    EXPECT_EQ(At(shot, 139, 15), blue);
+    for (QRgb c : {red, green, blue})
+        EXPECT_NE(At(shot, 160, 15), c); // the panel beyond the row
+
+    // Six pieces: the row scrolls and the scroll buttons lie over its ends.
+    Add(3);
+    ASSERT_TRUE(strip_->LeftScrollButton()->Visible());
+    strip_->SetScrollValue(20);
+    shot = Render(strip_);
+    for (QRgb c : {red, green, blue}) {
+        EXPECT_NE(At(shot, 7, 15), c);
+        EXPECT_NE(At(shot, 192, 15), c);
+    }
+    // The row moved left by 20 under the left scroll button.
+    EXPECT_EQ(strip_->Button(0)->Left(), -20);
+    EXPECT_EQ(At(shot, 20, 15), red);
+    EXPECT_EQ(At(shot, 28, 15), red);
+    EXPECT_EQ(At(shot, 32, 15), green);
 }
 
 } // namespace

@@ -125,4 +125,28 @@ TEST_F(AnimateButtons, ANonPositiveStepIsRefused) {
     EXPECT_DOUBLE_EQ(buttons_->Step(), 0.1);
 }
 
+TEST_F(AnimateButtons, TheTimerIntervalIsAtLeastOneMillisecond) {
+    struct Case {
+        int time, step;
+        unsigned interval;
+    };
+    for (const Case c :
+         {Case{500, 20, 25}, Case{40, 20, 2}, Case{19, 20, 1}, Case{0, 5, 1}, Case{-40, 20, 1}}) {
+        buttons_->AnimationTime = c.time;
+        buttons_->SetAnimationStep(c.step);
+        EXPECT_EQ(buttons_->AnimationInterval(), c.interval) << c.time << "/" << c.step;
+    }
+    // The interval is taken again when the pointer arrives, after AnimationTime changed.
+    buttons_->AnimationTime = 500;
+    Move(Y(0));
+    ASSERT_NE(buttons_->AnimationTimer(), nullptr);
+    EXPECT_EQ(buttons_->AnimationTimer()->Interval(), 25u);
+    buttons_->AnimationTime = 10; // 10 / 20 would be a timer that never fires
+    Move(Y(1));
+    EXPECT_EQ(buttons_->AnimationTimer()->Interval(), 1u);
+    // And the real timer runs the growth to its end.
+    form_->Show();
+    EXPECT_TRUE(PumpUntil([&] { return buttons_->GetButton(1)->State == asFull; }));
+}
+
 } // namespace

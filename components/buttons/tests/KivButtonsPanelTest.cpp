@@ -154,4 +154,49 @@ TEST_F(ButtonsPanel, DraggingPastFivePixelsSwapsActionsAndPicturesAcrossPanels) 
     EXPECT_FALSE(vcl::drag::MoveTo(target->ClientToScreen(TPoint(20, 20))));
 }
 
+TEST_F(ButtonsPanel, EachButtonShowsItsPictureAndTheChosenOneLooksDown) {
+    auto* images = new TspPngImageList(form_);
+    images->SetWidth(24);
+    images->SetHeight(24);
+    const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200)};
+    for (QRgb c : colours) {
+        QImage img(24, 24, QImage::Format_ARGB32);
+        img.fill(c);
+        images->AddImage(img);
+    }
+    a_->SetImageList(images);
+    for (int i = 0; i < 3; ++i)
+        Add(a_, i, i);
+    form_->Show();
+    // The picture sits in the middle of its 56 x 54 button; buttons start at 4 and 62.
+    auto glyph = [](int i) { return TPoint(4 + (i % 3) * 58 + 28, 4 + 27); };
+    QImage shot = Render(a_);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(At(shot, glyph(i).x, glyph(i).y), colours[i] & 0xFFFFFF) << i;
+    for (QRgb c : colours)
+        EXPECT_NE(At(shot, 61, 31), c & 0xFFFFFF); // the margin between two buttons
+
+    // A changed item repaints its button with the other picture.
+    a_->Items()->Item(0)->SetImageIndex(2);
+    shot = Render(a_);
+    EXPECT_EQ(At(shot, glyph(0).x, glyph(0).y), colours[2] & 0xFFFFFF);
+
+    // Group style: the chosen button's face is drawn down, the others up. Button 0 is left out:
+    // it can show the hover face when the offscreen pointer lands on it.
+    a_->SetGroupStyle(true);
+    auto face = [&](const QImage& img, int i) { return At(img, 4 + i * 58 + 2, 4 + 2); };
+    shot = Render(a_);
+    const QRgb up = face(shot, 1);
+    EXPECT_EQ(face(shot, 2), up);
+    a_->SetItemIndex(1);
+    shot = Render(a_);
+    const QRgb down = face(shot, 1);
+    EXPECT_NE(down, up);
+    EXPECT_EQ(face(shot, 2), up);
+    a_->SetItemIndex(2);
+    shot = Render(a_);
+    EXPECT_EQ(face(shot, 1), up);
+    EXPECT_EQ(face(shot, 2), down);
+}
+
 } // namespace

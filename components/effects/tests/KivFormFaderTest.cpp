@@ -20,6 +20,18 @@ protected:
         fader_ = new TKivFormFader(form_);
     }
     void TearDown() override { delete form_; }
+    // Lets the real fade timer tick until `ticks` alpha changes were seen.
+    bool TickFor(int ticks) {
+        int seen = 0, last = fader_->FadeForm->AlphaBlendValue();
+        return PumpUntil([&] {
+            const int now = fader_->FadeForm ? fader_->FadeForm->AlphaBlendValue() : last;
+            if (now != last) {
+                ++seen;
+                last = now;
+            }
+            return seen >= ticks;
+        });
+    }
 
     // Runs the fade timer's ticks until it stops; answers the alpha after each tick.
     std::vector<int> Run(int limit = 100) {
@@ -137,6 +149,53 @@ TEST_F(FormFader, TextureAndSnapshotPictures) {
     ASSERT_EQ(blur.size(), QSize(240, 120));
     // Each in-place pass settles a flat field at 4/5 of it (x = (3x + 4v) / 8); then 70 %.
     EXPECT_NEAR(qRed(blur.pixel(120, 60)), 255 * 0.8 * 0.8 * 0.7, 3);
+}
+
+TEST_F(FormFader, AFormDestroyedWhileItFadesInOrOutTakesTheFaderAlong) {
+    for (bool fadingIn : {true, false}) {
+        SCOPED_TRACE(fadingIn ? "fading in" : "fading out");
+        if (!form_)
+            SetUp();
+        form_->Show();
+        fader_->SetOwner(panel_);
+        fader_->Show();
+        if (!fadingIn) {
+            Run();
+            fader_->Hide();
+        }
+        ASSERT_TRUE(TickFor(2)); // the real timer is running
+        ASSERT_TRUE(fader_->FadeTimer->Enabled());
+        delete form_; // owns the fader, its timer, the veil and the panel
+        form_ = nullptr;
+        PumpUntil([] { return false; }, 100); // ticks that were due find nothing
+    }
+}
+
+TEST_F(FormFader, TheControlOrTheFaderGoingMidFadeLeavesTheFormWorking) {
+    form_->Show();
+    fader_->SetOwner(panel_);
+    fader_->Show();
+    ASSERT_TRUE(TickFor(2));
+    delete panel_; // the veiled control goes: the fade stops where it is
+    panel_ = nullptr;
+    EXPECT_EQ(fader_->Owner(), nullptr);
+    EXPECT_FALSE(fader_->FadeTimer->Enabled());
+    PumpUntil([] { return false; }, 60);
+    form_->SetBounds(60, 60, 420, 320); // the form's hooks still find a live fader
+
+    auto* other = new TPanel(form_);
+    other->SetParent(form_);
+    other->SetBounds(10, 10, 100, 100);
+    other->SetColor(clWhite);
+    fader_->SetOwner(other);
+    fader_->Show();
+    ASSERT_TRUE(TickFor(2));
+    delete fader_; // the fader goes while its veil is half drawn
+    fader_ = nullptr;
+    PumpUntil([] { return false; }, 60);
+    other->SetBounds(20, 20, 120, 120); // the form and control lost their observers
+    form_->SetBounds(70, 70, 400, 300);
+    EXPECT_EQ(At(Grab(form_->Peer()), 80, 80), Rgb(clWhite)); // no veil left over it
 }
 
 TEST(FormFaderBlur, RunsOverRowEndsAndDarkens) {

@@ -244,4 +244,51 @@ TEST_F(MagneticForms, AManagerThatGoesFirstIsForgotten) {
     EXPECT_EQ(At(a), TRect(400, 400, 600, 600));
 }
 
+TEST_F(MagneticForms, AFormDestroyedWhileTheWindowSystemMovesItIsForgotten) {
+    TKivMagnetic* a = Window(200, 200, 300, 200);
+    TKivMagnetic* b = Window(900, 600, 200, 150);
+    QWidget* peer = b->Control()->Peer();
+    peer->setGeometry(QRect(514, 210, 200, 150));
+    // Snapped, with the end of the move (after a quiet spell) still to come.
+    ASSERT_TRUE(PumpUntil([&] { return b->Control()->Left() != 900; }));
+    delete forms_.back();
+    forms_.pop_back();
+    EXPECT_EQ(manager_->Members(), std::vector<TKivMagnetic*>{a});
+    EXPECT_TRUE(manager_->StuckPairs().empty());
+    PumpUntil([] { return false; }, 400); // the end of the move finds no window
+    EXPECT_EQ(manager_->Moving(), nullptr);
+    Drag(a, 814, 610); // where b was: nothing to snap to
+    EXPECT_EQ(At(a), TRect(814, 610, 1114, 810));
+}
+
+TEST_F(MagneticForms, AFormDestroyedWhileItsChainIsDraggedIsSkipped) {
+    TKivMagnetic* a = Window(100, 100, 200, 200, true);
+    TKivMagnetic* b = Window(300, 100, 200, 200, true);
+    TKivMagnetic* c = Window(500, 100, 200, 200, true);
+    TKivMagnetic* d = Window(700, 100, 200, 200, true);
+    for (TKivMagnetic* m : {b, c, d})
+        manager_->ExitSizeMove(m);
+    ASSERT_TRUE(manager_->IsStuck(d, c));
+    // Whichever of b, c and d moves first closes the other two (as a handler on a form might).
+    for (TKivMagnetic* m : {b, c, d}) {
+        TWinControl* control = m->Control();
+        TWndMethod inner = control->WindowProc;
+        control->WindowProc = [this, control, inner](TMessage& msg) {
+            inner(msg);
+            if (msg.Msg != WM_MOVE || forms_.size() != 4)
+                return;
+            for (TForm* f : std::vector<TForm*>(forms_.begin() + 1, forms_.end()))
+                if (f != control) {
+                    std::erase(forms_, f);
+                    delete f;
+                }
+        };
+    }
+    Drag(a, 150, 400);
+    ASSERT_EQ(forms_.size(), 2u); // a and the one that moved
+    EXPECT_EQ(At(a), TRect(150, 400, 350, 600));
+    EXPECT_EQ(manager_->Members().size(), 2u);
+    EXPECT_EQ(manager_->Moving(), nullptr);
+}
+
 } // namespace

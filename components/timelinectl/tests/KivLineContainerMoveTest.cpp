@@ -282,6 +282,35 @@ TEST_F(MoveTest, PaintedLinesAndPlayPositionLine) {
     EXPECT_TRUE(Near(shot.pixel(381, 30), Rgb(clBlue)));
 }
 
+TEST_F(MoveTest, RulerMarkerLinesComeFromTheBoundPixelOrTheMarkersTime) {
+    c->Param->GetParentColor = [](int selector, int) -> TColor {
+        return selector == 6 ? clWhite : selector == 4 ? clRed : clBlack;
+    };
+    ruler.markers = {200, 600};
+    auto base = c->Param->GetParentParametr;
+    c->Param->GetParentParametr = [&, base](int s, double v) -> double {
+        if (s == 3 && v == -5.0)
+            return 1; // the ruler is visible
+        if (s == 16)
+            return 1; // every marker is drawn across the lines
+        return base(s, v);
+    };
+    form->Show();
+    // Nothing bound: the marker's time (selector 13) through selector 4, here one to one.
+    c->RedrawLines(true);
+    QImage shot = c->Peer()->grab().toImage();
+    EXPECT_TRUE(Near(shot.pixel(81 + 200, 250), Rgb(clRed)));
+    EXPECT_TRUE(Near(shot.pixel(81 + 600, 250), Rgb(clRed)));
+    // Bound (as the timeline binds its services): that answer wins, -1 draws nothing.
+    c->MarkerLinePixel = [](int m) { return m == 0 ? 50.0 : -1.0; };
+    c->RedrawLines(true);
+    shot = c->Peer()->grab().toImage();
+    EXPECT_TRUE(Near(shot.pixel(81 + 50, 250), Rgb(clRed)));
+    EXPECT_FALSE(Near(shot.pixel(81 + 200, 250), Rgb(clRed)));
+    EXPECT_FALSE(Near(shot.pixel(81 + 600, 250), Rgb(clRed)));
+    c->Param->GetParentParametr = base;
+}
+
 } // namespace
 
 namespace {

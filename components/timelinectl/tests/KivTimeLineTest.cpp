@@ -274,6 +274,37 @@ TEST_F(TimeLineTest, PaintFillsOnlyTheCornersNoChildCovers) {
     EXPECT_TRUE(Near(shot.pixel(795, 5), face));
 }
 
+TEST_F(TimeLineTest, RulerMarkersDrawFullHeightLinesAtTheirOwnTimes) {
+    TKivScaleSlider3* s = AttachScale();
+    t->AddLine(nullptr);
+    // Selector 3 with 10 answers MaxCursorPos, a position: a pixel 300 if misread as one.
+    s->SetMaxCursorPos(300);
+    s->SetSelectPos(8900); // keep the play-position line (same green) out of the way
+    TKivMarkers3* markers = s->Markers();
+    markers->AddMarker(1800)->SetFullDraw(true);
+    markers->AddMarker(6300)->SetFullDraw(true);
+    markers->AddMarker(4500); // no full-height line
+    form->Show();
+    const int hw = t->Container()->GetLineHeaderWidth();
+    auto column = [&](double time) { return hw + static_cast<int>(t->GetParentParametr(4, time)); };
+    const QRgb line = Rgb(t->GetParentColor(4, 0));
+    ASSERT_EQ(line, Rgb(t->GetParentColor(4, 1)));
+    QImage shot = t->Container()->Peer()->grab().toImage();
+    for (int y : {20, 200}) { // across the line and below it
+        EXPECT_TRUE(Near(shot.pixel(column(1800), y), line)) << y;
+        EXPECT_TRUE(Near(shot.pixel(column(6300), y), line)) << y;
+        EXPECT_FALSE(Near(shot.pixel(column(4500), y), line)) << y;
+        EXPECT_FALSE(Near(shot.pixel(hw + 300, y), line)) << y;
+    }
+    EXPECT_FALSE(Near(shot.pixel(column(1800) + 2, 200), line));
+    // A hidden marker loses its line; the other keeps its own.
+    markers->GetMarker(0)->SetVisible(false);
+    t->Container()->RedrawLines(true);
+    shot = t->Container()->Peer()->grab().toImage();
+    EXPECT_FALSE(Near(shot.pixel(column(1800), 200), line));
+    EXPECT_TRUE(Near(shot.pixel(column(6300), 200), line));
+}
+
 TEST_F(TimeLineTest, PointQueriesTakeTheTimelinesCoordinates) {
     AttachScale(); // the container starts at y 30
     TKivLine3* line = t->AddLine(nullptr);
