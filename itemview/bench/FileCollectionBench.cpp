@@ -34,6 +34,9 @@ static void BM_ListTenThousandFilesToFirstPage(benchmark::State& state) {
         auto* files = new UcpFileCollection(nullptr);
         container->SetCollection(files);
         files->SetDirectory(dir.string());
+        // The entries come in while the loop runs.
+        while (files->Listing())
+            Application->ProcessMessages();
         container->RenderCache();
         benchmark::DoNotOptimize(files->GetCount());
         container->SetCollection(nullptr);
