@@ -91,7 +91,7 @@ public:
     // Whether the last finished listing could read its folder.
     bool LastListingRead() const { return lastRead_; }
     // Entries handed over per turn of the message loop.
-    size_t BatchSize = 256;
+    size_t BatchSize = 128;
 
     IShellFolder* DesktopFolder() const { return desktop_; }
     IShellFolder* CurrentFolder() const { return current_; }
