@@ -15,6 +15,7 @@ target_sources(folioport_itemview PRIVATE
 if(FOLIOPORT_TESTS)
   folioport_test(itemview_view_tests SOURCES
       tests/WrappedLineViewTest.cpp
+      tests/ViewTimersTest.cpp
       tests/ListCollectionTest.cpp
       tests/ContainerTest.cpp
       tests/GroupsTest.cpp

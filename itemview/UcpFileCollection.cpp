@@ -1,9 +1,13 @@
 #include "itemview/UcpFileCollection.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "components/KivShellFolder.h"
 #include "itemview/UcpContainer.h"
@@ -241,7 +245,18 @@ void UcpFileItem::RefreshItemInfo() {
         desktop = fc->DesktopFolder();
     else
         SHGetDesktopFolder(&desktop);
-    Attributes(desktop, pidl_, SFGAO_FILESYSTEM, &available_);
+    const ULONG a =
+        Attributes(desktop, pidl_, SFGAO_FILESYSTEM | SFGAO_LINK | SFGAO_FOLDER, &available_);
+    if (available_) {
+        // The entry itself exists; a link must also lead somewhere (not into a loop), and a
+        // folder must be one that can be opened.
+        const std::string path = GetFileName(true);
+        struct stat st;
+        if ((a & SFGAO_LINK) && stat(path.c_str(), &st) != 0)
+            available_ = false;
+        else if ((a & SFGAO_FOLDER) && access(path.c_str(), R_OK | X_OK) != 0)
+            available_ = false;
+    }
     iconIndex_ = available_ ? KIVUTILS::ImageIndex(pidl_, false, false) : -1;
     std::string caption = GetFileName(false);
     if (fc && fc->CaptionContent() == cckFullPath) {
@@ -400,6 +415,14 @@ UcpFileCollection::UcpFileCollection(TComponent* AOwner)
       processor_(std::make_unique<UcpTaskProcessor>()) {
     AllowItemsDestroying = true;
     controller_->OnAddFile = [this](UcpFileController* s, ITEMIDLIST* p) { AddFile(s, p); };
+    // One update per batch: the views lay out once for each.
+    controller_->OnAddFiles = [this](UcpFileController* s, std::vector<ITEMIDLIST*>& batch) {
+        BeginUpdate();
+        for (ITEMIDLIST*& p : batch)
+            AddFile(s, std::exchange(p, nullptr));
+        EndUpdate();
+    };
+    controller_->OnListingDone = [this](UcpFileController* s, bool read) { ListingDone(s, read); };
     controller_->OnFileChange = [this](TObject* s, DWORD a, const std::string& p) {
         ChangeFile(s, a, p);
     };
@@ -486,6 +509,8 @@ void UcpFileCollection::SetUseGdiplusGraphicContainer(bool Value) {
 void UcpFileCollection::SetDirectory(const std::string& Value) {
     if (Value == directory_)
         return;
+    controller_->CancelListing();
+    listing_ = false;
     Clear();
     KIVUTILS::DisposePIDL(currentPidl_);
     currentPidl_ = nullptr;
@@ -515,9 +540,20 @@ void UcpFileCollection::LoadDirectory() {
     for (int i = 0; i < GetContainerCount(); ++i)
         if (UcpContainer* c = ContainerOf(GetContainer(i)); c && c->View())
             c->View()->ResetIdle();
+    listing_ = true;
     controller_->CheckDirectory(currentPidl_);
     EndUpdate();
     processor_->Start();
+}
+
+void UcpFileCollection::ListingDone(UcpFileController*, bool) {
+    listing_ = false;
+    if (OnListingDone)
+        OnListingDone(this);
+}
+
+bool UcpFileCollection::DirectoryRead() const {
+    return currentPidl_ && controller_->LastListingRead();
 }
 
 void UcpFileCollection::Refresh() {

@@ -175,8 +175,15 @@ public:
 
     // ---- the folder
     const std::string& Directory() const { return directory_; }
+    // Clears the items and starts listing the folder: its entries arrive in batches while the
+    // message loop runs, then OnListingDone.
     void SetDirectory(const std::string& Value);
     virtual void Refresh();
+    // True from the start of a listing until its last entry is in.
+    bool Listing() const { return listing_; }
+    // Once listing is done: false when the folder could not be found, opened or read.
+    bool DirectoryRead() const;
+    TNotifyEvent OnListingDone;
     bool CanLevelUp() const;
     void LevelUp();
     const ITEMIDLIST* CurrentPidl() const { return currentPidl_; }
@@ -231,6 +238,7 @@ public:
 
     // ---- the controller's reports (UI thread)
     void AddFile(UcpFileController* Sender, ITEMIDLIST* Pidl);
+    virtual void ListingDone(UcpFileController* Sender, bool Read);
     virtual void ChangeFile(TObject* Sender, DWORD Action, const std::string& Path);
 
 protected:
@@ -257,6 +265,7 @@ private:
     int minThumbWidth_ = 100, minThumbHeight_ = 100;
     UcpCaptionContentKind captionContent_ = cckNameAsInSystem;
     bool useGdiplus_ = false;
+    bool listing_ = false;
     UcpTaskList ownTasks_;
     std::unique_ptr<UcpTaskProcessor> processor_;
 };

@@ -14,7 +14,12 @@
 class UcpTask;
 class UcpSafeNotifier;
 
-enum UcpNotifyKind { unkWorkerStarted = 0, unkTaskComplete = 1, unkWorkerFinished = 2 };
+enum UcpNotifyKind {
+    unkWorkerStarted = 0,
+    unkTaskComplete = 1,
+    unkWorkerFinished = 2,
+    unkTaskProgress = 3
+};
 
 class INotifyReceiver {
 public:

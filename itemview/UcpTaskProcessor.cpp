@@ -100,6 +100,10 @@ void UcpTaskProcessor::Report(int kind, UcpTask* task) {
         notifier_->PostSync(kind, task);
 }
 
+void UcpTaskProcessor::ReportProgress(UcpTask* task) {
+    notifier_->PostAsync(unkTaskProgress, task);
+}
+
 void UcpTaskProcessor::RunLoop() {
     std::lock_guard lock(runLock_);
     running_ = true;
@@ -171,6 +175,10 @@ void UcpTaskProcessor::Notify(int kind, UcpTask* task) {
     case unkWorkerFinished:
         if (OnFinish)
             OnFinish(this);
+        break;
+    case unkTaskProgress:
+        if (OnTaskProgress)
+            OnTaskProgress(this, task);
         break;
     default:
         break;

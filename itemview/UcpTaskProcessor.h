@@ -47,6 +47,9 @@ public:
     virtual void Start();
     // Returns once no worker runs; the task being run is finished first, queued ones stay.
     void Stop();
+    // Any thread: posts a progress notice of the task to OnTaskProgress without waiting. The
+    // task is not referenced: the receiver compares it with tasks it holds, never touches it.
+    void ReportProgress(UcpTask* task);
 
     int Mode() const { return mode_.load(); }
     bool Running() const { return running_.load(); }
@@ -61,6 +64,7 @@ public:
     UcpProcessorEvent OnStart;
     UcpProcessorEvent OnFinish;
     UcpTaskCompleteEvent OnTaskComplete;
+    UcpTaskCompleteEvent OnTaskProgress;
 
 private:
     friend class UcpTaskThread;

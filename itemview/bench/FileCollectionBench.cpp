@@ -1,6 +1,9 @@
-// Listing a folder of 10,000 files into a stack view and painting its first page.
+// Listing a folder of 10,000 files into a stack view and painting its first page: as soon as
+// the first page's rows are in, and after the whole listing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -12,7 +15,10 @@
 
 namespace fs = std::filesystem;
 
-static void BM_ListTenThousandFilesToFirstPage(benchmark::State& state) {
+namespace {
+
+// The listing ends either once the first page's rows are in or once the whole folder is.
+void ListToFirstPaint(benchmark::State& state, bool whole) {
     char tmpl[] = "/tmp/ucpbenchXXXXXX";
     if (!mkdtemp(tmpl)) {
         state.SkipWithError("no temporary folder");
@@ -30,18 +36,43 @@ static void BM_ListTenThousandFilesToFirstPage(benchmark::State& state) {
     auto* painter = new UcpFileItemView(&form);
     container->SetView(view);
     container->SetItemView(painter);
+    const int page = 500 / view->ItemHeight() + 1;
+    double longest = 0;
     for (auto _ : state) {
         auto* files = new UcpFileCollection(nullptr);
         container->SetCollection(files);
         files->SetDirectory(dir.string());
+        // The entries come in while the loop runs; the longest turn is how long the UI
+        // thread was held at once.
+        while (files->Listing() && (whole || files->GetCount() < page)) {
+            const auto start = std::chrono::steady_clock::now();
+            Application->ProcessMessages();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+        }
         container->RenderCache();
         benchmark::DoNotOptimize(files->GetCount());
+        state.PauseTiming();
         container->SetCollection(nullptr);
         delete files;
+        state.ResumeTiming();
     }
+    state.counters["longest_turn_ms"] = longest;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_ListTenThousandFilesToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TenThousandFilesFirstPage(benchmark::State& state) {
+    ListToFirstPaint(state, false);
+}
+void BM_TenThousandFilesWholeListing(benchmark::State& state) {
+    ListToFirstPaint(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_TenThousandFilesFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TenThousandFilesWholeListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,5 +1,5 @@
 // A 5,000-page document's thumbnails in the preview's grid: laying the items out again after
-// a resize, and scrolling one page down with the full repaint that follows.
+// a resize, scrolling one page down with the full repaint that follows, and that repaint alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -99,6 +99,17 @@ void BM_ScrollOnePageAndPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollOnePageAndPaint)->Unit(benchmark::kMicrosecond);
+
+// The paint alone: the same page drawn again from scratch.
+void BM_PaintOnePage(benchmark::State& state) {
+    Grid& g = TheGrid();
+    g.container->VerticalScrollBar()->SetPosition(0);
+    for (auto _ : state) {
+        g.container->InvalidateCache();
+        benchmark::DoNotOptimize(g.container->RenderCache());
+    }
+}
+BENCHMARK(BM_PaintOnePage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "itemview/tests/SkinFixture.h"
 #include "itemview/tests/StackViewFixture.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "itemview/UcpSkinData.h"
@@ -164,6 +165,64 @@ TEST_F(StackFixture, ColumnsLeftInTheCallersHandsOutliveTheList) {
 }
 
 // ---- pixels -----------------------------------------------------------------------------------
+
+// Dark (text) pixels inside a rectangle.
+int Ink(const QImage& img, int l, int t, int r, int b) {
+    int n = 0;
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x)
+            n += qGray(img.pixel(x, y)) < 100;
+    return n;
+}
+
+TEST_F(StackFixture, TheColumnsLayoutPutsEachSubItemInItsColumn) {
+    Fill(4);
+    UcpColumns* cols = Columns({100, 120, 120});
+    view->SetShowColumnHeader(false);
+    cols->GetItem(1)->SetMargin(4);
+    cols->GetItem(2)->SetAlignment(taRightJustify);
+    cols->GetItem(2)->SetMargin(4);
+    auto item = [&](int i) { return static_cast<UcpStandardListItem*>(collection->GetItem(i)); };
+    item(0)->SetSubItems({"WWW", "WWW"});
+    item(1)->SetSubItems({"WWW"}); // nothing for the last column
+    item(3)->SetSubItems({"WWW", "WWW", "no column for this"});
+    painter->SetLayout(lColumns);
+    view->GetSelectedItems()->Select(3);
+    const QImage img = container->RenderCache()->ToImage();
+
+    const TRect r0 = view->GetItemRect(0);
+    ASSERT_EQ(r0.Width(), 340);
+    auto row = [&](int i, int l, int r) {
+        const TRect ri = view->GetItemRect(i); // inside the view's one-pixel outline
+        return Ink(img, l, ri.top + 2, std::min(r, 399), ri.bottom - 1);
+    };
+    // The caption in the first column; sub-item 1 from the left of the second (after its
+    // margin), sub-item 2 against the right of the third.
+    EXPECT_GT(row(0, 0, 100), 0);
+    EXPECT_GT(row(0, 104, 150), 0);
+    EXPECT_EQ(row(0, 100, 104) + row(0, 170, 220), 0);
+    EXPECT_GT(row(0, 290, 336), 0);
+    EXPECT_EQ(row(0, 220, 270) + row(0, 336, 400), 0);
+    // Missing sub-items leave their columns empty; an extra one has nowhere to go.
+    EXPECT_GT(row(1, 104, 150), 0);
+    EXPECT_EQ(row(1, 220, 400), 0);
+    EXPECT_EQ(row(2, 100, 400), 0);
+    EXPECT_EQ(row(3, 340, 400), 0);
+    // The selected row is filled across its columns, with its texts still there.
+    const TRect r3 = view->GetItemRect(3);
+    EXPECT_TRUE(IsRgb(img.pixel(200, r3.top + 1), 0x8F, 0x8F, 0x8F, 2));
+    EXPECT_TRUE(IsRgb(img.pixel(335, r3.top + 1), 0x8F, 0x8F, 0x8F, 2));
+    EXPECT_TRUE(IsRgb(img.pixel(345, r3.top + 1), 127, 127, 127, 2)); // past the row
+    EXPECT_GT(row(3, 104, 150), 0);
+
+    // A hidden column takes its sub-item with it; the next one moves up beside the first.
+    cols->GetItem(1)->SetVisible(false);
+    const QImage hidden = container->RenderCache()->ToImage();
+    const TRect h0 = view->GetItemRect(0);
+    EXPECT_EQ(h0.Width(), 220);
+    EXPECT_EQ(Ink(hidden, 100, h0.top + 2, 170, h0.bottom - 1), 0);
+    EXPECT_GT(Ink(hidden, 170, h0.top + 2, 216, h0.bottom - 1), 0);
+}
 
 TEST_F(StackFixture, ThePlainHeaderIsSilverWithTheNarrowCaptionClipped) {
     Fill(3);

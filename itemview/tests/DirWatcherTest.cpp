@@ -58,7 +58,12 @@ protected:
         ASSERT_NE(pidl, nullptr);
         ctl_->CheckDirectory(pidl);
         KIVUTILS::DisposePIDL(pidl);
+        ASSERT_TRUE(Listed());
         PumpFor(50); // the thread sets up its watch
+    }
+    // The entries come in while the loop runs; the watch starts after the last.
+    bool Listed() {
+        return PumpUntil([&] { return !ctl_->Listing(); }, 10000);
     }
     bool WaitChanges(size_t n) {
         return PumpUntil([&] { return changes_.size() >= n; }, 5000);
@@ -137,6 +142,7 @@ TEST_F(UcpDirWatcher, DesktopIsListedWithTheDesktopFolder) {
     ITEMIDLIST* desktop = ctl_->SpecialFolder(2);
     ASSERT_NE(desktop, nullptr);
     ctl_->CheckDirectory(desktop);
+    ASSERT_TRUE(Listed());
     EXPECT_EQ(ctl_->CurrentFolder(), ctl_->DesktopFolder());
     EXPECT_EQ(ctl_->Watcher()->DirectoryPath(), "/");
     EXPECT_FALSE(added_.empty());

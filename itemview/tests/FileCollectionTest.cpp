@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -44,7 +47,13 @@ public:
         reports.push_back(std::to_string(Action) + ":" + fs::path(Path).filename().string());
         UcpFileCollection::ChangeFile(Sender, Action, Path);
     }
+    // The count at the end of each update (a listing's batch is one).
+    void CollectionEndUpdate() override {
+        counts.push_back(GetCount());
+        UcpFileCollection::CollectionEndUpdate();
+    }
     std::vector<std::string> reports;
+    std::vector<int> counts;
 };
 
 class FileCollectionTest : public ::testing::Test {
@@ -84,6 +93,10 @@ protected:
             names.push_back(static_cast<UcpFileItem*>(files->GetItem(i))->GetFileName(false));
         return names;
     }
+    // Pumps until the listing in progress is in.
+    bool Listed() {
+        return PumpUntil([&] { return !files->Listing(); }, 10000);
+    }
     UcpFileItem* Item(const std::string& name) {
         const int i = files->IndexOf(name);
         return i < 0 ? nullptr : static_cast<UcpFileItem*>(files->GetItem(i));
@@ -117,6 +130,7 @@ TEST_F(FileCollectionTest, ListsTheFolderThroughItsFilters) {
     WriteFile(dir / ".hidden.png", "");
     fs::create_directory(dir / "sub");
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
     EXPECT_EQ(Names(),
               (std::set<std::string>{"a.png", "b.JPG", "c.txt", "noext", ".hidden.png", "sub"}));
     // Pictures by extension in any case; folders and other files are plain items.
@@ -130,17 +144,21 @@ TEST_F(FileCollectionTest, ListsTheFolderThroughItsFilters) {
 
     UcpFileFilters* filters = files->GetFilters();
     filters->SetExtensions("Pictures|*.png");
+    ASSERT_TRUE(Listed());
     EXPECT_EQ(Names(), (std::set<std::string>{"a.png", ".hidden.png", "sub"}));
     filters->SetShowHidden(false);
     filters->SetShowFolders(false);
+    ASSERT_TRUE(Listed());
     EXPECT_EQ(Names(), std::set<std::string>{"a.png"});
     filters->SetExtensions("");
     filters->SetShowFiles(false);
     filters->SetShowFolders(true);
+    ASSERT_TRUE(Listed());
     EXPECT_EQ(Names(), std::set<std::string>{"sub"});
 
     // The caption follows the setting; an empty text empties the collection.
     filters->SetShowFiles(true);
+    ASSERT_TRUE(Listed());
     files->SetCaptionContent(cckFullPath);
     EXPECT_EQ(Item("a.png")->GetCaption(), (dir / "a.png").string());
     files->SetDirectory("");
@@ -152,6 +170,7 @@ TEST_F(FileCollectionTest, EveryFileIsAPictureWhenAllFilesAreNamed) {
     fs::create_directory(dir / "sub");
     files->SetHasThumbFiles("All|*.*");
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
     EXPECT_NE(dynamic_cast<UcpImageFileItem*>(Item("c.txt")), nullptr);
     EXPECT_EQ(dynamic_cast<UcpImageFileItem*>(Item("sub")), nullptr);
     // A handler decides alone.
@@ -159,6 +178,7 @@ TEST_F(FileCollectionTest, EveryFileIsAPictureWhenAllFilesAreNamed) {
         has = name == "sub";
     };
     files->Refresh();
+    ASSERT_TRUE(Listed());
     EXPECT_EQ(dynamic_cast<UcpImageFileItem*>(Item("c.txt")), nullptr);
     EXPECT_NE(dynamic_cast<UcpImageFileItem*>(Item("sub")), nullptr);
 }
@@ -169,6 +189,7 @@ TEST_F(FileCollectionTest, OutsideChangesArriveOnceAndInOrder) {
     const fs::path outside = dir.string() + "_out";
     fs::create_directories(outside / "moved");
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
     PumpFor(100); // the watcher's thread sets up its watch
     ASSERT_EQ(files->GetCount(), 2);
     int general = 0;
@@ -209,6 +230,7 @@ TEST_F(FileCollectionTest, SortsStablyByTheComparison) {
     for (const char* n : {"b.txt", "a.png", "c.png", "a.txt"})
         WriteFile(dir / n, "");
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
     UcpSelectedItems* sel = view->GetSelectedItems();
     sel->Select(files->IndexOf("c.png"));
     files->Sort();
@@ -233,6 +255,7 @@ TEST_F(FileCollectionTest, ThumbnailsCoverTheRequestedSizeAndArriveInTheBackgrou
     WritePicture(dir / "big.png", 4000, 3000);
     WriteFile(dir / "broken.png", "not a picture");
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
     auto* big = dynamic_cast<UcpImageFileItem*>(Item("big.png"));
     auto* broken = dynamic_cast<UcpImageFileItem*>(Item("broken.png"));
     ASSERT_TRUE(big && broken);
@@ -267,6 +290,7 @@ TEST_F(FileCollectionTest, ThumbnailRequestsThatNeverRunAreFreed) {
     for (int i = 0; i < 3; ++i)
         WritePicture(dir / ("p" + std::to_string(i) + ".png"), 20, 20);
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
     view->SetIdleInterval(100000); // the view never becomes idle: requests wait
     view->ResetIdle();
     auto* p0 = dynamic_cast<UcpImageFileItem*>(Item("p0.png"));
@@ -279,6 +303,7 @@ TEST_F(FileCollectionTest, ThumbnailRequestsThatNeverRunAreFreed) {
     static_cast<UcpImageFileItem*>(Item("p1.png"))->LoadThumbnail(TSize(100, 100), container);
     files->Refresh(); // a new listing drops the queue
     EXPECT_EQ(UcpTaskLoadThumbnail::LiveCount(), 0);
+    ASSERT_TRUE(Listed());
     static_cast<UcpImageFileItem*>(Item("p2.png"))->LoadThumbnail(TSize(100, 100), container);
     EXPECT_EQ(UcpTaskLoadThumbnail::LiveCount(), 1);
     form.reset(); // and so does the collection itself
@@ -287,6 +312,7 @@ TEST_F(FileCollectionTest, ThumbnailRequestsThatNeverRunAreFreed) {
 
 TEST_F(FileCollectionTest, AWatcherTornDownDuringAHandOverTouchesNothing) {
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
     PumpFor(100);
     WriteFile(dir / "late.txt", "x");
     // The watcher posts the change and waits for the UI thread, which does not pump.
@@ -301,12 +327,21 @@ TEST_F(FileCollectionTest, UnreadableEntriesShowAsUnavailable) {
     WriteFile(dir / "keep.txt", "x");
     fs::create_symlink("loop2", dir / "loop1");
     fs::create_symlink("loop1", dir / "loop2");
+    fs::create_symlink("nowhere", dir / "dangling");
+    fs::create_symlink("keep.txt", dir / "link");
     const std::string badName = std::string("bad\xff\xfe") + ".png";
     WriteFile(dir / badName, "x");
     files->SetDirectory(dir.string());
+    ASSERT_TRUE(Listed());
+    EXPECT_TRUE(files->DirectoryRead());
     PumpFor(100);
-    EXPECT_EQ(files->GetCount(), 4);
+    EXPECT_EQ(files->GetCount(), 6);
+    // Links are listed; one that loops or leads nowhere cannot be read through.
     EXPECT_TRUE(Item("loop1")->IsShortcut());
+    EXPECT_FALSE(Item("loop1")->IsAvailable());
+    EXPECT_FALSE(Item("loop2")->IsAvailable());
+    EXPECT_FALSE(Item("dangling")->IsAvailable());
+    EXPECT_TRUE(Item("link")->IsAvailable());
     ASSERT_NE(Item(badName), nullptr);
     EXPECT_TRUE(Item(badName)->IsAvailable());
     container->RenderCache();
@@ -319,30 +354,123 @@ TEST_F(FileCollectionTest, UnreadableEntriesShowAsUnavailable) {
     const std::string other = std::string("other\xff") + ".txt";
     WriteFile(dir / other, "x");
     ASSERT_TRUE(PumpUntil([&] { return Item(other) != nullptr; }));
-    // A folder that cannot be read lists nothing (root reads every folder).
+    // A folder that cannot be read shows as unavailable and lists nothing, with the listing
+    // done and saying so (root reads every folder).
+    int done = 0;
+    files->OnListingDone = [&](TObject*) { ++done; };
     if (geteuid() != 0) {
         fs::create_directory(dir / "locked");
         WriteFile(dir / "locked" / "x.txt", "x");
         fs::permissions(dir / "locked", fs::perms::none);
+        ASSERT_TRUE(PumpUntil([&] { return Item("locked") != nullptr; }));
+        Item("locked")->RefreshItemInfo(); // the watcher reported it before the lock
+        EXPECT_TRUE(Item("locked")->IsFolder());
+        EXPECT_FALSE(Item("locked")->IsAvailable());
         files->SetDirectory((dir / "locked").string());
+        ASSERT_TRUE(Listed());
         EXPECT_EQ(files->GetCount(), 0);
+        EXPECT_FALSE(files->DirectoryRead());
+        EXPECT_EQ(done, 1);
     }
     files->SetDirectory((dir / "missing").string());
+    EXPECT_FALSE(files->Listing());
     EXPECT_EQ(files->GetCount(), 0);
+    EXPECT_FALSE(files->DirectoryRead());
+    files->OnListingDone = nullptr;
+}
+
+TEST_F(FileCollectionTest, ListsALargeFolderInBatchesWhileTheLoopRuns) {
+    constexpr int kFiles = 3000;
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.txt", i);
+        WriteFile(dir / name, "");
+        expected.push_back(name);
+    }
+    int done = 0, between = -1;
+    files->OnListingDone = [&](TObject*) { ++done; };
+    files->SetDirectory(dir.string());
+    // Nothing is read on this thread: the call returns at once with no items.
+    EXPECT_TRUE(files->Listing());
+    EXPECT_EQ(files->GetCount(), 0);
+    EXPECT_EQ(files->Controller()->Watcher()->DirectoryPath(), "");
+    files->counts.clear();
+    // Work queued once the first entries are in runs before the listing ends.
+    ASSERT_TRUE(PumpUntil([&] { return files->GetCount() > 0; }, 20000));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { between = files->GetCount(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(Order(), expected);
+    EXPECT_GT(between, 0);
+    EXPECT_LT(between, kFiles);
+    // One update per batch, none larger than the batch size.
+    const int batch = static_cast<int>(files->Controller()->BatchSize);
+    ASSERT_GE(files->counts.size(), static_cast<size_t>(kFiles / batch));
+    for (size_t i = 0; i < files->counts.size(); ++i)
+        EXPECT_LE(files->counts[i] - (i ? files->counts[i - 1] : 0), batch) << i;
+    EXPECT_TRUE(files->DirectoryRead());
+    // The watch starts with the last batch.
+    EXPECT_EQ(files->Controller()->Watcher()->DirectoryPath(), dir.string());
+    PumpFor(50);
+    WriteFile(dir / "late.txt", "");
+    ASSERT_TRUE(PumpUntil([&] { return Item("late.txt") != nullptr; }));
+    EXPECT_EQ(files->GetCount(), kFiles + 1);
+    files->OnListingDone = nullptr;
+}
+
+TEST_F(FileCollectionTest, AnotherFolderOrTheEndDropsTheListingInProgress) {
+    const fs::path big = dir / "big", small = dir / "small";
+    fs::create_directory(big);
+    fs::create_directory(small);
+    for (int i = 0; i < 2000; ++i)
+        WriteFile(big / ("b" + std::to_string(i)), "");
+    WriteFile(small / "s1", "");
+    WriteFile(small / "s2", "");
+    int done = 0;
+    files->OnListingDone = [&](TObject*) { ++done; };
+    files->SetDirectory(big.string());
+    // Part of the big folder may be in; none of it stays, and its listing never ends.
+    PumpUntil([&] { return files->GetCount() > 0; }, 5000);
+    files->SetDirectory(small.string());
+    EXPECT_EQ(files->GetCount(), 0);
+    ASSERT_TRUE(Listed());
+    PumpFor(100);
+    EXPECT_EQ(Names(), (std::set<std::string>{"s1", "s2"}));
+    EXPECT_EQ(done, 1);
+    // An empty text drops it as well.
+    files->SetDirectory(big.string());
+    files->SetDirectory("");
+    EXPECT_FALSE(files->Listing());
+    PumpFor(100);
+    EXPECT_EQ(files->GetCount(), 0);
+    EXPECT_EQ(done, 1);
+    // So does the collection's end, with batches still to come.
+    files->SetDirectory(big.string());
+    PumpUntil([&] { return files->GetCount() > 0; }, 5000);
+    ASSERT_TRUE(files->Listing());
+    form.reset();
+    files = nullptr;
+    PumpFor(100);
 }
 
 TEST_F(FileCollectionTest, LevelUpClimbsToTheRoot) {
     fs::create_directory(dir / "sub");
     files->SetDirectory((dir / "sub").string());
+    ASSERT_TRUE(Listed());
     ASSERT_TRUE(files->CanLevelUp());
     files->LevelUp();
+    ASSERT_TRUE(Listed());
     EXPECT_NE(Item("sub"), nullptr);
     files->SetDirectory("/");
+    ASSERT_TRUE(Listed());
     EXPECT_FALSE(files->CanLevelUp());
     const int count = files->GetCount();
     files->LevelUp();
     EXPECT_EQ(files->GetCount(), count);
     files->SetDirectory("Desktop");
+    ASSERT_TRUE(Listed());
     EXPECT_NE(files->CurrentPidl(), nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "itemview/UcpGroupHeaderView.h"
 #include "itemview/UcpScButton.h"
+#include "itemview/tests/SkinFixture.h"
 
 using namespace viewtest;
 
@@ -196,6 +197,68 @@ TEST_F(GroupedFixture, HeadersAreDrawnOverTheItemsWithTheirButtons) {
     const QImage bare = container->RenderCache()->ToImage();
     EXPECT_TRUE(IsRgb(bare.pixel(385, 10), 127, 127, 127, 2));
     EXPECT_TRUE(IsRgb(bare.pixel(50, 100), 0x8F, 0x8F, 0x8F, 2));
+}
+
+TEST_F(GroupedFixture, SkinnedHeadersTakeTheButtonFacesAndTheGroupsIcons) {
+    // Faces 10 x 10: plain red, hot green; icons 8 x 8: open magenta, closed yellow.
+    QImage pic(40, 10, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 0, 255), qRgb(255, 255, 0)};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x)
+            pic.setPixel(x, y, colours[x / 10]);
+    const std::string ini =
+        "[SKINCONTROLS]\ncount=1\n0=groups:ucpskindata\n\n[groups]\npictureindex=0\n"
+        "RectNames=SubControls.Common.DefaultButton.Solid "
+        "SubControls.Common.DefaultButton.Activated.Solid SubControls.Icons.IconExpanded.Solid "
+        "SubControls.Icons.IconCollapsed.Solid\n"
+        "SubControls.Common.DefaultButton.Solid=0,0,10,10\n"
+        "SubControls.Common.DefaultButton.Solid.Client=2,2,8,8\n"
+        "SubControls.Common.DefaultButton.Activated.Solid=10,0,20,10\n"
+        "SubControls.Common.DefaultButton.Activated.Solid.Client=2,2,8,8\n"
+        "SubControls.Icons.IconExpanded.Solid=20,0,28,8\n"
+        "SubControls.Icons.IconExpanded.Solid.Client=0,0,8,8\n"
+        "SubControls.Icons.IconCollapsed.Solid=30,0,38,8\n"
+        "SubControls.Icons.IconCollapsed.Solid.Client=0,0,8,8\n";
+    RegisterUcpSkinData();
+    TspSkinData skin(nullptr);
+    skin.LoadFromFolder(itemviewtest::MakeSkin("groups", ini, {pic}).string());
+    view->SetSkinDataName("groups");
+    header->SetSkinDataName("groups");
+    container->SetSkinData(&skin);
+
+    // Button 375..395 by 20; its content 16 x 16 from 2 pixels in; the icon and the three
+    // pixels of spacing after it centred: the icon at 379..387, 6..14 of the header.
+    const struct {
+        int x, y;
+        QRgb colour;
+        const char* what;
+    } open[] = {
+        {383, 10, qRgb(255, 0, 255), "A's icon: open"},
+        {383, 150, qRgb(255, 255, 0), "B's icon: closed"},
+        {376, 1, qRgb(255, 0, 0), "A's face"},
+        {391, 10, qRgb(255, 0, 0), "A's face right of the icon"},
+        {394, 159, qRgb(255, 0, 0), "B's face"},
+        {378, 10, qRgb(255, 0, 0), "left of the icon"},
+        {100, 19, qRgb(175, 175, 175), "A's separator line, still drawn"},
+        {397, 10, qRgb(127, 127, 127), "right of the button"},
+    };
+    const QImage img = container->RenderCache()->ToImage();
+    for (const auto& c : open)
+        EXPECT_TRUE(
+            IsRgb(img.pixel(c.x, c.y), qRed(c.colour), qGreen(c.colour), qBlue(c.colour), 2))
+            << c.what;
+
+    // The pointer over B's button lights its face only; a click opens B and its icon follows.
+    container->Perform(WM_MOUSEMOVE, 0, Pos(385, 150));
+    const QImage hot = container->RenderCache()->ToImage();
+    EXPECT_TRUE(IsRgb(hot.pixel(391, 150), 0, 255, 0, 2));
+    EXPECT_TRUE(IsRgb(hot.pixel(391, 10), 255, 0, 0, 2));
+    Click(385, 150);
+    container->Perform(WM_MOUSEMOVE, 0, Pos(200, 300));
+    const QImage opened = container->RenderCache()->ToImage();
+    EXPECT_TRUE(IsRgb(opened.pixel(383, 150), 255, 0, 255, 2));
+    EXPECT_TRUE(IsRgb(opened.pixel(391, 150), 255, 0, 0, 2));
+    container->SetSkinData(nullptr);
 }
 
 TEST_F(GroupedFixture, ArrowsCrossIntoTheNeighbouringShownGroups) {

@@ -65,10 +65,7 @@ for i in \$(seq 1 10); do
   shot thumbs
   [ "\$(count thumbs 0 153 0 \$AREA)" -gt 1000 ] && break
 done
-if [ "\$(count thumbs 0 153 0 \$AREA)" -le 1000 ]; then
-  echo "Ctrl+T does not reach the preview here: skipped"
-  finish 77
-fi
+[ "\$(count thumbs 0 153 0 \$AREA)" -gt 1000 ] || fail "Ctrl+T did not show the thumbnails"
 for c in "255 0 0" "0 153 0" "0 0 255"; do
   [ "\$(count thumbs \$c \$AREA)" -gt 10000 ] || fail "no thumbnail of colour \$c"
 done

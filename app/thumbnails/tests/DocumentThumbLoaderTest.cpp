@@ -52,6 +52,7 @@ TEST(DocumentThumbnails, APdfsFirstPageBecomesItsThumbnail) {
     view->SetIdleInterval(0);
     AppThumbnails::UseDocumentThumbnails(files, {"pdf"}, (dir / "temp").string());
     files->SetDirectory((dir / "list").string());
+    ASSERT_TRUE(PumpUntil([&] { return !files->Listing(); }, 10000));
     ASSERT_EQ(files->GetCount(), 3);
     auto* doc = dynamic_cast<UcpImageFileItem*>(files->GetItem(files->IndexOf("doc.pdf")));
     auto* pic = dynamic_cast<UcpImageFileItem*>(files->GetItem(files->IndexOf("pic.png")));
