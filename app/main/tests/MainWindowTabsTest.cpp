@@ -9,6 +9,7 @@
 #include "platform/skin/SkinForms.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Menus.h"
+#include "services/interfaces/OfficeConverter.h"
 
 #include <QImage>
 
@@ -128,6 +129,32 @@ TEST_F(Tabs, TabsShowTheirDocumentStateAndHints) {
         << hint;
     EXPECT_NE(hint.find(main->Text("hintDocNotAvailable")), std::string::npos);
     EXPECT_EQ(main->TabHint(0).find(main->Text("hintDocNotAvailable")), std::string::npos);
+
+    // A failed document's hint says why, in the active language; the reason goes with the
+    // failure.
+    const LONG progress = pdf->Progress();
+    pdf->SetStateBits(dsError | dsConvertError);
+    pdf->SetProgress(KIVCONV_E_TIMEOUT);
+    EXPECT_NE(main->TabHint(0).find("Not converted: The conversion took too long and was stopped."),
+              std::string::npos)
+        << main->TabHint(0);
+    TsiLangDispatcher* d = TsiLangDispatcher::Global();
+    const int language = d->ActiveLanguage();
+    d->SetActiveLanguage(3); // German
+    EXPECT_NE(main->TabHint(0).find(
+                  "Nicht konvertiert: Die Konvertierung dauerte zu lange und wurde abgebrochen."),
+              std::string::npos)
+        << main->TabHint(0);
+    pdf->ClearStateBits(dsConvertError);
+    pdf->SetStateBits(dsPrepareError);
+    EXPECT_NE(main->TabHint(0).find("Das Dokument konnte nicht geöffnet werden"), std::string::npos)
+        << main->TabHint(0);
+    d->SetActiveLanguage(language);
+    EXPECT_NE(main->TabHint(0).find("The document could not be opened"), std::string::npos);
+    pdf->ClearStateBits(dsError | dsPrepareError);
+    pdf->SetProgress(progress);
+    EXPECT_EQ(main->TabHint(0).find("opened"), std::string::npos);
+    EXPECT_EQ(main->TabHint(0).find("Not converted"), std::string::npos);
     // Leaving the strip takes the hint away.
     main->tabFiles->Perform(WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(main->HoveredTab(), -1);
