@@ -13,6 +13,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <sstream>
+
 using namespace apptest_main;
 
 namespace {
@@ -278,4 +281,76 @@ TEST_F(Tabs, MenuItemsShowTheirPicturesAndTheFilesMenuItsDocuments) {
     vcl::SetPopupHook(previous);
     EXPECT_EQ(images, (std::vector<int>{0, 0})) << "the PDF icon";
     EXPECT_TRUE(ownerDrawn) << "the selected document's item is drawn bold by the window";
+}
+
+// A language file that lacks texts: the window shows the default language's text where the
+// chosen one lacks it, its own stored English where the file lacks it altogether, and goes on.
+TEST_F(Tabs, ALanguageFileMissingTextsFallsBackToEnglish) {
+    TsiLangDispatcher* d = TsiLangDispatcher::Global();
+    const int language = d->ActiveLanguage();
+    std::ifstream in(FOLIOPORT_LANG_FILE_PATH, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    // Dropped from German only, from every language, and a whole German section.
+    const std::vector<std::string> germanOnly = {"btnStartConvert", "btnConvert.Caption",
+                                                 "mnuFile.Caption", "hintConvertFailed"};
+    const std::vector<std::string> everywhere = {"hintOpenFailed", "capNoteStatus1"};
+    std::istringstream lines(whole.str());
+    std::string line, section, trimmed;
+    while (std::getline(lines, line)) {
+        if (line.rfind('[', 0) == 0)
+            section = line;
+        const std::string key = line.substr(0, line.find('='));
+        const bool german = section.find(":German]") != std::string::npos;
+        const auto in = [&](const std::vector<std::string>& keys) {
+            return std::find(keys.begin(), keys.end(), key) != keys.end();
+        };
+        if ((german && in(germanOnly)) || in(everywhere) || section == "[TFrameExtract:German]")
+            continue;
+        trimmed += line + "\n";
+    }
+    d->LoadAllFromText(trimmed, "trimmed language file");
+    struct Restore {
+        TsiLangDispatcher* d;
+        int language;
+        ~Restore() {
+            d->LoadAllFromFile(FOLIOPORT_LANG_FILE_PATH);
+            d->SetActiveLanguage(language);
+        }
+    } restore{d, language};
+
+    Start({});
+    Open({MakePdf(dir / "one.pdf")});
+    TDocumentInfo* record = nullptr;
+    main->GetDocument(0, &record);
+    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 30000));
+    d->SetActiveLanguage(3); // German
+    EXPECT_EQ(main->btnConvert->Caption(), "Convert Now!");
+    EXPECT_EQ(main->MainMenu->Items()->Items(0)->Caption(), "File");
+    EXPECT_EQ(main->FrameExtractImages->LabelDestFolder->Caption(), "Destination folder");
+    EXPECT_EQ(main->FrameExtractImages->chExtractMakeFolder->Caption(),
+              "Make picture folders for each document");
+    // What the file still has stays German.
+    EXPECT_EQ(main->PanelRename->Caption(), "Umbenennen");
+    EXPECT_EQ(module->actAddFiles->Caption(), "Datei(en) hinzufügen...");
+
+    // The tab hint: English frame around the German reason, then the stored English text.
+    record->SetStateBits(dsError | dsConvertError);
+    record->SetProgress(KIVCONV_E_TIMEOUT);
+    EXPECT_NE(main->TabHint(0).find(
+                  "Not converted: Die Konvertierung dauerte zu lange und wurde abgebrochen."),
+              std::string::npos)
+        << main->TabHint(0);
+    record->ClearStateBits(dsConvertError);
+    record->SetStateBits(dsPrepareError);
+    EXPECT_NE(main->TabHint(0).find("The document could not be opened"), std::string::npos)
+        << main->TabHint(0);
+    record->ClearStateBits(dsError | dsPrepareError);
+    // A text no language has: the status line shows the window's stored English.
+    EXPECT_EQ(main->LabelAppStatus->Caption(),
+              "Note: 1 file(s) opened, 1 file(s) available for conversion");
+    module->actNextPage->Execute();
+    d->SetActiveLanguage(1);
+    EXPECT_EQ(main->btnConvert->Caption(), "Convert Now!");
+    EXPECT_TRUE(main->Visible());
 }
