@@ -34,7 +34,7 @@ namespace {
 // Stored English texts of the module.
 constexpr const char* kStoredTexts[][2] = {
     {"errPrint1", "Document not found."},
-    {"errPrint2", "Can not print document %1. Document is parsing."},
+    {"errPrint2", "The document %1 cannot be printed yet: it is still being read."},
     {"sConvertFinish", "Conversion completed successfully!"},
 };
 

@@ -4,9 +4,11 @@
 
 #include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/FailureTexts.h"
 #include "app/main/AppDataModule.h"
 #include "app/main/MainImages.h"
 #include "components/KivStrings.h"
+#include "platform/lang/SiLang.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinForms.h"
@@ -190,6 +192,14 @@ std::string TfrmMain::TabHint(int index) {
         folder.pop_back();
     std::string hint =
         Text("cDocument") + ": " + record->GetDisplayName() + "\n" + Text("cPath") + ": " + folder;
+    if (record->HasState(dsConvertError))
+        hint += "\n" + KIVUTILS::FormatString(
+                           siLang->GetTextOrDefault("hintConvertFailed", "Not converted: %1"),
+                           appdlg::ConversionFailureReason(record->Progress()));
+    else if (record->HasState(dsPrepareError))
+        hint += "\n" + siLang->GetTextOrDefault("hintOpenFailed",
+                                                "The document could not be opened: it is "
+                                                "damaged or its format is not supported.");
     if (!CanConvertDocument(record))
         hint += "\n" + Text("hintDocNotAvailable");
     return hint;

@@ -33,7 +33,7 @@ TPrintAction::TPrintAction(TComponent* AOwner, const TDocumentNotifier* notifier
 
 std::string TPrintAction::Text(const std::string& key) const {
     const std::string english =
-        key == "errPrint2" ? "Can not print document %1. Document is parsing." : "";
+        key == "errPrint2" ? "The document %1 cannot be printed yet: it is still being read." : "";
     return FLang ? FLang->GetTextOrDefault(key, english) : english;
 }
 

@@ -16,6 +16,10 @@ inline constexpr const char* kValueHelpPath = "HelpPath";
 inline constexpr const char* kValueHelpType = "HelpType";
 
 inline constexpr const char* kHelpFileName = "Paperwick.chm";
+// The HTML user guide installed beside the help file; shown when the compiled help is absent
+// (Linux desktops rarely open compiled help, every one opens a web page).
+inline constexpr const char* kHelpGuideFolder = "PaperwickHelp";
+inline constexpr const char* kHelpGuideStart = "index.htm";
 
 } // namespace appshell
 

@@ -123,11 +123,26 @@ std::string HelpTargetUrl(const std::string& path, const std::string& topic) {
         const std::string page = text::PathJoin(path, ref);
         if (!ref.empty() && KIVUTILS::FileExists(page) == 1)
             return LocalUrl(page, fragment);
+        const std::string start = text::PathJoin(path, kHelpGuideStart);
+        if (KIVUTILS::FileExists(start) == 1)
+            return LocalUrl(start);
         return LocalUrl(path);
     }
     default:
         return {};
     }
+}
+
+std::string AvailableHelp(const std::string& path) {
+    if (path.empty())
+        return {};
+    if (IsWebAddress(path) || KIVUTILS::FileExists(path) != 0)
+        return path;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string guide = text::PathJoin(folder.empty() ? "." : folder, kHelpGuideFolder);
+    if (KIVUTILS::FileExists(text::PathJoin(guide, kHelpGuideStart)) == 1)
+        return guide;
+    return {};
 }
 
 std::string ReadHelpPath(const std::string& programFolder) {
@@ -150,8 +165,7 @@ int ReadHelpType() {
 }
 
 bool ShowHelp(CHelpViewer& viewer, const std::string& topic) {
-    const std::string& file = viewer.HelpFile();
-    if (file.empty() || (!IsWebAddress(file) && KIVUTILS::FileExists(file) == 0))
+    if (AvailableHelp(viewer.HelpFile()).empty())
         return false;
     const int type = ReadHelpType();
     std::string shown = topic;
@@ -163,7 +177,8 @@ bool ShowHelp(CHelpViewer& viewer, const std::string& topic) {
 } // namespace appshell
 
 bool CHelpViewer::Show(const std::string& topic) {
-    if (helpFile_.empty())
+    const std::string help = appshell::AvailableHelp(helpFile_);
+    if (help.empty())
         return false;
-    return appshell::OpenWithDesktop(appshell::HelpTargetUrl(helpFile_, topic));
+    return appshell::OpenWithDesktop(appshell::HelpTargetUrl(help, topic));
 }

@@ -20,8 +20,13 @@ bool IsWebAddress(const std::string& path);
 // The URL that shows `topic` of the help at `path`, empty when there is nothing to open (an
 // empty path, or a file or folder that does not exist). The topic is an in-file reference:
 // "::/page.htm" opens that page of a help folder or address, "#anchor" an anchor; a help
-// file that is not a folder opens as a whole.
+// file that is not a folder opens as a whole, and a folder without the page opens at its
+// start page when it has one.
 std::string HelpTargetUrl(const std::string& path, const std::string& topic);
+
+// The help to open for the configured `path`: the path itself when it is a web address or
+// exists, else the HTML guide folder beside it when that holds its start page, else empty.
+std::string AvailableHelp(const std::string& path);
 
 // Tests whether the address answers (a forced connection test); replaceable for tests.
 using ConnectionTest = std::function<bool(const std::string& address)>;
@@ -47,7 +52,8 @@ public:
     void SetHelpFile(const std::string& path) { helpFile_ = path; }
 
     // Opens the help at the topic (empty: the help's start). Nothing happens for an empty path
-    // or a help file that does not exist; answers whether the desktop took it.
+    // or a help file that does not exist and has no guide beside it; answers whether the
+    // desktop took it.
     bool Show(const std::string& topic);
 
 private:

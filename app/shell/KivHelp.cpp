@@ -20,14 +20,15 @@ void Deinitialize() {}
 
 bool Show(const std::string& topic) {
     Deinitialize();
-    if (g_path.empty() || (!appshell::IsWebAddress(g_path) && KIVUTILS::FileExists(g_path) == 0))
+    const std::string help = appshell::AvailableHelp(g_path);
+    if (help.empty())
         return false;
     std::string ref;
     if (g_type == khtOnline && !appshell::TestConnection(appshell::kOnlineHelpAddress))
         ref = "::/NoConnection.htm";
     else if (!topic.empty() && g_type != khtFile)
         ref = "::" + topic;
-    return appshell::OpenWithDesktop(appshell::HelpTargetUrl(g_path, ref));
+    return appshell::OpenWithDesktop(appshell::HelpTargetUrl(help, ref));
 }
 
 std::string GetPath() {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWidget>
+
 #include "app/dialogs/SecurityForm.h"
 #include "app/dialogs/tests/DlgTestEnv.h"
 #include "components/graphicpanel/KivRichEdit.h"
@@ -221,6 +224,33 @@ TEST(CheckSecurity, DialogLayoutAndMaskedEdit) {
     EXPECT_FALSE(dlg.LabelPassword->Visible());
     dlg.SetMode(2);
     EXPECT_TRUE(dlg.EditPassword->Visible());
+}
+
+// The keyboard alone answers the prompt: the password typed into its field and Return opens
+// the document, Escape cancels it, both from the field that has the focus.
+TEST(CheckSecurity, ReturnAnswersOkAndEscapeCancels) {
+    const struct {
+        Qt::Key key;
+        bool opened;
+    } cases[] = {{Qt::Key_Return, true}, {Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        FakeOfficeFile file;
+        file.protectedFile = true;
+        int shown = 0;
+        ScopedHook<Hook> hook(TfrmCheckSecurity::ShowHook, [&](TfrmCheckSecurity* d) {
+            if (++shown > 1) {
+                d->btnCancel->Click(); // a second prompt: the key did not answer the first
+                return;
+            }
+            QWidget* edit = d->EditPassword->Peer();
+            edit->setFocus();
+            QTest::keyClicks(edit, "secret");
+            QTest::keyClick(edit, c.key);
+        });
+        EXPECT_EQ(TfrmCheckSecurity::CheckDocument(&file, "/locked.pdf"), c.opened);
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QUrl>
 
+#include <filesystem>
 #include <vector>
 
 #include "app/dialogs/DialogEnv.h"
@@ -11,6 +12,8 @@
 #include "app/shell/HelpViewer.h"
 #include "app/shell/KivHelp.h"
 #include "components/KivRegistry.h"
+#include "components/RtfParser.h"
+#include "components/kivcontrols/KivDocumentView.h"
 #include "platform/lang/SiLang.h"
 #include "platform/skin/SkinButtons.h"
 #include "platform/vcl/Forms.h"
@@ -203,6 +206,103 @@ TEST_F(HelpActionsTest, AboutBoxShowsTheProgramsDocuments) {
     TFormAbout::ShowHook = old;
     EXPECT_EQ(shown, 2);
     KivHelp::Deinitialize();
+}
+
+// Collects the text our RTF reader lays out, on a fixed 400-pixel line.
+class TextOfRtf : public RtfTextTarget {
+public:
+    int LineWidth() override { return 400; }
+    int TextWidth(const std::string& t) override { return static_cast<int>(t.size()) * 6; }
+    int TextHeight(const std::string&) override { return 12; }
+    void TextOut(int, int, const std::string& word) override {
+        // Words come with their blank; one blank between words reads back as written.
+        const size_t end = word.find_last_not_of(' ');
+        if (end != std::string::npos)
+            text += word.substr(0, end + 1) + ' ';
+    }
+    int FontCharset() override { return 0; }
+    std::string text;
+};
+
+// The documents and the guide that the build puts beside the program.
+TEST_F(HelpActionsTest, TheShippedDocumentsAndGuideAreFoundBesideTheProgram) {
+    const std::string folder = FOLIOPORT_PROGRAM_FOLDER;
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/About.rtf")) << folder;
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/EULA.rtf"));
+    ASSERT_FALSE(std::filesystem::exists(folder + "/Paperwick.chm"))
+        << "the compiled help is not built; the guide stands in for it";
+
+    // Our reader reads both to the end, with the words that matter.
+    const struct {
+        const char* file;
+        std::vector<std::string> words;
+    } docs[] = {
+        {"/About.rtf",
+         {"Dravemont Paperwick", "Version " FOLIOPORT_PROJECT_VERSION,
+          "Copyright \u00a9 2026 Dravemont", "Qt 6", "GNU Lesser General Public License 3.0",
+          "Poppler", "qpdf", "Apache License 2.0", "libxml2", "libzip", "LibreOffice",
+          "Mozilla Public License 2.0"}},
+        {"/EULA.rtf", {"End-User Licence Agreement", "No warranty", "Dravemont"}},
+    };
+    for (const auto& d : docs) {
+        SCOPED_TRACE(d.file);
+        RFTParser reader;
+        TextOfRtf out;
+        char charset = 0;
+        EXPECT_GT(reader.ParseFile((folder + d.file).c_str(), &out, &charset), 200);
+        for (const std::string& w : d.words)
+            EXPECT_NE(out.text.find(w), std::string::npos) << w;
+    }
+
+    // The about box offers both and lays each out as a long scroll of text.
+    appext::TAppHelpActions actions(nullptr, Application);
+    actions.ProgramFolder = folder;
+    int shown = 0;
+    auto old = TFormAbout::ShowHook;
+    TFormAbout::ShowHook = [&](TFormAbout* about) {
+        ++shown;
+        EXPECT_TRUE(about->btnCredits->Enabled());
+        EXPECT_TRUE(about->btnLicense->Enabled());
+        const auto textHeight = [&] {
+            TBitmap* text = about->KivDocumentView->TextBitmap();
+            return text ? text->Height() : 0;
+        };
+        EXPECT_EQ(about->KivDocumentView->FileName, folder + "/About.rtf");
+        const int credits = textHeight();
+        EXPECT_GT(credits, about->KivDocumentView->Height());
+        about->btnLicenseClick(about->btnLicense);
+        EXPECT_EQ(about->KivDocumentView->FileName, folder + "/EULA.rtf");
+        EXPECT_GT(textHeight(), about->KivDocumentView->Height());
+        EXPECT_NE(textHeight(), credits);
+        about->btnClose->Click();
+    };
+    actions.actAbout_Execute();
+    TFormAbout::ShowHook = old;
+    EXPECT_EQ(shown, 1);
+
+    // Without the compiled help, Help opens the guide's pages through the desktop opener.
+    const auto url = [&](const std::string& page) {
+        return QUrl::fromLocalFile(QString::fromStdString(folder + "/PaperwickHelp/" + page))
+            .toString(QUrl::FullyEncoded)
+            .toStdString();
+    };
+    CHelpViewer viewer;
+    viewer.SetHelpFile(appshell::ReadHelpPath(folder));
+    appext::TAppHelpActions help(&viewer, nullptr);
+    KivRegistry(HKEY_LOCAL_MACHINE, appshell::kAppKey).WriteInteger("HelpType", 1);
+    EXPECT_TRUE(help.ShowDefaultHelp());
+    EXPECT_TRUE(help.ShowHelp("::/Print.htm"));
+    EXPECT_EQ(help_, (std::vector<std::string>{url("index.htm"), url("Print.htm")}));
+    // The about box's help opens the guide too; offline, at its "no connection" page.
+    help_.clear();
+    KivHelp::Initialize(folder + "/Paperwick.chm", KivHelp::khtOnline);
+    online_ = false;
+    EXPECT_TRUE(KivHelp::Show("/Convert.htm"));
+    online_ = true;
+    EXPECT_TRUE(KivHelp::Show("/Convert.htm"));
+    EXPECT_EQ(help_, (std::vector<std::string>{url("NoConnection.htm"), url("Convert.htm")}));
+    KivHelp::Deinitialize();
+    EXPECT_TRUE(opened_.empty());
 }
 
 } // namespace

@@ -4,6 +4,20 @@
 #include "app/extraction/FrameExtract.h"
 #include "app/main/tests/MainWindowFixture.h"
 #include "app/print/PrintAction.h"
+#include "app/print/PrintRangeDialog.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
 
 using namespace apptest_main;
 
@@ -16,6 +30,28 @@ protected:
             texts.push_back(d->edMsg->Text());
             d->SetModalResult(mrYes);
         };
+    }
+    // Drops the paths on the window's centre as the desktop's drag manager does: the drop
+    // goes to the deepest widget there that takes drops.
+    void Drop(const std::vector<std::string>& paths) {
+        QWidget* window = main->Peer();
+        const QPoint centre(window->width() / 2, window->height() / 2);
+        QWidget* target = window->childAt(centre);
+        while (target && !target->acceptDrops())
+            target = target->parentWidget();
+        ASSERT_NE(target, nullptr) << "nothing in the window takes drops";
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPointF at = target->mapFrom(window, centre);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(target)->event(&enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(target)->event(&drop);
+        EXPECT_TRUE(drop.isAccepted());
     }
     std::vector<std::string> texts;
 };
@@ -78,4 +114,99 @@ TEST_F(Edges, ADamagedSettingsStoreStartsWithTheDefaults) {
     Start({});
     EXPECT_TRUE(main->Visible());
     EXPECT_EQ(main->CurrentTarget(), fcPDF);
+}
+
+TEST_F(Edges, DroppedFoldersOpenNothingAndHundredsOfDroppedFilesFillTheTabs) {
+    Start({});
+    Count();
+    // A folder, even one named like a document and full of documents, opens nothing; the
+    // file dropped with it opens.
+    const fs::path folder = dir / "folder.pdf";
+    fs::create_directories(folder);
+    MakePdf(folder / "inside.pdf");
+    Drop({folder.string()});
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(main->GetTabCount(), 0);
+    const std::string single = MakePdf(dir / "single.pdf");
+    Drop({folder.string(), single});
+    ASSERT_TRUE(PumpUntil([&] { return main->GetTabCount() == 1; }, 10000));
+    TDocumentInfo* record = nullptr;
+    main->GetDocument(0, &record);
+    EXPECT_EQ(record->FileName, single);
+    EXPECT_TRUE(texts.empty());
+
+    // Three hundred files in one drop: the tabs fill up with one warning, and the window
+    // goes on taking input.
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(i < 20 ? MakePdf(dir / ("drop" + std::to_string(i) + ".pdf"))
+                              : (dir / ("gone" + std::to_string(i) + ".pdf")).string());
+    Drop(many);
+    ASSERT_TRUE(PumpUntil([&] { return main->GetTabCount() == kMaxOpenDocuments; }, 20000));
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(main->GetTabCount(), kMaxOpenDocuments);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(main->Text("warnFilesLimit").substr(0, 10), 0), 0u);
+    main->GetDocument(1, &record);
+    EXPECT_EQ(record->FileName, many[0]);
+    module->actNextPage->Execute();
+    EXPECT_TRUE(main->Visible());
+}
+
+// The real print dialog of the toolkit, not a hook: Escape prints nothing, and its file
+// output makes a PDF of the document.
+TEST_F(Edges, ThePrintDialogClosesOnEscapeAndPrintsToAPdfFile) {
+    Start({});
+    OpenPrepared({MakePdf(dir / "paper.pdf")});
+    Count();
+    // The machine may have no printer; the dialog's own file output needs none.
+    module->PrintAction->Bindings.PrinterCount = [] { return 1; };
+    TDocumentInfo* record = nullptr;
+    ASSERT_EQ(main->GetDocument(0, &record) & 1, 1);
+    const fs::path out = dir / "on paper.pdf";
+    int dialogs = 0;
+    bool accept = false;
+    // Answers the dialog once it is up, from inside its modal loop.
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(50, answer);
+            return;
+        }
+        ++dialogs;
+        if (!accept) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        // Print to a file: the PDF printer, with the file name typed into its field.
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (edit->objectName() == QLatin1String("filename"))
+                edit->setText(QString::fromStdString(out.string()));
+        dialog->printer()->setOutputFileName(QString::fromStdString(out.string()));
+        dialog->accept();
+    };
+    QTimer::singleShot(50, answer);
+    module->actPrint->Execute();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(record->HasState(dsPrinting));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(main->Visible());
+
+    accept = true;
+    QTimer::singleShot(50, answer);
+    bool sawPrinting = false;
+    module->actPrint->Execute();
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            sawPrinting = sawPrinting || record->HasState(dsPrinting);
+            return sawPrinting && !record->HasState(dsPrinting);
+        },
+        60000));
+    EXPECT_TRUE(texts.empty()) << texts[0];
+    std::ifstream in(out, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
 }

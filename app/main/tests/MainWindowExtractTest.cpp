@@ -177,3 +177,52 @@ TEST_F(ExtractRun, ExtractWithoutPicturesOrDuringAConversionIsRefusedWithOneMess
     EXPECT_EQ(text, main->Text("errStartExtract1"));
     module->ClearAppState(kStateRunInProgress);
 }
+
+TEST_F(ExtractRun, ClosingWhileExtractingLosesNoFileAndLeavesOnlyWholePictures) {
+    Start({});
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i)
+        paths.push_back(MakePdfWithPicture(dir / ("album" + std::to_string(i) + ".pdf")));
+    OpenPrepared(paths);
+    std::vector<uintmax_t> sizes;
+    for (const std::string& p : paths)
+        sizes.push_back(fs::file_size(p));
+    const fs::path dest = ChooseDestination();
+    // Something of the user's already in the destination.
+    fs::create_directories(dest / "album0");
+    std::ofstream(dest / "album0" / "notes.txt") << "keep me";
+    std::ofstream(dest / "earlier.png") << "not ours";
+    std::vector<std::string> messages;
+    TFormMessageDlg::ShowHook = [&](TFormMessageDlg* d) {
+        messages.push_back(d->edMsg->Text());
+        d->SetModalResult(mrYes);
+    };
+    main->FrameExtractImages->btnExtract->Click();
+    ASSERT_TRUE(module->HasAppState(kStateExtraction));
+
+    const DWORD start = GetTickCount();
+    main->Close();
+    EXPECT_TRUE(ApplicationClosing);
+    EXPECT_LT(GetTickCount() - start, 30000u) << "closing does not hang";
+    const size_t shown = messages.size();
+    PumpUntil([] { return false; }, 800);
+    EXPECT_EQ(messages.size(), shown) << "no end-of-run message after the close";
+
+    // The documents and the user's files are as they were; what was written is whole.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_TRUE(fs::exists(paths[i]));
+        EXPECT_EQ(fs::file_size(paths[i]), sizes[i]) << paths[i];
+    }
+    std::ifstream notes(dest / "album0" / "notes.txt");
+    std::string kept;
+    std::getline(notes, kept);
+    EXPECT_EQ(kept, "keep me");
+    EXPECT_EQ(fs::file_size(dest / "earlier.png"), 8u);
+    for (const auto& e : fs::recursive_directory_iterator(dest)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name == "notes.txt" || name == "earlier.png")
+            continue;
+        EXPECT_FALSE(QImage(QString::fromStdString(e.path().string())).isNull())
+            << "a broken picture: " << e.path();
+    }
+}

@@ -9,8 +9,12 @@
 #include "platform/skin/SkinForms.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Menus.h"
+#include "services/interfaces/OfficeConverter.h"
 
 #include <QImage>
+
+#include <algorithm>
+#include <sstream>
 
 using namespace apptest_main;
 
@@ -128,6 +132,32 @@ TEST_F(Tabs, TabsShowTheirDocumentStateAndHints) {
         << hint;
     EXPECT_NE(hint.find(main->Text("hintDocNotAvailable")), std::string::npos);
     EXPECT_EQ(main->TabHint(0).find(main->Text("hintDocNotAvailable")), std::string::npos);
+
+    // A failed document's hint says why, in the active language; the reason goes with the
+    // failure.
+    const LONG progress = pdf->Progress();
+    pdf->SetStateBits(dsError | dsConvertError);
+    pdf->SetProgress(KIVCONV_E_TIMEOUT);
+    EXPECT_NE(main->TabHint(0).find("Not converted: The conversion took too long and was stopped."),
+              std::string::npos)
+        << main->TabHint(0);
+    TsiLangDispatcher* d = TsiLangDispatcher::Global();
+    const int language = d->ActiveLanguage();
+    d->SetActiveLanguage(3); // German
+    EXPECT_NE(main->TabHint(0).find(
+                  "Nicht konvertiert: Die Konvertierung dauerte zu lange und wurde abgebrochen."),
+              std::string::npos)
+        << main->TabHint(0);
+    pdf->ClearStateBits(dsConvertError);
+    pdf->SetStateBits(dsPrepareError);
+    EXPECT_NE(main->TabHint(0).find("Das Dokument konnte nicht geöffnet werden"), std::string::npos)
+        << main->TabHint(0);
+    d->SetActiveLanguage(language);
+    EXPECT_NE(main->TabHint(0).find("The document could not be opened"), std::string::npos);
+    pdf->ClearStateBits(dsError | dsPrepareError);
+    pdf->SetProgress(progress);
+    EXPECT_EQ(main->TabHint(0).find("opened"), std::string::npos);
+    EXPECT_EQ(main->TabHint(0).find("Not converted"), std::string::npos);
     // Leaving the strip takes the hint away.
     main->tabFiles->Perform(WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(main->HoveredTab(), -1);
@@ -251,4 +281,76 @@ TEST_F(Tabs, MenuItemsShowTheirPicturesAndTheFilesMenuItsDocuments) {
     vcl::SetPopupHook(previous);
     EXPECT_EQ(images, (std::vector<int>{0, 0})) << "the PDF icon";
     EXPECT_TRUE(ownerDrawn) << "the selected document's item is drawn bold by the window";
+}
+
+// A language file that lacks texts: the window shows the default language's text where the
+// chosen one lacks it, its own stored English where the file lacks it altogether, and goes on.
+TEST_F(Tabs, ALanguageFileMissingTextsFallsBackToEnglish) {
+    TsiLangDispatcher* d = TsiLangDispatcher::Global();
+    const int language = d->ActiveLanguage();
+    std::ifstream in(FOLIOPORT_LANG_FILE_PATH, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    // Dropped from German only, from every language, and a whole German section.
+    const std::vector<std::string> germanOnly = {"btnStartConvert", "btnConvert.Caption",
+                                                 "mnuFile.Caption", "hintConvertFailed"};
+    const std::vector<std::string> everywhere = {"hintOpenFailed", "capNoteStatus1"};
+    std::istringstream lines(whole.str());
+    std::string line, section, trimmed;
+    while (std::getline(lines, line)) {
+        if (line.rfind('[', 0) == 0)
+            section = line;
+        const std::string key = line.substr(0, line.find('='));
+        const bool german = section.find(":German]") != std::string::npos;
+        const auto in = [&](const std::vector<std::string>& keys) {
+            return std::find(keys.begin(), keys.end(), key) != keys.end();
+        };
+        if ((german && in(germanOnly)) || in(everywhere) || section == "[TFrameExtract:German]")
+            continue;
+        trimmed += line + "\n";
+    }
+    d->LoadAllFromText(trimmed, "trimmed language file");
+    struct Restore {
+        TsiLangDispatcher* d;
+        int language;
+        ~Restore() {
+            d->LoadAllFromFile(FOLIOPORT_LANG_FILE_PATH);
+            d->SetActiveLanguage(language);
+        }
+    } restore{d, language};
+
+    Start({});
+    Open({MakePdf(dir / "one.pdf")});
+    TDocumentInfo* record = nullptr;
+    main->GetDocument(0, &record);
+    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 30000));
+    d->SetActiveLanguage(3); // German
+    EXPECT_EQ(main->btnConvert->Caption(), "Convert Now!");
+    EXPECT_EQ(main->MainMenu->Items()->Items(0)->Caption(), "File");
+    EXPECT_EQ(main->FrameExtractImages->LabelDestFolder->Caption(), "Destination folder");
+    EXPECT_EQ(main->FrameExtractImages->chExtractMakeFolder->Caption(),
+              "Make picture folders for each document");
+    // What the file still has stays German.
+    EXPECT_EQ(main->PanelRename->Caption(), "Umbenennen");
+    EXPECT_EQ(module->actAddFiles->Caption(), "Datei(en) hinzufügen...");
+
+    // The tab hint: English frame around the German reason, then the stored English text.
+    record->SetStateBits(dsError | dsConvertError);
+    record->SetProgress(KIVCONV_E_TIMEOUT);
+    EXPECT_NE(main->TabHint(0).find(
+                  "Not converted: Die Konvertierung dauerte zu lange und wurde abgebrochen."),
+              std::string::npos)
+        << main->TabHint(0);
+    record->ClearStateBits(dsConvertError);
+    record->SetStateBits(dsPrepareError);
+    EXPECT_NE(main->TabHint(0).find("The document could not be opened"), std::string::npos)
+        << main->TabHint(0);
+    record->ClearStateBits(dsError | dsPrepareError);
+    // A text no language has: the status line shows the window's stored English.
+    EXPECT_EQ(main->LabelAppStatus->Caption(),
+              "Note: 1 file(s) opened, 1 file(s) available for conversion");
+    module->actNextPage->Execute();
+    d->SetActiveLanguage(1);
+    EXPECT_EQ(main->btnConvert->Caption(), "Convert Now!");
+    EXPECT_TRUE(main->Visible());
 }

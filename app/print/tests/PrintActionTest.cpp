@@ -125,7 +125,8 @@ TEST_F(PrintAction, RefusalsShowTheirMessagesAndOpenNoDialog) {
     EXPECT_EQ(shown[0].text, "No printer is installed.");
     EXPECT_EQ(shown[0].kind, kMsgInformation);
     EXPECT_EQ(shown[0].buttons, MsgBtn(mbOK));
-    EXPECT_EQ(shown[1].text, "Can not print document report.pdf. Document is parsing.");
+    EXPECT_EQ(shown[1].text,
+              "The document report.pdf cannot be printed yet: it is still being read.");
     EXPECT_EQ(shown[1].kind, kMsgInformation);
     EXPECT_EQ(shown[2].text, "The document report.pdf does not allow printing.");
     EXPECT_EQ(shown[2].kind, kMsgError);
@@ -136,7 +137,8 @@ TEST_F(PrintAction, RefusalsShowTheirMessagesAndOpenNoDialog) {
 
 TEST_F(PrintAction, TheStoredEnglishTextStandsInWithoutALanguage) {
     TPrintAction bare(owner, &log.notifier, nullptr);
-    EXPECT_EQ(bare.Text("errPrint2"), "Can not print document %1. Document is parsing.");
+    EXPECT_EQ(bare.Text("errPrint2"),
+              "The document %1 cannot be printed yet: it is still being read.");
     EXPECT_EQ(bare.Text("errPrint4"), "");
 }
 

@@ -461,6 +461,102 @@ def step_shortcuts(s):
     s.answers("shortcuts")
 
 
+def drop_at_view(s, paths):
+    target = s.control("FramePreview")
+    tx, ty = target["x"] + target["w"] // 2, target["y"] + target["h"] // 2
+    s.move_to(tx, ty)
+    result = s.run([XDND, str(tx), str(ty)] + list(paths), check=False)
+    if result is None or "accepted" not in result:
+        raise Failure("the window refused the drop: %s" % result)
+
+
+def step_password_prompt(s):
+    # A protected PDF asks for its password; Escape and the window manager's close both
+    # refuse the prompt, and the window goes on.
+    plain = os.path.join(s.docs, "one.pdf")
+    for name, close in (("locked", "Escape"), ("locked-again", "alt+F4")):
+        locked = os.path.join(s.docs, name + ".pdf")
+        if s.run(["qpdf", "--encrypt", "user-secret", "owner-secret", "256", "--", plain,
+                  locked], check=False) is None:
+            raise Failure("qpdf could not protect a sample PDF")
+        dialog_closed_by(s, lambda: drop_at_view(s, [locked]),
+                         "the password prompt (%s)" % close, close)
+        s.answers("password-" + close)
+
+
+def step_drop_folder_and_many(s):
+    # A folder among the dropped items opens nothing of its own.
+    tabs = s.status_count()
+    folder = os.path.join(s.docs, "a folder")
+    os.makedirs(folder, exist_ok=True)
+    samplepdf.make_pdf(os.path.join(folder, "inside.pdf"), ["inside"])
+    drop_at_view(s, [folder])
+    time.sleep(1.0)
+    if s.status_count() != tabs:
+        raise Failure("a dropped folder opened documents: %d tabs" % s.status_count())
+    s.answers("drop-folder")
+    # Three hundred files in one drop: the window opens up to its limit and says so once.
+    many = os.path.join(s.docs, "many")
+    os.makedirs(many, exist_ok=True)
+    paths = []
+    for i in range(300):
+        paths.append(os.path.join(many, "many%03d.pdf" % i))
+        samplepdf.make_pdf(paths[-1], ["many %d" % i])
+    known = s.known_windows()
+    drop_at_view(s, paths)
+    w = s.new_window(known, "the too-many-files message")
+    s.shot("many-files-message")
+    s.key("Escape")
+    s.gone(w, "the too-many-files message to close")
+    s.wait(lambda: s.status_count() == 10, "ten tabs")
+    s.answers("drop-many")
+
+
+def step_dialogs_escape(s):
+    # The folder dialog: Escape and the window manager's close leave the output folder as
+    # it was.
+    before = s.control("txtOutputPath")["caption"]
+    dialog_closed_by(s, lambda: s.click("btnOutputPath"), "the folder dialog", "Escape")
+    # The pointer comes back to the button as a user's would, not within the instant the
+    # dialog closes (a click in that instant can be lost).
+    s.move_away()
+    time.sleep(0.5)
+    dialog_closed_by(s, lambda: s.click("btnOutputPath"), "the folder dialog (close)",
+                     "alt+F4")
+    if s.control("txtOutputPath")["caption"] != before:
+        raise Failure("closing the folder dialog changed the output folder")
+    s.answers("folder-dialog")
+    # Print: the print dialog where a printer is installed, else the message that says
+    # there is none; either way Escape and the window manager's close end it.
+    dialog_closed_by(s, lambda: s.menu("File", "Print"), "the print dialog or message",
+                     "Escape")
+    time.sleep(0.5)
+    dialog_closed_by(s, lambda: s.key("ctrl+p"), "the print dialog or message (Ctrl+P)",
+                     "alt+F4")
+    s.answers("print-dialog")
+    # An error message: an output folder that cannot be made.
+    s.click("txtOutputPath")
+    s.key("ctrl+a")
+    s.type("/proc/folioport-cannot-write")
+    for close in ("Escape", "alt+F4"):
+        s.move_away()
+        time.sleep(0.5)
+        known = s.known_windows()
+        s.click("btnConvert")
+        w = s.new_window(known, "the error message (%s)" % close)
+        s.shot("error-message-" + close)
+        if w[1] != "Error":
+            raise Failure("expected an error message, got the window %r" % w[1])
+        s.wait(lambda: any(x[7] == "1" for x in s.windows()
+                           if s.window_key(x) == s.window_key(w)), "the error message active")
+        s.key(close)
+        s.gone(w, "the error message to close on " + close)
+    s.click("txtOutputPath")
+    s.key("ctrl+a")
+    s.type(before)
+    s.answers("error-message")
+
+
 def step_close_all(s):
     s.menu("File", "Close All")
     s.wait(lambda: s.status_count() in (-1, 0) or
@@ -490,7 +586,8 @@ def step_quit(s):
 STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_browse,
          step_format_buttons, step_file_type_list, step_zoom_then_tab, step_convert,
          step_convert_again, step_clicks_during_run, step_menus, step_shortcuts,
-         step_close_all, step_quit]
+         step_password_prompt, step_drop_folder_and_many, step_dialogs_escape, step_close_all,
+         step_quit]
 
 
 def noise(path):

@@ -5,6 +5,10 @@
 
 #include <QUrl>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 #include "components/KivRegistry.h"
@@ -165,6 +169,59 @@ TEST_F(HelpTest, KivHelpUsesTheTopicByHelpType) {
     EXPECT_FALSE(KivHelp::Show("/About.htm"));
     EXPECT_TRUE(opened_.empty());
     KivHelp::Deinitialize();
+}
+
+TEST_F(HelpTest, WithoutTheHelpFileTheGuideBesideItStandsIn) {
+    const std::string chm = Path("bin/Paperwick.chm");
+    MakeDir("bin");
+    // Nothing to show: neither the file nor a guide with its start page.
+    EXPECT_EQ(appshell::AvailableHelp(chm), "");
+    EXPECT_EQ(appshell::AvailableHelp(""), "");
+    const std::string guide = MakeDir("bin/PaperwickHelp");
+    EXPECT_EQ(appshell::AvailableHelp(chm), "");
+    const std::string start = MakeFile("bin/PaperwickHelp/index.htm");
+    const std::string page = MakeFile("bin/PaperwickHelp/Print.htm");
+    EXPECT_EQ(appshell::AvailableHelp(chm), guide);
+    // The compiled help and web addresses win over the guide.
+    EXPECT_EQ(appshell::AvailableHelp("https://help.example/x/"), "https://help.example/x/");
+    MakeFile("bin/Paperwick.chm");
+    EXPECT_EQ(appshell::AvailableHelp(chm), chm);
+    std::filesystem::remove(chm);
+
+    KivRegistry(HKEY_LOCAL_MACHINE, appshell::kAppKey).WriteInteger("HelpType", 1);
+    CHelpViewer viewer;
+    viewer.SetHelpFile(chm);
+    EXPECT_TRUE(appshell::ShowHelp(viewer, ""));
+    EXPECT_TRUE(appshell::ShowHelp(viewer, "::/Print.htm"));
+    EXPECT_TRUE(appshell::ShowHelp(viewer, "::/NoSuchPage.htm")); // the start page instead
+    EXPECT_EQ(opened_, (std::vector<std::string>{FileUrl(start), FileUrl(page), FileUrl(start)}));
+}
+
+// Every page of the shipped guide links only to pages that are there.
+TEST_F(HelpTest, TheShippedGuidesLinksAllLeadToItsPages) {
+    const std::filesystem::path guide =
+        std::filesystem::path(FOLIOPORT_SOURCE_DIR) / "resources/program/help";
+    ASSERT_TRUE(std::filesystem::is_regular_file(guide / appshell::kHelpGuideStart));
+    const std::regex link(R"re((href|src)="([^"#:]+)")re");
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(guide)) {
+        if (entry.path().extension() != ".htm")
+            continue;
+        ++pages;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string html = text.str();
+        EXPECT_NE(html.find("<h1>"), std::string::npos) << entry.path();
+        for (std::sregex_iterator m(html.begin(), html.end(), link), end; m != end; ++m)
+            EXPECT_TRUE(std::filesystem::is_regular_file(guide / (*m)[2].str()))
+                << entry.path().filename() << " -> " << (*m)[2];
+    }
+    EXPECT_GT(pages, 0);
+    // The tasks the guide covers, and the page the offline help shows.
+    for (const char* page : {"Open.htm", "Formats.htm", "Options.htm", "Convert.htm", "Print.htm",
+                             "Extract.htm", "NoConnection.htm"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(guide / page)) << page;
 }
 
 } // namespace
