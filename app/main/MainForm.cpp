@@ -71,13 +71,6 @@ constexpr FormatEntry kFormatEntries[] = {
     {fcMOBI, "MOBI"}, {fcJPEG, "JPEG"}, {fcTIFF, "TIFF"}, {fcGIF, "GIF"},   {fcPNG, "PNG"},
 };
 
-template <typename T> T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    return c;
-}
-
 std::string DefaultOutputFolder() {
     fs::path docs;
     if (const char* home = std::getenv("HOME"); home && *home) {
@@ -110,24 +103,26 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     MainSkinForm->SetName("MainSkinForm");
 
     // The left column.
-    PanelConvertOptions = Make<TspSkinPanel>(this, this, "PanelConvertOptions");
+    PanelConvertOptions = vcl::MakeChild<TspSkinPanel>(this, this, "PanelConvertOptions");
     PanelConvertOptions->SetWidth(300);
     PanelConvertOptions->SetAlign(alLeft);
 
-    PanelFormatsCaption = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsCaption");
+    PanelFormatsCaption =
+        vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsCaption");
     PanelFormatsCaption->SetHeight(44);
     PanelFormatsCaption->SetAlign(alTop);
-    LabelOutputFormats = Make<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelOutputFormats");
+    LabelOutputFormats =
+        vcl::MakeChild<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelOutputFormats");
     LabelOutputFormats->SetBounds(8, 4, 280, 16);
     LabelOutputFormats->SetCaption("Output Format");
-    LabelFormat = Make<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelFormat");
+    LabelFormat = vcl::MakeChild<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelFormat");
     LabelFormat->SetBounds(8, 22, 284, 16);
 
-    PanelFormats = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormats");
+    PanelFormats = vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelFormats");
     PanelFormats->SetCaption("Output Format");
     PanelFormats->SetBounds(0, 44, 300, 136);
     PanelFormats->SetAlign(alTop);
-    PanelButtons = Make<TspSkinPanel>(this, PanelFormats, "PanelButtons");
+    PanelButtons = vcl::MakeChild<TspSkinPanel>(this, PanelFormats, "PanelButtons");
     PanelButtons->SetBounds(0, 0, 300, 100);
     PanelButtons->SetAlign(alTop);
     btnToPDF = MakeFormatButton("btnToPDF", "PDF", 0, "actToPDF");
@@ -145,47 +140,44 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnToTIFF = MakeFormatButton("btnToTIFF", "TIFF", 12, "actToTIFF");
     btnToGIF = MakeFormatButton("btnToGIF", "GIF", 13, "actToGIF");
     btnToPNG = MakeFormatButton("btnToPNG", "PNG", 14, "actToPNG");
-    PanelFileType = Make<TspSkinPanel>(this, PanelFormats, "PanelFileType");
+    PanelFileType = vcl::MakeChild<TspSkinPanel>(this, PanelFormats, "PanelFileType");
     PanelFileType->SetBounds(0, 100, 300, 32);
     PanelFileType->SetAlign(alTop);
-    lblFileType = Make<TspSkinStdLabel>(this, PanelFileType, "lblFileType");
+    lblFileType = vcl::MakeChild<TspSkinStdLabel>(this, PanelFileType, "lblFileType");
     lblFileType->SetBounds(8, 8, 80, 16);
     lblFileType->SetCaption("File Type");
-    cmbPresetFormat = Make<TspSkinComboBox>(this, PanelFileType, "cmbPresetFormat");
+    cmbPresetFormat = vcl::MakeChild<TspSkinComboBox>(this, PanelFileType, "cmbPresetFormat");
     cmbPresetFormat->SetBounds(96, 4, 196, 22);
     cmbPresetFormat->OnChange = [this](TObject* s) { cmbPresetFormat_Change(s); };
 
     PanelFormatsAdditional =
-        Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsAdditional");
+        vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsAdditional");
     PanelFormatsAdditional->SetBounds(0, 180, 300, 260);
     PanelFormatsAdditional->SetAlign(alTop);
-    FrameAdditional = new TFrameAdditional(this);
-    FrameAdditional->SetName("FrameAdditional");
-    FrameAdditional->SetParent(PanelFormatsAdditional);
+    FrameAdditional =
+        vcl::MakeChild<TFrameAdditional>(this, PanelFormatsAdditional, "FrameAdditional");
     FrameAdditional->SetAlign(alClient);
     FrameAdditional->PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
         if (module_)
             module_->PostNotify(msg, w, l);
     };
 
-    PanelRename = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelRename");
+    PanelRename = vcl::MakeChild<TspSkinExPanel>(this, PanelConvertOptions, "PanelRename");
     PanelRename->SetCaption("Rename");
     PanelRename->SetBounds(0, 440, 300, 150);
     PanelRename->SetAlign(alTop);
-    FrameRename = new TFrameRename(this);
-    FrameRename->SetName("FrameRename");
-    FrameRename->SetParent(PanelRename);
+    FrameRename = vcl::MakeChild<TFrameRename>(this, PanelRename, "FrameRename");
     FrameRename->SetAlign(alClient);
     PanelRename->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
     PanelRename->OnChangeRollState = [this](TObject* s) { PanelRename_ChangeRollState(s); };
 
-    PanelExtractImages = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
+    PanelExtractImages =
+        vcl::MakeChild<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
     PanelExtractImages->SetCaption("Extract Images");
     PanelExtractImages->SetBounds(0, 590, 300, 150);
     PanelExtractImages->SetAlign(alTop);
-    FrameExtractImages = new TFrameExtract(this);
-    FrameExtractImages->SetName("FrameExtractImages");
-    FrameExtractImages->SetParent(PanelExtractImages);
+    FrameExtractImages =
+        vcl::MakeChild<TFrameExtract>(this, PanelExtractImages, "FrameExtractImages");
     FrameExtractImages->SetAlign(alClient);
     FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
         FrameExtractImages_btnExtract_Click(s);
@@ -204,11 +196,11 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     };
     PanelConvertOptions->OnResize = [this](TObject* s) { PanelConvertOptions_Resize(s); };
 
-    PanelControls = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
+    PanelControls = vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
     PanelControls->SetHeight(36);
     PanelControls->SetAlign(alBottom);
     auto speed = [this](const char* name, TAction* action, int index, bool shown = true) {
-        auto* b = Make<TspSkinSpeedButton>(this, PanelControls, name);
+        auto* b = vcl::MakeChild<TspSkinSpeedButton>(this, PanelControls, name);
         b->SetBounds(6 + index * 96, 4, 92, 28);
         if (action && shown) {
             LinkControlToAction(b, action);
@@ -226,35 +218,35 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4, false);
 
     // The bottom strip: output folder, Convert and the status line.
-    PanelConvert = Make<TspSkinPanel>(this, this, "PanelConvert");
+    PanelConvert = vcl::MakeChild<TspSkinPanel>(this, this, "PanelConvert");
     PanelConvert->SetHeight(72);
     PanelConvert->SetAlign(alBottom);
-    Label2 = Make<TspSkinStdLabel>(this, PanelConvert, "Label2");
+    Label2 = vcl::MakeChild<TspSkinStdLabel>(this, PanelConvert, "Label2");
     Label2->SetBounds(8, 10, 120, 16);
     Label2->SetCaption("Output Directory:");
-    txtOutputPath = Make<TspSkinEdit>(this, PanelConvert, "txtOutputPath");
+    txtOutputPath = vcl::MakeChild<TspSkinEdit>(this, PanelConvert, "txtOutputPath");
     txtOutputPath->SetBounds(130, 6, 620, 24);
     txtOutputPath->SetAnchors({akLeft, akTop, akRight});
-    btnOutputPath = Make<TspSkinButton>(this, PanelConvert, "btnOutputPath");
+    btnOutputPath = vcl::MakeChild<TspSkinButton>(this, PanelConvert, "btnOutputPath");
     btnOutputPath->SetBounds(756, 6, 90, 24);
     btnOutputPath->SetCaption("Browse...");
     btnOutputPath->SetAnchors({akTop, akRight});
     btnOutputPath->OnClick = [this](TObject* s) { btnOutputPath_Click(s); };
-    btnConvert = Make<TspSkinButton>(this, PanelConvert, "btnConvert");
+    btnConvert = vcl::MakeChild<TspSkinButton>(this, PanelConvert, "btnConvert");
     btnConvert->SetBounds(856, 6, 136, 56);
     btnConvert->SetCaption("Convert Now!");
     btnConvert->SetAnchors({akTop, akRight});
     btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
-    LabelAppStatus = Make<TspSkinStdLabel>(this, PanelConvert, "LabelAppStatus");
+    LabelAppStatus = vcl::MakeChild<TspSkinStdLabel>(this, PanelConvert, "LabelAppStatus");
     LabelAppStatus->SetBounds(8, 42, 740, 16);
 
     // The preview column: the tab strip above the preview.
-    PanelPreview = Make<TspSkinPanel>(this, this, "PanelPreview");
+    PanelPreview = vcl::MakeChild<TspSkinPanel>(this, this, "PanelPreview");
     PanelPreview->SetAlign(alClient);
-    PanelTabControl = Make<TspSkinPanel>(this, PanelPreview, "PanelTabControl");
+    PanelTabControl = vcl::MakeChild<TspSkinPanel>(this, PanelPreview, "PanelTabControl");
     PanelTabControl->SetHeight(30);
     PanelTabControl->SetAlign(alTop);
-    tabFiles = Make<TspSkinTabControl>(this, PanelTabControl, "tabFiles");
+    tabFiles = vcl::MakeChild<TspSkinTabControl>(this, PanelTabControl, "tabFiles");
     tabFiles->SetTabHeight(26);
     tabFiles->ShowCloseButtons = true;
     tabFiles->SetBounds(10, 2, 600, 28);
@@ -262,7 +254,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     tabFiles->OnTabClose = [this](TObject*, int i, bool& can) { tabFiles_TabClose(i, can); };
     tabFiles->OnAfterClose = [this](TObject* s) { tabFiles_AfterClose(s); };
     auto strip = [this](const char* name, TAction* action) {
-        auto* b = Make<TspSkinButton>(this, PanelTabControl, name);
+        auto* b = vcl::MakeChild<TspSkinButton>(this, PanelTabControl, name);
         b->SetBounds(0, 2, 30, 26);
         if (action)
             LinkControlToAction(b, action);
@@ -275,9 +267,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnAddTab = strip("btnAddTab", module_ ? module_->actAddFiles : nullptr);
     PanelTabControl->OnResize = [this](TObject* s) { PanelTabControl_Resize(s); };
 #ifdef FOLIOPORT_HAVE_PREVIEW
-    preview_ = new TFrameDocumentPreview(this);
-    preview_->SetName("FramePreview");
-    preview_->SetParent(PanelPreview);
+    preview_ = vcl::MakeChild<TFrameDocumentPreview>(this, PanelPreview, "FramePreview");
     preview_->SetAlign(alClient);
     FramePreview = preview_;
     if (module_) {
@@ -308,7 +298,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
         preview_->SetActions(actions);
     }
 #else
-    auto* preview = Make<TspSkinPanel>(this, PanelPreview, "FramePreview");
+    auto* preview = vcl::MakeChild<TspSkinPanel>(this, PanelPreview, "FramePreview");
     preview->SetAlign(alClient);
     FramePreview = preview;
 #endif
@@ -476,7 +466,7 @@ TfrmMain::~TfrmMain() {
 
 TspSkinButton* TfrmMain::MakeFormatButton(const char* name, const char* caption, int index,
                                           const char* action) {
-    auto* b = Make<TspSkinButton>(this, PanelButtons, name);
+    auto* b = vcl::MakeChild<TspSkinButton>(this, PanelButtons, name);
     b->SetBounds(6 + (index % 5) * 58, 4 + (index / 5) * 32, 56, 28);
     b->SetCaption(caption);
     b->GroupIndex = 1;

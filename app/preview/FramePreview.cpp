@@ -45,13 +45,6 @@ std::string UnescapeBreaks(std::string s) {
     return s;
 }
 
-template <class T> T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    return c;
-}
-
 } // namespace
 
 namespace {
@@ -119,36 +112,36 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     for (int i = 0; i < 5; ++i)
         ilControls24->AddImage(ControlGlyph(i));
 
-    Shape = Make<TShape>(this, this, "Shape");
+    Shape = vcl::MakeChild<TShape>(this, this, "Shape");
     Shape->SetAlign(alTop);
     Shape->SetHeight(2);
     Shape->Pen()->SetColor(clWhite);
 
-    PanelBottom = Make<TspSkinPanel>(this, this, "PanelBottom");
+    PanelBottom = vcl::MakeChild<TspSkinPanel>(this, this, "PanelBottom");
     PanelBottom->SetSkinDataName("panel");
     PanelBottom->SetAlign(alBottom);
     PanelBottom->SetHeight(34);
-    PanelButtonsAlign = Make<TspSkinPanel>(this, PanelBottom, "PanelButtonsAlign");
+    PanelButtonsAlign = vcl::MakeChild<TspSkinPanel>(this, PanelBottom, "PanelButtonsAlign");
     PanelButtonsAlign->SetSkinDataName("panel");
     PanelButtonsAlign->SetBounds(0, 0, 489, 34);
     PanelButtonsAlign->SetAnchors(TAnchors{akTop});
 
-    LabelPages = Make<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPages");
+    LabelPages = vcl::MakeChild<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPages");
     LabelPages->SetBounds(3, 10, 30, 13);
     LabelPages->SetCaption("Page");
-    sbtnPrevPage = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrevPage");
+    sbtnPrevPage = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrevPage");
     sbtnPrevPage->SetSkinDataName("toolbutton");
     sbtnPrevPage->SetBounds(38, 2, 33, 30);
     sbtnPrevPage->ImageList = ilControls24;
     sbtnPrevPage->ImageIndex = 3;
     sbtnPrevPage->OnClick = [this](TObject*) { GoToPage(kPagePrev); };
-    sbtnNextPage = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnNextPage");
+    sbtnNextPage = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnNextPage");
     sbtnNextPage->SetSkinDataName("toolbutton");
     sbtnNextPage->SetBounds(66, 2, 33, 30);
     sbtnNextPage->ImageList = ilControls24;
     sbtnNextPage->ImageIndex = 4;
     sbtnNextPage->OnClick = [this](TObject*) { GoToPage(kPageNext); };
-    txtPageNumber = Make<TspSkinNumericEdit>(this, PanelButtonsAlign, "txtPageNumber");
+    txtPageNumber = vcl::MakeChild<TspSkinNumericEdit>(this, PanelButtonsAlign, "txtPageNumber");
     txtPageNumber->SetSkinDataName("edit");
     txtPageNumber->SetBounds(105, 6, 38, 21);
     txtPageNumber->Decimal = 0;
@@ -166,62 +159,65 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
 #else
     txtPageNumber->OnExit = [this](TObject* s) { txtPageNumber_Exit(s); };
 #endif
-    LabelPageNum = Make<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPageNum");
+    LabelPageNum = vcl::MakeChild<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPageNum");
     LabelPageNum->SetBounds(149, 10, 16, 13);
     LabelPageNum->SetCaption("/0");
-    Bevel1 = Make<TspSkinBevel>(this, PanelButtonsAlign, "Bevel1");
+    Bevel1 = vcl::MakeChild<TspSkinBevel>(this, PanelButtonsAlign, "Bevel1");
     Bevel1->SetBounds(167, 2, 10, 30);
-    LabelZoom = Make<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelZoom");
+    LabelZoom = vcl::MakeChild<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelZoom");
     LabelZoom->SetBounds(185, 10, 30, 13);
     LabelZoom->SetCaption("Zoom");
-    cmbZoomPreset = Make<TspSkinComboBox>(this, PanelButtonsAlign, "cmbZoomPreset");
+    cmbZoomPreset = vcl::MakeChild<TspSkinComboBox>(this, PanelButtonsAlign, "cmbZoomPreset");
     cmbZoomPreset->SetSkinDataName("combobox");
     cmbZoomPreset->SetBounds(217, 6, 109, 22);
     cmbZoomPreset->OnChange = [this](TObject* s) { cmbZoomPreset_Change(s); };
     cmbZoomPreset->OnDrawItem = [this](TObject* s, TCanvas* c, int i, const TRect& r, bool face) {
         cmbZoomPreset_ComboBoxDrawItem(s, c, i, r, face);
     };
-    Bevel2 = Make<TspSkinBevel>(this, PanelButtonsAlign, "Bevel2");
+    Bevel2 = vcl::MakeChild<TspSkinBevel>(this, PanelButtonsAlign, "Bevel2");
     Bevel2->SetBounds(329, 2, 10, 30);
-    sbtnPreviewMode = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPreviewMode");
+    sbtnPreviewMode =
+        vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPreviewMode");
     sbtnPreviewMode->SetSkinDataName("toolbutton");
     sbtnPreviewMode->SetBounds(345, 2, 110, 30);
     sbtnPreviewMode->ImageList = ilControls24;
     sbtnPreviewMode->SetVisible(false);
     sbtnPreviewMode->OnClick = [this](TObject* s) { sbtnPreviewMode_Click(s); };
-    sbtnPrint = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrint");
+    sbtnPrint = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrint");
     sbtnPrint->SetSkinDataName("toolbutton");
     sbtnPrint->SetBounds(456, 2, 33, 30);
     sbtnPrint->SetVisible(false);
 
-    PanelView = Make<TspSkinPanel>(this, this, "PanelView");
+    PanelView = vcl::MakeChild<TspSkinPanel>(this, this, "PanelView");
     PanelView->SetAlign(alClient);
     PanelView->SetColor(kViewColor);
 
-    PanelImageView = Make<TspSkinPanel>(this, PanelView, "PanelImageView");
+    PanelImageView = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelImageView");
     PanelImageView->SetSkinDataName("flatpanel");
     PanelImageView->SetAlign(alClient);
     PanelImageView->SetColor(kViewColor);
-    sbarPreviewH = Make<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewH");
+    sbarPreviewH = vcl::MakeChild<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewH");
     sbarPreviewH->SetKind(sbHorizontal);
     sbarPreviewH->SetHeight(19);
     sbarPreviewH->SetAlign(alBottom);
     sbarPreviewH->SetVisible(false);
     sbarPreviewH->OnChange = [this](TObject* s) { sbarPreviewH_Change(s); };
-    sbarPreviewV = Make<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewV");
+    sbarPreviewV = vcl::MakeChild<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewV");
     sbarPreviewV->SetKind(sbVertical);
     sbarPreviewV->SetWidth(19);
     sbarPreviewV->SetAlign(alRight);
     sbarPreviewV->SetVisible(false);
     sbarPreviewV->OnChange = [this](TObject* s) { sbarPreviewV_Change(s); };
-    PanelImageViewBackground = Make<TspSkinPanel>(this, PanelImageView, "PanelImageViewBackground");
+    PanelImageViewBackground =
+        vcl::MakeChild<TspSkinPanel>(this, PanelImageView, "PanelImageViewBackground");
     PanelImageViewBackground->SetAlign(alClient);
     PanelImageViewBackground->SetColor(kViewColor);
-    PanelHideBorder = Make<TspSkinPanel>(this, PanelImageViewBackground, "PanelHideBorder");
+    PanelHideBorder =
+        vcl::MakeChild<TspSkinPanel>(this, PanelImageViewBackground, "PanelHideBorder");
     PanelHideBorder->SetSkinDataName("panel");
     PanelHideBorder->SetColor(kViewColor);
     PanelHideBorder->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
-    ImageView = Make<TImageView5>(this, PanelHideBorder, "ImageView");
+    ImageView = vcl::MakeChild<TImageView5>(this, PanelHideBorder, "ImageView");
     ImageView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         ImageView_MouseDown(s, b, sh, x, y);
     };
@@ -233,7 +229,7 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     };
     ImageView->SetPopupMenu(nullptr);
 
-    PanelPagesContainer = Make<TspSkinPanel>(this, PanelView, "PanelPagesContainer");
+    PanelPagesContainer = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelPagesContainer");
     PanelPagesContainer->SetSkinDataName("panel");
     PanelPagesContainer->SetAlign(alClient);
     PanelPagesContainer->SetVisible(false);
@@ -241,18 +237,18 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     SetThumbnails(new TPreviewThumbnails(this, PanelPagesContainer));
 #endif
 
-    PanelNoFiles = Make<TspSkinPanel>(this, PanelView, "PanelNoFiles");
+    PanelNoFiles = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelNoFiles");
     PanelNoFiles->SetSkinDataName("panel");
     PanelNoFiles->SetBounds(0, 0, 345, 127);
     PanelNoFiles->SetAnchors(TAnchors{});
     PanelNoFiles->SetVisible(false);
     PanelNoFiles->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
-    LabelClickHere = Make<TspSkinStdLabel>(this, PanelNoFiles, "LabelClickHere");
+    LabelClickHere = vcl::MakeChild<TspSkinStdLabel>(this, PanelNoFiles, "LabelClickHere");
     LabelClickHere->SetSkinDataName("stdlabel");
     LabelClickHere->SetBounds(90, 70, 170, 16);
     LabelClickHere->SetCaption("Click here to add files");
     LabelClickHere->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
-    LabelDragnDrop = Make<TspSkinStdLabel>(this, PanelNoFiles, "LabelDragnDrop");
+    LabelDragnDrop = vcl::MakeChild<TspSkinStdLabel>(this, PanelNoFiles, "LabelDragnDrop");
     LabelDragnDrop->SetSkinDataName("stdlabel");
     LabelDragnDrop->SetBounds(80, 92, 190, 16);
     LabelDragnDrop->SetCaption("or drag'n'drop your files here");
@@ -300,9 +296,7 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
         PopupMenuPreview->Items()->Add(item);
     PanelImageView->SetPopupMenu(PopupMenuPreview);
 
-    Overlay = new TPreviewOverlay(this);
-    Overlay->SetName("Overlay");
-    Overlay->SetParent(this);
+    Overlay = vcl::MakeChild<TPreviewOverlay>(this, this, "Overlay");
     Overlay->SetVisible(false);
     Overlay->SetSource(PanelView);
     {
@@ -327,9 +321,7 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     Screen->SetCursors(kDragCursor + 1, hand ? hand : LoadCursor(nullptr, IDC_HAND));
     ImageView->SetCursor(kDragCursor + 1);
 
-    FrameStartPage = new TFrameStartPage2(this);
-    FrameStartPage->SetName("FrameStartPage");
-    FrameStartPage->SetParent(this);
+    FrameStartPage = vcl::MakeChild<TFrameStartPage2>(this, this, "FrameStartPage");
     FrameStartPage->SetVisible(false);
 
     OnResize = [this](TObject* s) { Frame_Resize(s); };
