@@ -42,7 +42,7 @@ TFormAbout::TFormAbout(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(448);
     SetClientHeight(255);
 
-    Lang = appdlg::CreateFormLang(this, "TFormAbout", "Lang");
+    Lang = CreateFormLang(this, "TFormAbout", "Lang");
     Lang->AddString("IDS_8", kMailNote);
     Lang->AddString("btnLicense.Caption", "License");
     Lang->AddString("btnCredits.Caption", "Credits");

@@ -64,7 +64,7 @@ TRect Box(int l, int t, int w, int h) {
 TFrameStartPage2::TFrameStartPage2(TComponent* AOwner) : TFrame(AOwner) {
     SetBounds(0, 0, 618, 380);
 
-    siLang = appdlg::CreateFormLang(this, "TFrameStartPage2", "siLang");
+    siLang = CreateFormLang(this, "TFrameStartPage2", "siLang");
     siLang->AddString("capWelcome", "Welcome to Ruv Paperwick");
 
     ilCheckBox = new TImageList(this);

@@ -139,7 +139,7 @@ TFormMessageDlg::TFormMessageDlg(TComponent* AOwner) : TForm(AOwner) {
     Constraints()->SetMinHeight(140);
     Constraints()->SetMaxHeight(480);
 
-    siLang1 = appdlg::CreateFormLang(this, "TFormMessageDlg", "siLang1");
+    siLang1 = CreateFormLang(this, "TFormMessageDlg", "siLang1");
     for (const auto& b : kLongOrder)
         siLang1->AddString(b.key, b.english);
     siLang1->AddString("IDS_8", "Retry...");

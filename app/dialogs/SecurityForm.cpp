@@ -78,7 +78,7 @@ TfrmCheckSecurity::TfrmCheckSecurity(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(356);
     SetClientHeight(180);
 
-    siLang = appdlg::CreateFormLang(this, "TfrmCheckSecurity", "siLang");
+    siLang = CreateFormLang(this, "TfrmCheckSecurity", "siLang");
     siLang->AddString("LabelPassword.Caption", "Password:");
     siLang->AddString("btnOK.Caption", "OK");
     siLang->AddString("btnCancel.Caption", "Cancel");

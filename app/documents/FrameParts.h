@@ -14,11 +14,7 @@ inline TsiLang* SetUpFrame(TFrame* frame, const char* name, const char* section,
                            int height) {
     frame->SetName(name);
     frame->SetBounds(0, 0, width, height);
-    auto* lang = new TsiLang(frame);
-    lang->SetName("siLang");
-    lang->SetSection(section);
-    lang->SetLangDispatcher(TsiLangDispatcher::Global());
-    return lang;
+    return CreateFormLang(frame, section, "siLang");
 }
 
 } // namespace AppFrames

@@ -44,7 +44,7 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     : TDataModule(AOwner) {
     SetName("AppDataModule");
     AppDataModule = this;
-    siLang = appdlg::CreateFormLang(this, "TAppDataModule", "siLang");
+    siLang = CreateFormLang(this, "TAppDataModule", "siLang");
     for (const auto& t : kStoredTexts)
         siLang->AddString(t[0], t[1]);
 

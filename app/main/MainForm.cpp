@@ -95,7 +95,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     SetClientHeight(800);
     SetPosition(poScreenCenter);
 
-    siLang = appdlg::CreateFormLang(this, "TfrmMain", "siLang");
+    siLang = CreateFormLang(this, "TfrmMain", "siLang");
     for (const auto& t : kStoredTexts)
         siLang->AddString(t[0], t[1]);
 

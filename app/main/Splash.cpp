@@ -57,7 +57,7 @@ TSplashForm::TSplashForm(TComponent* AOwner) : TForm(AOwner) {
     ProgressBar->SetMaxValue(100);
     ProgressBar->SetValue(0);
     ProgressBar->SetEnabled(false);
-    siLang1 = appdlg::CreateFormLang(this, "TSplashForm", "siLang1");
+    siLang1 = CreateFormLang(this, "TSplashForm", "siLang1");
     lblSite->SetCaption(kSiteAddress);
     OnShow = [this](TObject* s) { FormShow(s); };
 }

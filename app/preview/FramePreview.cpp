@@ -90,7 +90,7 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     SetAlign(alClient);
     SetColor(kViewColor);
 
-    siLang = appdlg::CreateFormLang(this, "TFrameDocumentPreview", "siLang");
+    siLang = CreateFormLang(this, "TFrameDocumentPreview", "siLang");
     const std::pair<const char*, const char*> stored[] = {
         {"sThumbsPreview", "Thumbnails"},
         {"sPagePreview", "Page Preview"},
