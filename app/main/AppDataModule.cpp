@@ -10,17 +10,15 @@
 #include "app/extraction/HelpActions.h"
 #include "app/main/MainForm.h"
 #include "app/main/ProgramFlags.h"
+#include "app/preview/FramePreview.h"
 #include "app/print/PrintAction.h"
 #include "app/settings/FrameAdditional.h"
-#include "components/KivShell.h"
-#include "components/MediaUtils.h"
-#ifdef FOLIOPORT_HAVE_PREVIEW
-#include "app/preview/FramePreview.h"
-#endif
 #include "app/shell/AppKeys.h"
 #include "app/shell/HelpViewer.h"
 #include "components/KivRegistry.h"
+#include "components/KivShell.h"
 #include "components/KivStrings.h"
+#include "components/MediaUtils.h"
 #include "platform/lang/SiLang.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Menus.h"
@@ -86,16 +84,12 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
                              main([](TfrmMain* m) { m->SelectFile(kPreviousTab); }));
     actNextFile = MakeAction("actNextFile", "Files", "Next File", scCtrl | VK_TAB,
                              main([](TfrmMain* m) { m->SelectFile(kNextTab); }));
-    // The page and zoom actions act on the preview frame; without one they do nothing.
+    // The page and zoom actions act on the preview frame; before the main window is bound
+    // they do nothing.
     auto preview = [this](auto f) {
         return [this, f](TObject*) {
-#ifdef FOLIOPORT_HAVE_PREVIEW
             if (main_ && main_->Preview())
                 f(main_->Preview());
-#else
-            (void)this;
-            (void)f;
-#endif
         };
     };
     actPrevPage = MakeAction("actPrevPage", "DocActions", "Previous Page", scCtrl | VK_LEFT,
@@ -264,10 +258,8 @@ void TAppDataModule::SetMainForm(TfrmMain* form) {
             file.Attach(found);
     };
     print.PreviewPageIndex = [this]() -> DWORD {
-#ifdef FOLIOPORT_HAVE_PREVIEW
         if (main_ && main_->Preview())
             return main_->Preview()->GetPageIndex();
-#endif
         return 0;
     };
     Notifier.SetMainWindow(form ? form->Handle() : nullptr);

@@ -9,11 +9,9 @@
 #include "app/main/AppDataModule.h"
 #include "app/main/MainImages.h"
 #include "app/main/ProgramFlags.h"
+#include "app/preview/FramePreview.h"
 #include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
-#ifdef FOLIOPORT_HAVE_PREVIEW
-#include "app/preview/FramePreview.h"
-#endif
 #include "app/settings/FrameRename.h"
 #include "app/shell/SkinData.h"
 #include "components/KivRegistry.h"
@@ -266,7 +264,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnMenuFiles->SetCaption("...");
     btnAddTab = strip("btnAddTab", module_ ? module_->actAddFiles : nullptr);
     PanelTabControl->OnResize = [this](TObject* s) { PanelTabControl_Resize(s); };
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_ = vcl::MakeChild<TFrameDocumentPreview>(this, PanelPreview, "FramePreview");
     preview_->SetAlign(alClient);
     FramePreview = preview_;
@@ -297,11 +294,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
         actions.actClose = module_->actDeleteFiles;
         preview_->SetActions(actions);
     }
-#else
-    auto* preview = vcl::MakeChild<TspSkinPanel>(this, PanelPreview, "FramePreview");
-    preview->SetAlign(alClient);
-    FramePreview = preview;
-#endif
 
     TabImages = new TspPngImageList(this);
     TabImages->SetName("TabImages");
@@ -428,24 +420,18 @@ void TfrmMain::ChangeSkinClick(TObject*) {
 }
 
 void TfrmMain::ExitSizeMove() {
-#ifdef FOLIOPORT_HAVE_PREVIEW
     if (resized_)
         preview_->RefitPage();
-#endif
     resized_ = false;
 }
 
 void TfrmMain::MainSkinForm_Maximize(TObject*) {
     Invalidate();
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->RefitPage();
-#endif
 }
 
 void TfrmMain::MainSkinForm_Restore(TObject*) {
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->RefitPage();
-#endif
 }
 
 void TfrmMain::ppiWelcomePage_Click(TObject*) {
@@ -599,9 +585,7 @@ void TfrmMain::Form_Show(TObject*) {
         return; // shown again after a hide
     FrameAdditional->SetDefaults();
     SetupExpanders();
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->InitImageView();
-#endif
     if (module_)
         module_->actToPDF->Execute();
     const std::string def = DefaultOutputFolder();
@@ -609,9 +593,7 @@ void TfrmMain::Form_Show(TObject*) {
     MakeTempFolder();
     SetStripGlyphs();
     LayoutTabStrip();
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->ClearPage(1);
-#endif
     UpdateDocumentActions();
     savedTabProc_ = tabFiles->WindowProc;
     tabFiles->WindowProc = [this](TMessage& m) { TabStripWindowProc(m); };
@@ -640,9 +622,7 @@ void TfrmMain::Form_Close(TObject*, TCloseAction&) {
         Sleep(2);
     }
     Application->OnMessage = nullptr;
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->Shutdown();
-#endif
     FrameAdditional->SetDocument(nullptr);
     FrameAdditional->Shutdown();
     checker_.Reset();
@@ -859,7 +839,6 @@ void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {
     default:
         break;
     }
-#ifdef FOLIOPORT_HAVE_PREVIEW
     // Other keys, and those above without their modifiers, go to the preview.
     if (Msg.message == WM_KEYDOWN && !Handled) {
         TMessage m;
@@ -868,7 +847,6 @@ void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {
         m.LParam = Msg.lParam;
         preview_->KeyDown(m, Handled);
     }
-#endif
 }
 
 void TfrmMain::Dispatch(void* Message) {
@@ -886,7 +864,6 @@ void TfrmMain::Dispatch(void* Message) {
     case WM_CONVERTCOMPLETE:
         ConvertFinished();
         return;
-#ifdef FOLIOPORT_HAVE_PREVIEW
     case WM_ACTIVATEAPP:
         if (m->WParam == 0)
             preview_->AppDeactivate(*m);
@@ -894,7 +871,6 @@ void TfrmMain::Dispatch(void* Message) {
     case WM_MOUSEWHEEL:
         preview_->MouseWheel(*m);
         return;
-#endif
     case WM_EXITSIZEMOVE:
         ExitSizeMove();
         break;

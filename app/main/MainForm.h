@@ -103,7 +103,7 @@ public:
     const AppServices::KivOfficeFilesCache& FilesCache() const { return cache_; }
     const std::string& TempFolder() const { return tempFolder_; }
     HWND PreviewHandle() const;
-    // The preview frame, or null when the program is built without one.
+    // The preview frame.
     TFrameDocumentPreview* Preview() const { return preview_; }
 
     // Handlers.
@@ -180,7 +180,7 @@ public:
     TspSkinPanel* PanelTabControl;
     TspSkinTabControl* tabFiles;
     TspSkinButton *btnFilePrev, *btnFileNext, *btnMenuFiles, *btnAddTab;
-    // The preview frame when the program has one, else a plain panel in its place.
+    // The preview frame under the name the form's controls know it by.
     TWinControl* FramePreview;
     TOpenDialog* OpenDialog;
     TMainMenu* MainMenu;

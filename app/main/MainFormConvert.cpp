@@ -5,11 +5,9 @@
 #include "app/dialogs/MessageDlg.h"
 #include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
+#include "app/preview/FramePreview.h"
 #include "app/settings/FrameAdditional.h"
 #include "app/settings/FrameRename.h"
-#ifdef FOLIOPORT_HAVE_PREVIEW
-#include "app/preview/FramePreview.h"
-#endif
 #include "platform/skin/SkinControls.h"
 
 #include <filesystem>
@@ -232,9 +230,7 @@ void TfrmMain::ResetConvertControls() {
     btnConvert->SetEnabled(true);
     btnConvert->SetCaption(Text("btnStartConvert"));
     btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
-#ifdef FOLIOPORT_HAVE_PREVIEW
     if (TDocumentInfo* shown = preview_->GetDocument())
         module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, shown->Id, 0);
-#endif
     tabFiles->Invalidate();
 }
