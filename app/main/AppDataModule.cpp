@@ -46,6 +46,15 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     for (const auto& t : kStoredTexts)
         siLang->AddString(t[0], t[1]);
 
+    BuildActions();
+    Events = new TAppEvents(this, this);
+    Events->SetName("Events");
+    WireEvents();
+    SetInitialState(arguments);
+}
+
+// The actions in the action list's order, each with its handler (one without is disabled).
+void TAppDataModule::BuildActions() {
     ActionList = new TActionList(this);
     ActionList->SetName("ActionList");
     auto format = [this](const char* name, const char* caption, int16_t code, bool check,
@@ -158,9 +167,9 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     format("actToEPUB", "To EPUB", fcEPUB, false, &actToEPUB);
     format("actToFB2", "To FB2", fcFB2, false, &actToFB2);
     format("actToMOBI", "To MOBI", fcMOBI, false, &actToMOBI);
+}
 
-    Events = new TAppEvents(this, this);
-    Events->SetName("Events");
+void TAppDataModule::WireEvents() {
     Events->Bindings.MainWindowHandle = [this] { return main_ ? main_->Handle() : nullptr; };
     Events->Bindings.PreviewHandle = [this] { return main_ ? main_->PreviewHandle() : nullptr; };
     // Visible and done with its first show: the show pumps messages while its panels open.
@@ -190,8 +199,13 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     };
     Events->Bindings.RunAction = [this](const std::string& name) { RunAction(name); };
     Events->Bindings.CheckVersion = [this] { CheckVersion(); };
-    Events->ParseCommandLine(arguments);
+    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+}
 
+// The command line, the help file the installation names, and the tasks that wait for the
+// main window.
+void TAppDataModule::SetInitialState(const std::vector<std::string>& arguments) {
+    Events->ParseCommandLine(arguments);
     user_ = std::make_unique<KivRegistry>(HKEY_CURRENT_USER, appshell::kAppKey);
     machine_ = std::make_unique<KivRegistry>(HKEY_LOCAL_MACHINE, appshell::kAppKey);
     help_ = std::make_unique<CHelpViewer>();
@@ -205,7 +219,6 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
         KivRegistry brand(HKEY_LOCAL_MACHINE, appshell::kBrandKey);
         help_->SetHelpFile(brand.ReadString(appshell::kValueHelpPath, defaultHelp));
     }
-    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
     Events->ArmStartupTasks();
 }
 

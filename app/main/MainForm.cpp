@@ -99,8 +99,17 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
 
     MainSkinForm = new TspDynamicSkinForm(this);
     MainSkinForm->SetName("MainSkinForm");
+    BuildOptionsColumn();
+    BuildConvertStrip();
+    BuildPreviewColumn();
+    BuildMenusAndImages();
+    WireEvents();
+    WirePreview();
+    SetInitialState(skin);
+}
 
-    // The left column.
+// The left column: output formats, the option frames, rename, extraction and the buttons.
+void TfrmMain::BuildOptionsColumn() {
     PanelConvertOptions = vcl::MakeChild<TspSkinPanel>(this, this, "PanelConvertOptions");
     PanelConvertOptions->SetWidth(300);
     PanelConvertOptions->SetAlign(alLeft);
@@ -146,7 +155,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     lblFileType->SetCaption("File Type");
     cmbPresetFormat = vcl::MakeChild<TspSkinComboBox>(this, PanelFileType, "cmbPresetFormat");
     cmbPresetFormat->SetBounds(96, 4, 196, 22);
-    cmbPresetFormat->OnChange = [this](TObject* s) { cmbPresetFormat_Change(s); };
 
     PanelFormatsAdditional =
         vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsAdditional");
@@ -155,10 +163,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FrameAdditional =
         vcl::MakeChild<TFrameAdditional>(this, PanelFormatsAdditional, "FrameAdditional");
     FrameAdditional->SetAlign(alClient);
-    FrameAdditional->PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
-        if (module_)
-            module_->PostNotify(msg, w, l);
-    };
 
     PanelRename = vcl::MakeChild<TspSkinExPanel>(this, PanelConvertOptions, "PanelRename");
     PanelRename->SetCaption("Rename");
@@ -166,8 +170,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     PanelRename->SetAlign(alTop);
     FrameRename = vcl::MakeChild<TFrameRename>(this, PanelRename, "FrameRename");
     FrameRename->SetAlign(alClient);
-    PanelRename->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
-    PanelRename->OnChangeRollState = [this](TObject* s) { PanelRename_ChangeRollState(s); };
 
     PanelExtractImages =
         vcl::MakeChild<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
@@ -177,22 +179,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     FrameExtractImages =
         vcl::MakeChild<TFrameExtract>(this, PanelExtractImages, "FrameExtractImages");
     FrameExtractImages->SetAlign(alClient);
-    FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
-        FrameExtractImages_btnExtract_Click(s);
-    };
     // The Extract button's caption follows the run, so the window sets it, not the frame.
     FrameExtractImages->siLang->ExcludeComponent("btnExtract");
-    PanelExtractImages->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
-    PanelExtractImages->OnChangeRollState = [this](TObject* s) {
-        PanelExtractImages_ChangeRollState(s);
-    };
-    FrameAdditional->PanelSettings->OnDblClick = [this](TObject* s) {
-        FrameAdditional_PanelSettings_DblClick(s);
-    };
-    FrameAdditional->PanelSettings->OnClickRollButton = [this](TObject* s) {
-        FrameAdditional_PanelSettings_ClickRollButton(s);
-    };
-    PanelConvertOptions->OnResize = [this](TObject* s) { PanelConvertOptions_Resize(s); };
 
     PanelControls = vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
     PanelControls->SetHeight(36);
@@ -214,8 +202,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnCloseFile = speed("btnCloseFile", module_ ? module_->actDeleteFiles : nullptr, 2, false);
     btnCloseAll = speed("btnCloseAll", module_ ? module_->actDeleteAll : nullptr, 3, false);
     btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4, false);
+}
 
-    // The bottom strip: output folder, Convert and the status line.
+// The bottom strip: output folder, Convert and the status line.
+void TfrmMain::BuildConvertStrip() {
     PanelConvert = vcl::MakeChild<TspSkinPanel>(this, this, "PanelConvert");
     PanelConvert->SetHeight(72);
     PanelConvert->SetAlign(alBottom);
@@ -229,16 +219,16 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnOutputPath->SetBounds(756, 6, 90, 24);
     btnOutputPath->SetCaption("Browse...");
     btnOutputPath->SetAnchors({akTop, akRight});
-    btnOutputPath->OnClick = [this](TObject* s) { btnOutputPath_Click(s); };
     btnConvert = vcl::MakeChild<TspSkinButton>(this, PanelConvert, "btnConvert");
     btnConvert->SetBounds(856, 6, 136, 56);
     btnConvert->SetCaption("Convert Now!");
     btnConvert->SetAnchors({akTop, akRight});
-    btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
     LabelAppStatus = vcl::MakeChild<TspSkinStdLabel>(this, PanelConvert, "LabelAppStatus");
     LabelAppStatus->SetBounds(8, 42, 740, 16);
+}
 
-    // The preview column: the tab strip above the preview.
+// The preview column: the tab strip above the preview.
+void TfrmMain::BuildPreviewColumn() {
     PanelPreview = vcl::MakeChild<TspSkinPanel>(this, this, "PanelPreview");
     PanelPreview->SetAlign(alClient);
     PanelTabControl = vcl::MakeChild<TspSkinPanel>(this, PanelPreview, "PanelTabControl");
@@ -248,9 +238,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     tabFiles->SetTabHeight(26);
     tabFiles->ShowCloseButtons = true;
     tabFiles->SetBounds(10, 2, 600, 28);
-    tabFiles->OnChange = [this](TObject* s) { tabFiles_Change(s); };
-    tabFiles->OnTabClose = [this](TObject*, int i, bool& can) { tabFiles_TabClose(i, can); };
-    tabFiles->OnAfterClose = [this](TObject* s) { tabFiles_AfterClose(s); };
     auto strip = [this](const char* name, TAction* action) {
         auto* b = vcl::MakeChild<TspSkinButton>(this, PanelTabControl, name);
         b->SetBounds(0, 2, 30, 26);
@@ -263,38 +250,13 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnMenuFiles = strip("btnMenuFiles", nullptr);
     btnMenuFiles->SetCaption("...");
     btnAddTab = strip("btnAddTab", module_ ? module_->actAddFiles : nullptr);
-    PanelTabControl->OnResize = [this](TObject* s) { PanelTabControl_Resize(s); };
     preview_ = vcl::MakeChild<TFrameDocumentPreview>(this, PanelPreview, "FramePreview");
     preview_->SetAlign(alClient);
     FramePreview = preview_;
-    if (module_) {
-        preview_->Bindings.PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
-            module_->PostNotify(msg, w, l);
-        };
-        preview_->Bindings.OverallProgress = [this] {
-            return static_cast<long>(module_->GetConvertProgress());
-        };
-        preview_->Bindings.RunAddFiles = [this] { module_->actAddFiles->Execute(); };
-        preview_->Bindings.GetWatermarkText = [this] { return module_->GetWatermarkText(); };
-        preview_->Bindings.GetPreviewWatermarkXml = [this](int w, int h, double scale) {
-            return module_->GetPreviewWatermarkXml(w, h, scale);
-        };
-        TPreviewActions actions;
-        actions.actPrevPage = module_->actPrevPage;
-        actions.actNextPage = module_->actNextPage;
-        actions.actZoomIn = module_->actZoomIn;
-        actions.actZoomOut = module_->actZoomOut;
-        actions.actZoomToPage = module_->actZoomToPage;
-        actions.actZoomToWidth = module_->actZoomToWidth;
-        actions.actConvertCurrent = module_->actCurrConvert;
-        actions.actSetFormat = module_->actSetAvailableFormat;
-        actions.actFindTarget = module_->actFindTarget;
-        actions.actPrint = module_->actPrint;
-        actions.actAddFiles = module_->actAddFiles;
-        actions.actClose = module_->actDeleteFiles;
-        preview_->SetActions(actions);
-    }
+}
 
+// The pictures, the hint window, the files menu, the main menu and the open dialog.
+void TfrmMain::BuildMenusAndImages() {
     TabImages = new TspPngImageList(this);
     TabImages->SetName("TabImages");
     mainimages::FillTabImages(TabImages);
@@ -302,12 +264,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     ilControls16->SetName("ilControls16");
     mainimages::FillMenuImages(ilControls16);
     tabFiles->Images = TabImages;
-    tabFiles->OnDrawSkinTab = [this](TObject*, int i, const TRect& r, TCanvas* c, int state) {
-        tabFiles_DrawSkinTab(i, r, c, state);
-    };
-    tabFiles->OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) {
-        tabFiles_MouseMove(shift, x, y);
-    };
     SkinHint = new TspSkinHint(this);
     SkinHint->SetName("SkinHint");
 
@@ -315,27 +271,103 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     PopupMenuFiles->SetName("PopupMenuFiles");
     PopupMenuFiles->Alignment = spaRight;
     PopupMenuFiles->Images = TabImages;
-    PopupMenuFiles->OnPopup = [this](TObject* s) { PopupMenuFiles_OnPopup(s); };
-    PopupMenuFiles->OnMenuClose = [this](TObject* s) { PopupMenuFiles_OnMenuClose(s); };
-    btnMenuFiles->OnClick = [this](TObject* s) { btnMenuFiles_Click(s); };
-    MainSkinForm->OnMaximize = [this](TObject* s) { MainSkinForm_Maximize(s); };
-    MainSkinForm->OnRestore = [this](TObject* s) { MainSkinForm_Restore(s); };
     BuildMainMenu();
 
     OpenDialog = new TOpenDialog(this);
     OpenDialog->SetName("OpenDialog");
     OpenDialog->Options = {ofAllowMultiSelect, ofFileMustExist, ofDontAddToRecent};
+}
 
+void TfrmMain::WireEvents() {
+    // The left column.
+    cmbPresetFormat->OnChange = [this](TObject* s) { cmbPresetFormat_Change(s); };
+    FrameAdditional->PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
+        if (module_)
+            module_->PostNotify(msg, w, l);
+    };
+    PanelRename->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelRename->OnChangeRollState = [this](TObject* s) { PanelRename_ChangeRollState(s); };
+    FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
+        FrameExtractImages_btnExtract_Click(s);
+    };
+    PanelExtractImages->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelExtractImages->OnChangeRollState = [this](TObject* s) {
+        PanelExtractImages_ChangeRollState(s);
+    };
+    FrameAdditional->PanelSettings->OnDblClick = [this](TObject* s) {
+        FrameAdditional_PanelSettings_DblClick(s);
+    };
+    FrameAdditional->PanelSettings->OnClickRollButton = [this](TObject* s) {
+        FrameAdditional_PanelSettings_ClickRollButton(s);
+    };
+    PanelConvertOptions->OnResize = [this](TObject* s) { PanelConvertOptions_Resize(s); };
+
+    // The bottom strip.
+    btnOutputPath->OnClick = [this](TObject* s) { btnOutputPath_Click(s); };
+    btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
+
+    // The tab strip and its files menu.
+    tabFiles->OnChange = [this](TObject* s) { tabFiles_Change(s); };
+    tabFiles->OnTabClose = [this](TObject*, int i, bool& can) { tabFiles_TabClose(i, can); };
+    tabFiles->OnAfterClose = [this](TObject* s) { tabFiles_AfterClose(s); };
+    PanelTabControl->OnResize = [this](TObject* s) { PanelTabControl_Resize(s); };
+    tabFiles->OnDrawSkinTab = [this](TObject*, int i, const TRect& r, TCanvas* c, int state) {
+        tabFiles_DrawSkinTab(i, r, c, state);
+    };
+    tabFiles->OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) {
+        tabFiles_MouseMove(shift, x, y);
+    };
+    PopupMenuFiles->OnPopup = [this](TObject* s) { PopupMenuFiles_OnPopup(s); };
+    PopupMenuFiles->OnMenuClose = [this](TObject* s) { PopupMenuFiles_OnMenuClose(s); };
+    btnMenuFiles->OnClick = [this](TObject* s) { btnMenuFiles_Click(s); };
+
+    // The window.
+    MainSkinForm->OnMaximize = [this](TObject* s) { MainSkinForm_Maximize(s); };
+    MainSkinForm->OnRestore = [this](TObject* s) { MainSkinForm_Restore(s); };
     OnShow = [this](TObject* s) { Form_Show(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { Form_Close(s, a); };
     OnCloseQuery = [this](TObject* s, bool& c) { Form_CloseQuery(s, c); };
     OnResize = [this](TObject* s) { Form_Resize(s); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+}
 
+// The preview reaches the action module through its bindings and shows its actions.
+void TfrmMain::WirePreview() {
+    if (!module_)
+        return;
+    preview_->Bindings.PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
+        module_->PostNotify(msg, w, l);
+    };
+    preview_->Bindings.OverallProgress = [this] {
+        return static_cast<long>(module_->GetConvertProgress());
+    };
+    preview_->Bindings.RunAddFiles = [this] { module_->actAddFiles->Execute(); };
+    preview_->Bindings.GetWatermarkText = [this] { return module_->GetWatermarkText(); };
+    preview_->Bindings.GetPreviewWatermarkXml = [this](int w, int h, double scale) {
+        return module_->GetPreviewWatermarkXml(w, h, scale);
+    };
+    TPreviewActions actions;
+    actions.actPrevPage = module_->actPrevPage;
+    actions.actNextPage = module_->actNextPage;
+    actions.actZoomIn = module_->actZoomIn;
+    actions.actZoomOut = module_->actZoomOut;
+    actions.actZoomToPage = module_->actZoomToPage;
+    actions.actZoomToWidth = module_->actZoomToWidth;
+    actions.actConvertCurrent = module_->actCurrConvert;
+    actions.actSetFormat = module_->actSetAvailableFormat;
+    actions.actFindTarget = module_->actFindTarget;
+    actions.actPrint = module_->actPrint;
+    actions.actAddFiles = module_->actAddFiles;
+    actions.actClose = module_->actDeleteFiles;
+    preview_->SetActions(actions);
+}
+
+void TfrmMain::SetInitialState(TspSkinData* skin) {
     btnCloseFile->SetVisible(false);
     btnCloseAll->SetVisible(false);
     btnAbout->SetVisible(false);
 
+    // The window takes keys and dropped files once its services and format sets exist.
     CreateServices();
     BuildFormatSets();
     tabFiles->Tabs()->Clear();

@@ -28,6 +28,7 @@ class TPopupMenu;
 class TsiLang;
 class TspDataSkinMenuItem;
 class TspDynamicSkinForm;
+class TspSkinData;
 class TspPngImageList;
 class TspSkinHint;
 class TspSkinPopupMenu;
@@ -192,6 +193,15 @@ public:
     TsiLang* siLang;
 
 private:
+    // The constructor's steps, in order.
+    void BuildOptionsColumn();
+    void BuildConvertStrip();
+    void BuildPreviewColumn();
+    void BuildMenusAndImages();
+    void WireEvents();
+    void WirePreview();
+    void SetInitialState(TspSkinData* skin);
+
     TspSkinButton* MakeFormatButton(const char* name, const char* caption, int index,
                                     const char* action);
     TspSkinButton* FormatButton(int16_t code) const;

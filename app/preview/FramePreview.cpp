@@ -89,7 +89,18 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     SetBounds(0, 0, 640, 480);
     SetAlign(alClient);
     SetColor(kViewColor);
+    BuildTexts();
+    BuildToolbar();
+    BuildView();
+    BuildPopupMenu();
+    BuildOverlay();
+    WireEvents();
+    LoadCursors();
+    SetInitialState();
+}
 
+// The language component and the texts the frame keeps in English.
+void TFrameDocumentPreview::BuildTexts() {
     siLang = CreateFormLang(this, "TFrameDocumentPreview", "siLang");
     const std::pair<const char*, const char*> stored[] = {
         {"sThumbsPreview", "Thumbnails"},
@@ -103,8 +114,10 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
          "%\\nCurrent document: %2 %"}};
     for (const auto& [key, text] : stored)
         siLang->AddString(key, text);
-    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+}
 
+// The rule along the top and the page and zoom bar along the bottom.
+void TFrameDocumentPreview::BuildToolbar() {
     ilControls24 = new TImageList(this);
     ilControls24->SetName("ilControls24");
     ilControls24->SetWidth(24);
@@ -134,31 +147,16 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     sbtnPrevPage->SetBounds(38, 2, 33, 30);
     sbtnPrevPage->ImageList = ilControls24;
     sbtnPrevPage->ImageIndex = 3;
-    sbtnPrevPage->OnClick = [this](TObject*) { GoToPage(kPagePrev); };
     sbtnNextPage = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnNextPage");
     sbtnNextPage->SetSkinDataName("toolbutton");
     sbtnNextPage->SetBounds(66, 2, 33, 30);
     sbtnNextPage->ImageList = ilControls24;
     sbtnNextPage->ImageIndex = 4;
-    sbtnNextPage->OnClick = [this](TObject*) { GoToPage(kPageNext); };
     txtPageNumber = vcl::MakeChild<TspSkinNumericEdit>(this, PanelButtonsAlign, "txtPageNumber");
     txtPageNumber->SetSkinDataName("edit");
     txtPageNumber->SetBounds(105, 6, 38, 21);
     txtPageNumber->Decimal = 0;
     txtPageNumber->SetValue(1);
-    txtPageNumber->OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) {
-        txtPageNumber_KeyUp(s, k, sh);
-    };
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
-    pageNumberControl_ = txtPageNumber;
-    focusHook_ = std::make_unique<AppCtrlEvents::CAdditionalEvents>(pageNumberControl_);
-    focusHook_->OnFocusChanged = [this](TControl* c, bool focused) {
-        if (!focused)
-            txtPageNumber_Exit(c);
-    };
-#else
-    txtPageNumber->OnExit = [this](TObject* s) { txtPageNumber_Exit(s); };
-#endif
     LabelPageNum = vcl::MakeChild<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPageNum");
     LabelPageNum->SetBounds(149, 10, 16, 13);
     LabelPageNum->SetCaption("/0");
@@ -170,10 +168,6 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     cmbZoomPreset = vcl::MakeChild<TspSkinComboBox>(this, PanelButtonsAlign, "cmbZoomPreset");
     cmbZoomPreset->SetSkinDataName("combobox");
     cmbZoomPreset->SetBounds(217, 6, 109, 22);
-    cmbZoomPreset->OnChange = [this](TObject* s) { cmbZoomPreset_Change(s); };
-    cmbZoomPreset->OnDrawItem = [this](TObject* s, TCanvas* c, int i, const TRect& r, bool face) {
-        cmbZoomPreset_ComboBoxDrawItem(s, c, i, r, face);
-    };
     Bevel2 = vcl::MakeChild<TspSkinBevel>(this, PanelButtonsAlign, "Bevel2");
     Bevel2->SetBounds(329, 2, 10, 30);
     sbtnPreviewMode =
@@ -182,12 +176,14 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     sbtnPreviewMode->SetBounds(345, 2, 110, 30);
     sbtnPreviewMode->ImageList = ilControls24;
     sbtnPreviewMode->SetVisible(false);
-    sbtnPreviewMode->OnClick = [this](TObject* s) { sbtnPreviewMode_Click(s); };
     sbtnPrint = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrint");
     sbtnPrint->SetSkinDataName("toolbutton");
     sbtnPrint->SetBounds(456, 2, 33, 30);
     sbtnPrint->SetVisible(false);
+}
 
+// The page view, the thumbnail container and the no-files notice, stacked in PanelView.
+void TFrameDocumentPreview::BuildView() {
     PanelView = vcl::MakeChild<TspSkinPanel>(this, this, "PanelView");
     PanelView->SetAlign(alClient);
     PanelView->SetColor(kViewColor);
@@ -201,13 +197,11 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     sbarPreviewH->SetHeight(19);
     sbarPreviewH->SetAlign(alBottom);
     sbarPreviewH->SetVisible(false);
-    sbarPreviewH->OnChange = [this](TObject* s) { sbarPreviewH_Change(s); };
     sbarPreviewV = vcl::MakeChild<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewV");
     sbarPreviewV->SetKind(sbVertical);
     sbarPreviewV->SetWidth(19);
     sbarPreviewV->SetAlign(alRight);
     sbarPreviewV->SetVisible(false);
-    sbarPreviewV->OnChange = [this](TObject* s) { sbarPreviewV_Change(s); };
     PanelImageViewBackground =
         vcl::MakeChild<TspSkinPanel>(this, PanelImageView, "PanelImageViewBackground");
     PanelImageViewBackground->SetAlign(alClient);
@@ -216,17 +210,7 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
         vcl::MakeChild<TspSkinPanel>(this, PanelImageViewBackground, "PanelHideBorder");
     PanelHideBorder->SetSkinDataName("panel");
     PanelHideBorder->SetColor(kViewColor);
-    PanelHideBorder->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
     ImageView = vcl::MakeChild<TImageView5>(this, PanelHideBorder, "ImageView");
-    ImageView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        ImageView_MouseDown(s, b, sh, x, y);
-    };
-    ImageView->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
-        ImageView_MouseMove(s, sh, x, y);
-    };
-    ImageView->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        ImageView_MouseUp(s, b, sh, x, y);
-    };
     ImageView->SetPopupMenu(nullptr);
 
     PanelPagesContainer = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelPagesContainer");
@@ -242,19 +226,18 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     PanelNoFiles->SetBounds(0, 0, 345, 127);
     PanelNoFiles->SetAnchors(TAnchors{});
     PanelNoFiles->SetVisible(false);
-    PanelNoFiles->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
     LabelClickHere = vcl::MakeChild<TspSkinStdLabel>(this, PanelNoFiles, "LabelClickHere");
     LabelClickHere->SetSkinDataName("stdlabel");
     LabelClickHere->SetBounds(90, 70, 170, 16);
     LabelClickHere->SetCaption("Click here to add files");
-    LabelClickHere->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
     LabelDragnDrop = vcl::MakeChild<TspSkinStdLabel>(this, PanelNoFiles, "LabelDragnDrop");
     LabelDragnDrop->SetSkinDataName("stdlabel");
     LabelDragnDrop->SetBounds(80, 92, 190, 16);
     LabelDragnDrop->SetCaption("or drag'n'drop your files here");
-    LabelDragnDrop->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+}
 
-    // Zoom presets in the box and the menu.
+// The view's context menu, with the zoom presets in the box and the menu.
+void TFrameDocumentPreview::BuildPopupMenu() {
     PopupMenuPreview = new TPopupMenu(this);
     PopupMenuPreview->SetName("PopupMenuPreview");
     const auto menuItem = [this](const char* name, const char* caption) {
@@ -280,7 +263,6 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
         item->SetCaption(caption);
         item->SetRadioItem(true);
         item->SetTag(i);
-        item->OnClick = [this, i](TObject*) { cmbZoomPreset->SetItemIndex(i); };
         ppiZoom->Add(item);
         ZoomItems.push_back(item);
     }
@@ -295,7 +277,10 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
           ppiFindTarget, ppiPrint, ppiAddFiles, ppiClose})
         PopupMenuPreview->Items()->Add(item);
     PanelImageView->SetPopupMenu(PopupMenuPreview);
+}
 
+// What lies over the view: the state overlay and the welcome page.
+void TFrameDocumentPreview::BuildOverlay() {
     Overlay = vcl::MakeChild<TPreviewOverlay>(this, this, "Overlay");
     Overlay->SetVisible(false);
     Overlay->SetSource(PanelView);
@@ -309,10 +294,62 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     }
     Overlay->Font()->SetSize(14);
     Overlay->Font()->SetColor(clWhite);
+
+    FrameStartPage = vcl::MakeChild<TFrameStartPage2>(this, this, "FrameStartPage");
+    FrameStartPage->SetVisible(false);
+}
+
+void TFrameDocumentPreview::WireEvents() {
+    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+    OnResize = [this](TObject* s) { Frame_Resize(s); };
+
+    sbtnPrevPage->OnClick = [this](TObject*) { GoToPage(kPagePrev); };
+    sbtnNextPage->OnClick = [this](TObject*) { GoToPage(kPageNext); };
+    txtPageNumber->OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) {
+        txtPageNumber_KeyUp(s, k, sh);
+    };
+#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
+    pageNumberControl_ = txtPageNumber;
+    focusHook_ = std::make_unique<AppCtrlEvents::CAdditionalEvents>(pageNumberControl_);
+    focusHook_->OnFocusChanged = [this](TControl* c, bool focused) {
+        if (!focused)
+            txtPageNumber_Exit(c);
+    };
+#else
+    txtPageNumber->OnExit = [this](TObject* s) { txtPageNumber_Exit(s); };
+#endif
+    cmbZoomPreset->OnChange = [this](TObject* s) { cmbZoomPreset_Change(s); };
+    cmbZoomPreset->OnDrawItem = [this](TObject* s, TCanvas* c, int i, const TRect& r, bool face) {
+        cmbZoomPreset_ComboBoxDrawItem(s, c, i, r, face);
+    };
+    sbtnPreviewMode->OnClick = [this](TObject* s) { sbtnPreviewMode_Click(s); };
+
+    sbarPreviewH->OnChange = [this](TObject* s) { sbarPreviewH_Change(s); };
+    sbarPreviewV->OnChange = [this](TObject* s) { sbarPreviewV_Change(s); };
+    PanelHideBorder->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+    ImageView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ImageView_MouseDown(s, b, sh, x, y);
+    };
+    ImageView->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+        ImageView_MouseMove(s, sh, x, y);
+    };
+    ImageView->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ImageView_MouseUp(s, b, sh, x, y);
+    };
+    PanelNoFiles->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+    LabelClickHere->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+    LabelDragnDrop->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+
+    // A zoom menu item selects its preset in the box, whose change applies it.
+    for (int i = 0; i < static_cast<int>(ZoomItems.size()); ++i)
+        ZoomItems[i]->OnClick = [this, i](TObject*) { cmbZoomPreset->SetItemIndex(i); };
+
     Overlay->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         Overlay_MouseDown(s, b, sh, x, y);
     };
+}
 
+void TFrameDocumentPreview::LoadCursors() {
     // The drag cursor serves the whole program; the hand is the page's own. The program
     // carries the grab cursors; without them the system's shapes stand in.
     HCURSOR fist = LoadCursor(ThisModule(), "CURSOR_FIST4");
@@ -320,11 +357,9 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     HCURSOR hand = LoadCursor(ThisModule(), "CURSOR_HAND4");
     Screen->SetCursors(kDragCursor + 1, hand ? hand : LoadCursor(nullptr, IDC_HAND));
     ImageView->SetCursor(kDragCursor + 1);
+}
 
-    FrameStartPage = vcl::MakeChild<TFrameStartPage2>(this, this, "FrameStartPage");
-    FrameStartPage->SetVisible(false);
-
-    OnResize = [this](TObject* s) { Frame_Resize(s); };
+void TFrameDocumentPreview::SetInitialState() {
     UpdateControls(true);
     SetViewState(1);
     siLang_ChangeLanguage(siLang);

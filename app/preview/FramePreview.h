@@ -193,6 +193,16 @@ protected:
     END_MESSAGE_MAP(TFrame)
 
 private:
+    // The constructor's steps, in order.
+    void BuildTexts();
+    void BuildToolbar();
+    void BuildView();
+    void BuildPopupMenu();
+    void BuildOverlay();
+    void WireEvents();
+    void LoadCursors();
+    void SetInitialState();
+
     void WMFirstPageReady(TMessage& m);
     void WMDrawThumbnail(TMessage& m);
     void WMNextPage(TMessage& m);
