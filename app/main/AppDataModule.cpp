@@ -101,10 +101,12 @@ void TAppDataModule::BuildActions() {
                 f(main_->Preview());
         };
     };
-    actPrevPage = MakeAction("actPrevPage", "DocActions", "Previous Page", scCtrl | VK_LEFT,
-                             preview([](auto* p) { p->GoToPage(-255); }));
-    actNextPage = MakeAction("actNextPage", "DocActions", "Next Page", scCtrl | VK_RIGHT,
-                             preview([](auto* p) { p->GoToPage(-254); }));
+    actPrevPage = MakeAction(
+        "actPrevPage", "DocActions", "Previous Page", scCtrl | VK_LEFT,
+        preview([](TFrameDocumentPreview* p) { p->GoToPage(TFrameDocumentPreview::kPagePrev); }));
+    actNextPage = MakeAction(
+        "actNextPage", "DocActions", "Next Page", scCtrl | VK_RIGHT,
+        preview([](TFrameDocumentPreview* p) { p->GoToPage(TFrameDocumentPreview::kPageNext); }));
     PrintAction = new TPrintAction(this, &Notifier, siLang);
     PrintAction->SetName("PrintAction");
     actPrint = MakeAction("actPrint", "DocActions", "Print", scCtrl | 'P',
@@ -113,14 +115,19 @@ void TAppDataModule::BuildActions() {
     actPrintPage = MakeAction("actPrintPage", "DocActions", "Print Page", 0, nullptr);
     actAbout = MakeAction("actAbout", "", "About", 0,
                           [this](TObject*) { HelpActions->actAbout_Execute(); });
-    actZoomIn = MakeAction("actZoomIn", "DocActions", "Zoom In", scCtrl | VK_ADD,
-                           preview([](auto* p) { p->SetZoom(-244); }));
-    actZoomOut = MakeAction("actZoomOut", "DocActions", "Zoom Out", scCtrl | VK_SUBTRACT,
-                            preview([](auto* p) { p->SetZoom(-243); }));
-    actZoomToPage = MakeAction("actZoomToPage", "DocActions", "Fit To Page", scCtrl | '0',
-                               preview([](auto* p) { p->SetZoom(-247); }));
+    actZoomIn = MakeAction(
+        "actZoomIn", "DocActions", "Zoom In", scCtrl | VK_ADD,
+        preview([](TFrameDocumentPreview* p) { p->SetZoom(TFrameDocumentPreview::kZoomIn); }));
+    actZoomOut = MakeAction(
+        "actZoomOut", "DocActions", "Zoom Out", scCtrl | VK_SUBTRACT,
+        preview([](TFrameDocumentPreview* p) { p->SetZoom(TFrameDocumentPreview::kZoomOut); }));
+    actZoomToPage = MakeAction(
+        "actZoomToPage", "DocActions", "Fit To Page", scCtrl | '0',
+        preview([](TFrameDocumentPreview* p) { p->SetZoom(TFrameDocumentPreview::kZoomFitPage); }));
     actZoomToWidth = MakeAction("actZoomToWidth", "DocActions", "Fit To Width", scCtrl | '1',
-                                preview([](auto* p) { p->SetZoom(-246); }));
+                                preview([](TFrameDocumentPreview* p) {
+                                    p->SetZoom(TFrameDocumentPreview::kZoomFitWidth);
+                                }));
     actHelp = MakeAction("actHelp", "", "Help", VK_F1, [this](TObject*) { ShowDefaultHelp(); });
     actChangeLanguage = MakeAction(
         "actChangeLanguage", "", "actChangeLanguage", scCtrl | scShift | VK_F12, [](TObject*) {
@@ -149,14 +156,14 @@ void TAppDataModule::BuildActions() {
     actSetAvailableFormat = MakeAction(
         "actSetAvailableFormat", "DocActions", "Set Available Format", 0, [this](TObject*) {
             TDocumentInfo* record = nullptr;
-            if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & 1) &&
+            if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & dfRecord) &&
                 !main_->CanConvertDocument(record))
                 SelectAvailableFormat(record->SourceFormat());
         });
     actSetAvailableFormat->SetVisible(false);
     actFindTarget = MakeAction("actFindTarget", "Files", "Find Target", 0, [this](TObject*) {
         TDocumentInfo* record = nullptr;
-        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & 1))
+        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & dfRecord))
             appdlg::ShellOpen(std::filesystem::path(record->FileName).parent_path().string());
     });
     actFindTarget->SetVisible(false);
@@ -267,7 +274,7 @@ void TAppDataModule::SetMainForm(TfrmMain* form) {
     print.TabCount = [this] { return main_ ? main_->GetTabCount() : 0; };
     print.GetDocument = [this](TDocumentInfo*& record, com::ComPtr<IUnknown>& file) {
         IUnknown* found = nullptr;
-        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record, &found) & 2))
+        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record, &found) & dfOfficeFile))
             file.Attach(found);
     };
     print.PreviewPageIndex = [this]() -> DWORD {

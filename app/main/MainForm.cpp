@@ -625,7 +625,7 @@ void TfrmMain::Form_Show(TObject*) {
     MakeTempFolder();
     SetStripGlyphs();
     LayoutTabStrip();
-    preview_->ClearPage(1);
+    preview_->ClearPage(TFrameDocumentPreview::ClearMode::NoFiles);
     UpdateDocumentActions();
     savedTabProc_ = tabFiles->WindowProc;
     tabFiles->WindowProc = [this](TMessage& m) { TabStripWindowProc(m); };

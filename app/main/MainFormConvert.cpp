@@ -39,7 +39,7 @@ void TfrmMain::btnStartConvert_Click(TObject*) {
     if (!ValidateConversion(request) || !StartConversion(request))
         return;
     TDocumentInfo* record = nullptr;
-    if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
+    if ((GetDocument(tabFiles->TabIndex(), &record) & dfRecord) && record->SourceFormat() != 0 &&
         record->SourceFormat() != fcSkipped &&
         FormatSetContains(accepted_, record->SourceFormat())) {
         module_->PostNotify(WM_DOCSTATECHANGED, record->Id,
@@ -53,7 +53,7 @@ void TfrmMain::btnStartConvert_Click(TObject*) {
 
 void TfrmMain::ConvertCurrent() {
     TDocumentInfo* record = nullptr;
-    if (!(GetDocument(tabFiles->TabIndex(), &record) & 1) || record->SourceFormat() == 0 ||
+    if (!(GetDocument(tabFiles->TabIndex(), &record) & dfRecord) || record->SourceFormat() == 0 ||
         record->SourceFormat() == fcSkipped)
         return;
     _tagConvertionParams request;
@@ -186,7 +186,7 @@ void TfrmMain::FrameExtractImages_btnExtract_Click(TObject*) {
     module_->SetAppState(kStateExtraction);
     documents_.MarkByFormats(&sources);
     TDocumentInfo* record = nullptr;
-    if ((GetDocument(tabFiles->TabIndex(), &record) & 1) &&
+    if ((GetDocument(tabFiles->TabIndex(), &record) & dfRecord) &&
         FormatSetContains(sources, record->SourceFormat()))
         module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, record->Id,
                                         MakeDocStateParam(dskQueued, kPhaseStart));

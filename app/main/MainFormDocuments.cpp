@@ -83,7 +83,7 @@ void TfrmMain::OpenFiles(TStrings* paths) {
     if (!captions.empty()) {
         if (GetTabCount() == 0) {
             tabFiles->SetVisible(true);
-            preview_->ClearPage(2);
+            preview_->ClearPage(TFrameDocumentPreview::ClearMode::PageView);
         }
         for (const std::string& c : captions)
             tabFiles->Tabs()->Add(c);
@@ -163,8 +163,8 @@ void TfrmMain::tabFiles_Change(TObject* Sender) {
         return;
     if (Sender == module_) {
         TDocumentInfo* record = nullptr;
-        if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
-            !record->HasState(dsCancelled)) {
+        if ((GetDocument(tabFiles->TabIndex(), &record) & dfRecord) &&
+            record->SourceFormat() != 0 && !record->HasState(dsCancelled)) {
             preview_->ReleaseDocument();
             Repaint();
             com::ComPtr<IUnknown> file;
@@ -213,13 +213,13 @@ int TfrmMain::GetDocument(int index, TDocumentInfo** record, IUnknown** officeFi
     int found = 0;
     *record = documents_.Get(index);
     if (*record)
-        found |= 1;
+        found |= dfRecord;
     if (*record && officeFile && (*record)->SourceFormat() != 0 &&
         (*record)->SourceFormat() != fcSkipped) {
         com::ComPtr<IUnknown> file = cache_.GetFile(static_cast<LONG>((*record)->Id));
         if (file) {
             *officeFile = file.Detach();
-            found |= 2;
+            found |= dfOfficeFile;
         }
     }
     return found;
@@ -286,11 +286,11 @@ void TfrmMain::ShowAfterClose(int select) {
         UpdateStatusLine();
     } else {
         LabelAppStatus->SetCaption(Text("capNoteStatus2"));
-        preview_->ClearPage(1);
+        preview_->ClearPage(TFrameDocumentPreview::ClearMode::NoFiles);
     }
 }
 
-void TfrmMain::CloseDocument(int which) {
+void TfrmMain::CloseDocument(TTabRef which) {
     if (which == kCurrentTab) {
         const int selected = tabFiles->TabIndex();
         if (selected >= 0 && selected < GetTabCount())

@@ -361,7 +361,7 @@ void TFrameDocumentPreview::LoadCursors() {
 
 void TFrameDocumentPreview::SetInitialState() {
     UpdateControls(true);
-    SetViewState(1);
+    SetViewState(pvNoDocuments);
     siLang_ChangeLanguage(siLang);
 }
 
@@ -510,36 +510,36 @@ void TFrameDocumentPreview::ShowDocument() {
     if (thumbs_)
         thumbs_->CreateThread(file_.Get(), Handle());
     if (record_->HasState(dsPrepareError)) {
-        SetViewState(4);
+        SetViewState(pvError);
         return;
     }
     if (PageCount() <= 0)
         return; // the first page notice continues
     if (record_->HasState(dsConverting))
-        SetViewState(9);
+        SetViewState(pvConverting);
     else if (record_->HasState(dsSelectedForRun))
-        SetViewState(10);
+        SetViewState(pvQueued);
     else if (record_->HasState(dsPrinting))
-        SetViewState(8);
+        SetViewState(pvPrinting);
     else
-        SetViewState(2);
+        SetViewState(pvLoading);
     LONG saved = static_cast<LONG>(record_->Preview.PageIndex);
     if (saved < 0)
         saved = 0;
     DisplayPage(saved, record_->Preview.Zoom);
     ShowPageNumber(curPage_ + 1);
     if (record_->HasState(dsConvertError))
-        SetViewState(4);
+        SetViewState(pvError);
     else if (!record_->HasState(dsConverting | dsSelectedForRun | dsPrinting))
-        SetViewState(5);
+        SetViewState(pvNormal);
     if (thumbs_)
         thumbs_->ResumeThread();
 }
 
-void TFrameDocumentPreview::ClearPage(int mode) {
+void TFrameDocumentPreview::ClearPage(ClearMode mode) {
     ImageView->SetAdditionalParam("SetImageNULL", 0);
-    if (mode == 1) {
-        SetViewState(1);
+    if (mode == ClearMode::NoFiles) {
+        SetViewState(pvNoDocuments);
         UpdateControls(true);
     } else {
         HideOverlay();
@@ -604,10 +604,10 @@ void TFrameDocumentPreview::RefreshOverlay() {
     }
 }
 
-void TFrameDocumentPreview::SetViewState(int state) {
+void TFrameDocumentPreview::SetViewState(TPreviewState state) {
     viewState_ = state;
     switch (state) {
-    case 1:
+    case pvNoDocuments:
         HideOverlay();
         ImageView->SetVisible(false);
         // In the middle of the view; without anchors it stays there as the view resizes.
@@ -618,11 +618,11 @@ void TFrameDocumentPreview::SetViewState(int state) {
         PanelNoFiles->SetVisible(true);
         PanelNoFiles->BringToFront();
         break;
-    case 2:
+    case pvLoading:
         if (Overlay)
             Overlay->SetText(Text("sPleaseWait"));
         break;
-    case 4: {
+    case pvError: {
         if (!Overlay)
             break;
         std::string text = Text("sDocState6");
@@ -642,10 +642,10 @@ void TFrameDocumentPreview::SetViewState(int state) {
         ShowOverlay();
         break;
     }
-    case 5:
+    case pvNormal:
         HideOverlay();
         break;
-    case 6:
+    case pvOpening:
         ImageView->SetVisible(true);
         PanelNoFiles->SetVisible(false);
         PanelNoFiles->SendToBack();
@@ -655,20 +655,20 @@ void TFrameDocumentPreview::SetViewState(int state) {
             ShowOverlay();
         }
         break;
-    case 8:
+    case pvPrinting:
         if (Overlay) {
             Overlay->Font()->SetSize(14);
             Overlay->SetText(Text("sDocState2"));
             ShowOverlay();
         }
         break;
-    case 9:
+    case pvConverting:
         if (Overlay) {
             Overlay->SetText(ProgressText(record_ ? record_->Progress() : 0));
             ShowOverlay();
         }
         break;
-    case 10:
+    case pvQueued:
         if (Overlay) {
             Overlay->Font()->SetSize(14);
             Overlay->SetText(Text("sDocState3"));
@@ -853,13 +853,13 @@ void TFrameDocumentPreview::WMParseComplete(TMessage& m) {
     if (!IsShown(m.WParam))
         return;
     ShowPageNumber(curPage_ + 1);
-    SetViewState(5);
+    SetViewState(pvNormal);
 }
 
 void TFrameDocumentPreview::WMPrepareError(TMessage& m) {
     m.Result = 0;
     if (IsShown(m.WParam))
-        SetViewState(4);
+        SetViewState(pvError);
 }
 
 void TFrameDocumentPreview::WMConvertProgress(TMessage& m) {
@@ -896,7 +896,7 @@ void TFrameDocumentPreview::WMDocStateChanged(TMessage& m) {
     const WORD kind = DocStateKind(m.LParam), phase = DocStatePhase(m.LParam);
     if (!IsShown(m.WParam)) {
         if (kind == dskOpening && phase == kPhaseOpening)
-            SetViewState(6);
+            SetViewState(pvOpening);
         return;
     }
     if (m.LParam == 0) {
@@ -905,16 +905,16 @@ void TFrameDocumentPreview::WMDocStateChanged(TMessage& m) {
     }
     switch (kind) {
     case dskPrinting:
-        SetViewState(phase == kPhaseStart ? 8 : 5);
+        SetViewState(phase == kPhaseStart ? pvPrinting : pvNormal);
         break;
     case dskConverting:
-        SetViewState(phase == kPhaseStart ? 9 : 5);
+        SetViewState(phase == kPhaseStart ? pvConverting : pvNormal);
         break;
     case dskQueued:
-        SetViewState(phase == kPhaseStart ? 10 : 5);
+        SetViewState(phase == kPhaseStart ? pvQueued : pvNormal);
         break;
     case dskError:
-        SetViewState(4);
+        SetViewState(pvError);
         UpdateControls(false);
         break;
     default:
