@@ -59,15 +59,9 @@ constexpr const char* kStoredTexts[][2] = {
     {"sFileTiff", "Multipage TIFF File"},
 };
 
-struct FormatEntry {
-    int16_t code;
-    const char* text;
-};
-constexpr FormatEntry kFormatEntries[] = {
-    {fcPDF, "PDF"},   {fcDOC, "DOC"},   {fcDOCX, "DOCX"}, {fcODT, "ODT"},   {fcRTF, "RTF"},
-    {fcTXT, "TXT"},   {fcHTML, "HTML"}, {fcMHT, "MHT"},   {fcEPUB, "EPUB"}, {fcFB2, "FB2"},
-    {fcMOBI, "MOBI"}, {fcJPEG, "JPEG"}, {fcTIFF, "TIFF"}, {fcGIF, "GIF"},   {fcPNG, "PNG"},
-};
+// The targets of the format buttons; the file-type box names them as the format table does.
+constexpr int16_t kFormatEntries[] = {fcPDF,  fcDOC, fcDOCX, fcODT,  fcRTF,  fcTXT, fcHTML, fcMHT,
+                                      fcEPUB, fcFB2, fcMOBI, fcJPEG, fcTIFF, fcGIF, fcPNG};
 
 std::string DefaultOutputFolder() {
     fs::path docs;
@@ -700,10 +694,11 @@ void TfrmMain::SelectOutputFormat(int16_t code, int) {
     cmbPresetFormat->Items()->Clear();
     formatSetByButton_ = true;
     TspSkinButton* taken = nullptr;
-    for (const auto& e : kFormatEntries) {
-        if (e.code == code) {
+    for (int16_t e : kFormatEntries) {
+        if (e == code) {
             cmbPresetFormat->Items()->AddObject(
-                e.text, reinterpret_cast<TObject*>(static_cast<intptr_t>(e.code)));
+                std::string(formats::Name(e)),
+                reinterpret_cast<TObject*>(static_cast<intptr_t>(e)));
             taken = FormatButton(code);
         }
     }
@@ -714,8 +709,8 @@ void TfrmMain::SelectOutputFormat(int16_t code, int) {
         cmbPresetFormat->SetItemIndex(-1);
         cmbPresetFormat_Change(cmbPresetFormat);
     }
-    for (const auto& e : kFormatEntries)
-        if (TspSkinButton* b = FormatButton(e.code))
+    for (int16_t e : kFormatEntries)
+        if (TspSkinButton* b = FormatButton(e))
             b->SetDown(b == taken);
 }
 

@@ -36,7 +36,9 @@
 namespace {
 
 constexpr int kPresetCount = static_cast<int>(std::size(TFrameDocumentPreview::kZoomPresets));
-constexpr DWORD kErrDamaged = 0x80040303u, kErrPassword = 0x80040305u;
+// The record keeps the service's failure as its progress value.
+constexpr DWORD kErrDamaged = static_cast<DWORD>(KIV_E_UNSUPPORTED),
+                kErrPassword = static_cast<DWORD>(KIV_E_PASSWORD);
 
 // Language texts write a line break as "\n".
 std::string UnescapeBreaks(std::string s) {
