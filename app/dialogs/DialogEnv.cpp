@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include "components/KivShell.h"
-#include "platform/lang/SiLang.h"
 #include "platform/text/Text.h"
 
 namespace appdlg {
@@ -55,15 +54,6 @@ bool IsWebAddress(const std::string& target) {
         if (lower.rfind(prefix, 0) == 0 && lower.size() > std::char_traits<char>::length(prefix))
             return true;
     return false;
-}
-
-TsiLang* CreateFormLang(TComponent* owner, const std::string& section, const std::string& name) {
-    auto* lang = new TsiLang(owner);
-    lang->SetName(name);
-    lang->SetSection(section);
-    if (TsiLangDispatcher::Global())
-        lang->SetLangDispatcher(TsiLangDispatcher::Global());
-    return lang;
 }
 
 } // namespace appdlg

@@ -7,8 +7,6 @@
 #include <string>
 
 class TspSkinData;
-class TsiLang;
-class TComponent;
 
 namespace appdlg {
 
@@ -24,8 +22,5 @@ ShellOpenFunc SetShellOpen(ShellOpenFunc open);
 bool ShellOpen(const std::string& target);
 // True for the addresses ShellOpen hands to the browser or mail program.
 bool IsWebAddress(const std::string& target);
-
-// A translation component for a form, attached to the program's dispatcher, reading `section`.
-TsiLang* CreateFormLang(TComponent* owner, const std::string& section, const std::string& name);
 
 } // namespace appdlg

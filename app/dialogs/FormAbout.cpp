@@ -23,9 +23,7 @@ bool IsFile(const std::string& path) {
 
 TspSkinButton* MakeButton(TFormAbout* form, const char* name, const char* caption, int left,
                           TspSkinData* skin) {
-    auto* b = new TspSkinButton(form);
-    b->SetName(name);
-    b->SetParent(form);
+    auto* b = vcl::MakeChild<TspSkinButton>(form, form, name);
     b->SetCaption(caption);
     b->SetBounds(left, 222, 80, 23);
     b->SetSkinDataName("resizebutton");
@@ -44,37 +42,27 @@ TFormAbout::TFormAbout(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(448);
     SetClientHeight(255);
 
-    Lang = appdlg::CreateFormLang(this, "TFormAbout", "Lang");
+    Lang = CreateFormLang(this, "TFormAbout", "Lang");
     Lang->AddString("IDS_8", kMailNote);
     Lang->AddString("btnLicense.Caption", "License");
     Lang->AddString("btnCredits.Caption", "Credits");
     Lang->AddString("btnClose.Caption", "Close");
 
-    Panel = new TspSkinPanel(this);
-    Panel->SetName("Panel");
-    Panel->SetParent(this);
-    Panel->SetBounds(2, 8, 438, 164);
+    Panel = vcl::MakeChild<TspSkinPanel>(this, this, "Panel", 2, 8, 438, 164);
     Panel->SetSkinDataName("flatpanel");
     Panel->SetSkinData(skin);
 
-    KivDocumentView = new TKivDocumentView(this);
-    KivDocumentView->SetName("KivDocumentView");
-    KivDocumentView->SetParent(Panel);
+    KivDocumentView = vcl::MakeChild<TKivDocumentView>(this, Panel, "KivDocumentView");
     KivDocumentView->SetAlign(alClient);
     KivDocumentView->SetScrollSpeed(37);
     KivDocumentView->SetMaxStep(37);
 
-    labCopyright = new TspSkinStdLabel(this);
-    labCopyright->SetName("labCopyright");
-    labCopyright->SetParent(this);
-    labCopyright->SetBounds(8, 180, 432, 16);
+    labCopyright = vcl::MakeChild<TspSkinStdLabel>(this, this, "labCopyright", 8, 180, 432, 16);
     labCopyright->SetAnchors({akLeft, akRight, akBottom});
     labCopyright->SetSkinDataName("stdlabel");
     labCopyright->SetSkinData(skin);
 
-    Bevel = new TspSkinBevel(this);
-    Bevel->SetName("Bevel");
-    Bevel->SetParent(this);
+    Bevel = vcl::MakeChild<TspSkinBevel>(this, this, "Bevel");
     Bevel->SetShape(bsTopLine);
     Bevel->SetBounds(2, 210, 444, 2);
     Bevel->SetSkinData(skin);

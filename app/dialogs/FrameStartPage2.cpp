@@ -64,7 +64,7 @@ TRect Box(int l, int t, int w, int h) {
 TFrameStartPage2::TFrameStartPage2(TComponent* AOwner) : TFrame(AOwner) {
     SetBounds(0, 0, 618, 380);
 
-    siLang = appdlg::CreateFormLang(this, "TFrameStartPage2", "siLang");
+    siLang = CreateFormLang(this, "TFrameStartPage2", "siLang");
     siLang->AddString("capWelcome", "Welcome to Ruv Paperwick");
 
     ilCheckBox = new TImageList(this);
@@ -74,9 +74,7 @@ TFrameStartPage2::TFrameStartPage2(TComponent* AOwner) : TFrame(AOwner) {
     AddCheckBoxPicture(ilCheckBox, false);
     AddCheckBoxPicture(ilCheckBox, true);
 
-    GraphicPanel = new TKivGraphicPanel(this);
-    GraphicPanel->SetName("GraphicPanel");
-    GraphicPanel->SetParent(this);
+    GraphicPanel = vcl::MakeChild<TKivGraphicPanel>(this, this, "GraphicPanel");
     GraphicPanel->SetAlign(alClient);
     PaintBackground(GraphicPanel->BackgroundImage());
 
@@ -118,15 +116,11 @@ TFrameStartPage2::TFrameStartPage2(TComponent* AOwner) : TFrame(AOwner) {
     Control(5)->SetIconImageIndex(0);
     Control(6)->SetVisible(false);
 
-    PanelRichEdit = new TPanel(this);
-    PanelRichEdit->SetName("PanelRichEdit");
-    PanelRichEdit->SetParent(GraphicPanel);
+    PanelRichEdit = vcl::MakeChild<TPanel>(this, GraphicPanel, "PanelRichEdit");
     PanelRichEdit->SetBevelOuter(bvNone);
     PanelRichEdit->SetBounds(20, 290, 509, 56);
 
-    RichEdit = new TKivRichEdit(this);
-    RichEdit->SetName("RichEdit");
-    RichEdit->SetParent(PanelRichEdit);
+    RichEdit = vcl::MakeChild<TKivRichEdit>(this, PanelRichEdit, "RichEdit");
     RichEdit->SetAlign(alClient);
     RichEdit->SetSkinDataName("label");
     RichEdit->SetSkinDataNameLink("stdlabel");

@@ -112,10 +112,7 @@ QImage KindPicture(uint8_t kind) {
 }
 
 TImage* MakeKindImage(TFormMessageDlg* form, TWinControl* parent, const char* name, uint8_t kind) {
-    auto* img = new TImage(form);
-    img->SetName(name);
-    img->SetParent(parent);
-    img->SetBounds(7, 0, 48, 48);
+    auto* img = vcl::MakeChild<TImage>(form, parent, name, 7, 0, 48, 48);
     TBitmap bmp;
     bmp.SetImage(KindPicture(kind));
     img->Picture()->Assign(&bmp);
@@ -142,7 +139,7 @@ TFormMessageDlg::TFormMessageDlg(TComponent* AOwner) : TForm(AOwner) {
     Constraints()->SetMinHeight(140);
     Constraints()->SetMaxHeight(480);
 
-    siLang1 = appdlg::CreateFormLang(this, "TFormMessageDlg", "siLang1");
+    siLang1 = CreateFormLang(this, "TFormMessageDlg", "siLang1");
     for (const auto& b : kLongOrder)
         siLang1->AddString(b.key, b.english);
     siLang1->AddString("IDS_8", "Retry...");
@@ -150,25 +147,19 @@ TFormMessageDlg::TFormMessageDlg(TComponent* AOwner) : TForm(AOwner) {
         siLang1->AddString(k.key, k.english);
     siLang1->AddString("IDS_0", "Don't show this message again");
 
-    pnlBtns = new TspSkinPanel(this);
-    pnlBtns->SetName("pnlBtns");
-    pnlBtns->SetParent(this);
+    pnlBtns = vcl::MakeChild<TspSkinPanel>(this, this, "pnlBtns");
     pnlBtns->SetHeight(42);
     pnlBtns->SetAlign(alBottom);
     pnlBtns->SetSkinData(skin);
     pnlBtns->OnResize = [this](TObject* s) { pnlBtnsResize(s); };
 
-    Bevel = new TspSkinBevel(this);
-    Bevel->SetName("Bevel");
-    Bevel->SetParent(this);
+    Bevel = vcl::MakeChild<TspSkinBevel>(this, this, "Bevel");
     Bevel->SetShape(bsTopLine);
     Bevel->SetHeight(2);
     Bevel->SetAlign(alBottom);
     Bevel->SetSkinData(skin);
 
-    pnlMain = new TPanel(this);
-    pnlMain->SetName("pnlMain");
-    pnlMain->SetParent(this);
+    pnlMain = vcl::MakeChild<TPanel>(this, this, "pnlMain");
     pnlMain->SetBevelOuter(bvNone);
     pnlMain->SetAlign(alClient);
     pnlMain->SetColor(colors.cWindow);
@@ -179,18 +170,14 @@ TFormMessageDlg::TFormMessageDlg(TComponent* AOwner) : TForm(AOwner) {
     imgInformation = MakeKindImage(this, pnlMain, "imgInformation", kMsgInformation);
     imgConfirmation = MakeKindImage(this, pnlMain, "imgConfirmation", kMsgConfirmation);
 
-    chbCheck = new TspSkinCheckBox(this);
-    chbCheck->SetName("chbCheck");
-    chbCheck->SetParent(pnlMain);
+    chbCheck = vcl::MakeChild<TspSkinCheckBox>(this, pnlMain, "chbCheck");
     chbCheck->SetSkinData(skin);
     chbCheck->SetCaption(siLang1->GetText("IDS_0"));
     chbCheck->SetBounds(64, pnlMain->Height() - 22, pnlMain->Width() - 78, 20);
     chbCheck->SetAnchors({akLeft, akRight, akBottom});
     chbCheck->SetVisible(false);
 
-    edMsg = new TMessageText(this);
-    edMsg->SetName("edMsg");
-    edMsg->SetParent(pnlMain);
+    edMsg = vcl::MakeChild<TMessageText>(this, pnlMain, "edMsg");
     edMsg->SetColor(colors.cWindow);
     edMsg->Font()->SetColor(colors.cBtnText);
     edMsg->SetBounds(64, 8, pnlMain->Width() - 64 - 14, 20);

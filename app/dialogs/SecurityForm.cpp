@@ -78,7 +78,7 @@ TfrmCheckSecurity::TfrmCheckSecurity(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(356);
     SetClientHeight(180);
 
-    siLang = appdlg::CreateFormLang(this, "TfrmCheckSecurity", "siLang");
+    siLang = CreateFormLang(this, "TfrmCheckSecurity", "siLang");
     siLang->AddString("LabelPassword.Caption", "Password:");
     siLang->AddString("btnOK.Caption", "OK");
     siLang->AddString("btnCancel.Caption", "Cancel");
@@ -91,61 +91,39 @@ TfrmCheckSecurity::TfrmCheckSecurity(TComponent* AOwner) : TForm(AOwner) {
     SkinForm->Draggable = false;
     SkinForm->SetSkinData(skin);
 
-    spSkinBevel1 = new TspSkinBevel(this);
-    spSkinBevel1->SetName("spSkinBevel1");
-    spSkinBevel1->SetParent(this);
+    spSkinBevel1 = vcl::MakeChild<TspSkinBevel>(this, this, "spSkinBevel1");
     spSkinBevel1->SetShape(bsTopLine);
     spSkinBevel1->SetBounds(0, 0, 356, 2);
     spSkinBevel1->SetSkinData(skin);
 
-    Image1 = new TImage(this);
-    Image1->SetName("Image1");
-    Image1->SetParent(this);
-    Image1->SetBounds(12, 16, 48, 48);
+    Image1 = vcl::MakeChild<TImage>(this, this, "Image1", 12, 16, 48, 48);
     TBitmap bmp;
     bmp.SetImage(LockPicture());
     Image1->Picture()->Assign(&bmp);
     Image1->SetTransparent(true);
 
-    reDescription = new TKivRichEdit(this);
-    reDescription->SetName("reDescription");
-    reDescription->SetParent(this);
-    reDescription->SetBounds(72, 14, 272, 64);
+    reDescription = vcl::MakeChild<TKivRichEdit>(this, this, "reDescription", 72, 14, 272, 64);
     reDescription->SetVisible(false);
 
-    LabelDescription = new TLabel(this);
-    LabelDescription->SetName("LabelDescription");
-    LabelDescription->SetParent(this);
+    LabelDescription = vcl::MakeChild<TLabel>(this, this, "LabelDescription");
     LabelDescription->SetWordWrap(true);
     LabelDescription->SetBounds(reDescription->Left(), reDescription->Top(), reDescription->Width(),
                                 reDescription->Height());
 
-    LabelPassword = new TspSkinStdLabel(this);
-    LabelPassword->SetName("LabelPassword");
-    LabelPassword->SetParent(this);
-    LabelPassword->SetBounds(72, 90, 80, 16);
+    LabelPassword = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelPassword", 72, 90, 80, 16);
     LabelPassword->SetSkinData(skin);
 
-    EditPassword = new TspSkinEdit(this);
-    EditPassword->SetName("EditPassword");
-    EditPassword->SetParent(this);
-    EditPassword->SetBounds(156, 87, 188, 21);
+    EditPassword = vcl::MakeChild<TspSkinEdit>(this, this, "EditPassword", 156, 87, 188, 21);
     EditPassword->SetPasswordChar('*');
     EditPassword->SetSkinData(skin);
     EditPassword->SetTabOrder(0);
 
-    btnOK = new TspSkinButton(this);
-    btnOK->SetName("btnOK");
-    btnOK->SetParent(this);
-    btnOK->SetBounds(180, 144, 80, 23);
+    btnOK = vcl::MakeChild<TspSkinButton>(this, this, "btnOK", 180, 144, 80, 23);
     btnOK->SetModalResult(mrOk);
     btnOK->SetDefault(true);
     btnOK->SetSkinData(skin);
 
-    btnCancel = new TspSkinButton(this);
-    btnCancel->SetName("btnCancel");
-    btnCancel->SetParent(this);
-    btnCancel->SetBounds(266, 144, 80, 23);
+    btnCancel = vcl::MakeChild<TspSkinButton>(this, this, "btnCancel", 266, 144, 80, 23);
     btnCancel->SetModalResult(mrCancel);
     btnCancel->SetCancel(true);
     btnCancel->SetSkinData(skin);

@@ -70,14 +70,14 @@ LONG IconIndexForFormat(SHORT code) {
     }
 }
 
-int ViewStateFromRecord(WORD state) {
+TPreviewState ViewStateFromRecord(WORD state) {
     if (state & (dsPrepareError | dsConvertError))
-        return 4;
+        return pvError;
     if (state & dsConverting)
-        return 9;
+        return pvConverting;
     if (state & dsSelectedForRun)
-        return 10;
+        return pvQueued;
     if (state & dsPrinting)
-        return 8;
-    return 5;
+        return pvPrinting;
+    return pvNormal;
 }

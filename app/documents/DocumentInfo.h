@@ -145,6 +145,18 @@ private:
 // Tab and files-menu image index of a source format code (-1 for codes without one).
 LONG IconIndexForFormat(SHORT code);
 
-// The preview's view state for a record read from its state bits: 4 error, 9 converting,
-// 10 selected for the run, 8 printing, else 5.
-int ViewStateFromRecord(WORD state);
+// What the preview shows. Plain enum: the states travel and compare as their numbers.
+enum TPreviewState : int {
+    pvNoDocuments = 1, // the no-files notice instead of a page
+    pvLoading = 2,     // the overlay's text reads "please wait" (not shown by itself)
+    pvError = 4,       // the overlay tells what went wrong
+    pvNormal = 5,      // the page alone
+    pvOpening = 6,     // the overlay over a cleared page while the document opens
+    pvPrinting = 8,
+    pvConverting = 9, // the overlay shows the run's and the document's progress
+    pvQueued = 10,    // selected for the run, waiting for its turn
+};
+
+// The preview's view state for a record read from its state bits: error, converting, queued
+// for the run, printing, else normal.
+TPreviewState ViewStateFromRecord(WORD state);

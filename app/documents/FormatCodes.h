@@ -2,36 +2,38 @@
 #pragma once
 
 #include "platform/win/WinTypes.h"
+#include "services/interfaces/FormatTable.h"
 
 #include <array>
 #include <string>
 
-// Format codes the program names documents, targets and services by.
+// Format codes the program names documents, targets and services by: the format table's,
+// under the names the window's code uses.
 enum TFormatCode : SHORT {
-    fcDOCX = 65,
-    fcDOC = 66,
-    fcODT = 67,
-    fcRTF = 68,
-    fcTXT = 69,
-    fcHTML = 70,
-    fcMHT = 71,
-    fcEPUB = 72,
-    fcFB2 = 73,
-    fcMOBI = 74,
-    fcPPTX = 129,
-    fcPPT = 130,
-    fcPresentation = 131,
-    fcXLSX = 257,
-    fcXLS = 258,
-    fcPDF = 513,
-    fcDJVU = 515,
-    fcXPS = 516,
-    fcImage = 1024,
-    fcJPEG = 1025,
-    fcTIFF = 1026,
-    fcGIF = 1028,
-    fcPNG = 1029,
-    fcSkipped = 1030,
+    fcDOCX = formats::Docx,
+    fcDOC = formats::Doc,
+    fcODT = formats::Odt,
+    fcRTF = formats::Rtf,
+    fcTXT = formats::Txt,
+    fcHTML = formats::Html,
+    fcMHT = formats::Mht,
+    fcEPUB = formats::Epub,
+    fcFB2 = formats::Fb2,
+    fcMOBI = formats::Mobi,
+    fcPPTX = formats::Pptx,
+    fcPPT = formats::Ppt,
+    fcPresentation = formats::Odp,
+    fcXLSX = formats::Xlsx,
+    fcXLS = formats::Xls,
+    fcPDF = formats::Pdf,
+    fcDJVU = formats::Djvu,
+    fcXPS = formats::Xps,
+    fcImage = formats::Image,
+    fcJPEG = formats::Jpeg,
+    fcTIFF = formats::Tiff,
+    fcGIF = formats::Gif,
+    fcPNG = formats::Png,
+    fcSkipped = formats::Skipped,
 };
 
 // Bit set of the codes 0 to 1030: code c is bit (c mod 8) of byte (c div 8).

@@ -20,8 +20,6 @@
 #include "platform/vcl/graphics/Bitmap.h"
 #include "platform/vcl/graphics/Canvas.h"
 
-using AppFrames::Make;
-
 namespace {
 
 // The entries' objects own nothing of the combo; the frame deletes them.
@@ -70,13 +68,15 @@ TFrameExtract::TFrameExtract(TComponent* AOwner) : TFrame(AOwner) {
     siLang->AddString("sSelectDirectory", "Select Directory");
     siLang->AddString("sBrowse", "Browse...");
 
-    LabelDestFolder = Make<TspSkinStdLabel>(this, "LabelDestFolder", 8, 8, 284, 16);
+    LabelDestFolder = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelDestFolder", 8, 8, 284, 16);
     LabelDestFolder->SetCaption("Destination folder");
-    cmbExtractDestFolder = Make<TspSkinComboBox>(this, "cmbExtractDestFolder", 8, 28, 284, 22);
-    chExtractMakeFolder = Make<TspSkinCheckBox>(this, "chExtractMakeFolder", 8, 58, 284, 20);
+    cmbExtractDestFolder =
+        vcl::MakeChild<TspSkinComboBox>(this, this, "cmbExtractDestFolder", 8, 28, 284, 22);
+    chExtractMakeFolder =
+        vcl::MakeChild<TspSkinCheckBox>(this, this, "chExtractMakeFolder", 8, 58, 284, 20);
     chExtractMakeFolder->SetCaption("Make picture folders for each document");
     chExtractMakeFolder->SetChecked(false);
-    btnExtract = Make<TspSkinButton>(this, "btnExtract", 8, 86, 284, 28);
+    btnExtract = vcl::MakeChild<TspSkinButton>(this, this, "btnExtract", 8, 86, 284, 28);
     btnExtract->SetCaption("Extract Images!");
 
     ilSystemImageList = new TImageList(this);

@@ -10,17 +10,15 @@
 #include "app/extraction/HelpActions.h"
 #include "app/main/MainForm.h"
 #include "app/main/ProgramFlags.h"
+#include "app/preview/FramePreview.h"
 #include "app/print/PrintAction.h"
 #include "app/settings/FrameAdditional.h"
-#include "components/KivShell.h"
-#include "components/MediaUtils.h"
-#ifdef FOLIOPORT_HAVE_PREVIEW
-#include "app/preview/FramePreview.h"
-#endif
 #include "app/shell/AppKeys.h"
 #include "app/shell/HelpViewer.h"
 #include "components/KivRegistry.h"
+#include "components/KivShell.h"
 #include "components/KivStrings.h"
+#include "components/MediaUtils.h"
 #include "platform/lang/SiLang.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Menus.h"
@@ -44,10 +42,19 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     : TDataModule(AOwner) {
     SetName("AppDataModule");
     AppDataModule = this;
-    siLang = appdlg::CreateFormLang(this, "TAppDataModule", "siLang");
+    siLang = CreateFormLang(this, "TAppDataModule", "siLang");
     for (const auto& t : kStoredTexts)
         siLang->AddString(t[0], t[1]);
 
+    BuildActions();
+    Events = new TAppEvents(this, this);
+    Events->SetName("Events");
+    WireEvents();
+    SetInitialState(arguments);
+}
+
+// The actions in the action list's order, each with its handler (one without is disabled).
+void TAppDataModule::BuildActions() {
     ActionList = new TActionList(this);
     ActionList->SetName("ActionList");
     auto format = [this](const char* name, const char* caption, int16_t code, bool check,
@@ -86,22 +93,20 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
                              main([](TfrmMain* m) { m->SelectFile(kPreviousTab); }));
     actNextFile = MakeAction("actNextFile", "Files", "Next File", scCtrl | VK_TAB,
                              main([](TfrmMain* m) { m->SelectFile(kNextTab); }));
-    // The page and zoom actions act on the preview frame; without one they do nothing.
+    // The page and zoom actions act on the preview frame; before the main window is bound
+    // they do nothing.
     auto preview = [this](auto f) {
         return [this, f](TObject*) {
-#ifdef FOLIOPORT_HAVE_PREVIEW
             if (main_ && main_->Preview())
                 f(main_->Preview());
-#else
-            (void)this;
-            (void)f;
-#endif
         };
     };
-    actPrevPage = MakeAction("actPrevPage", "DocActions", "Previous Page", scCtrl | VK_LEFT,
-                             preview([](auto* p) { p->GoToPage(-255); }));
-    actNextPage = MakeAction("actNextPage", "DocActions", "Next Page", scCtrl | VK_RIGHT,
-                             preview([](auto* p) { p->GoToPage(-254); }));
+    actPrevPage = MakeAction(
+        "actPrevPage", "DocActions", "Previous Page", scCtrl | VK_LEFT,
+        preview([](TFrameDocumentPreview* p) { p->GoToPage(TFrameDocumentPreview::kPagePrev); }));
+    actNextPage = MakeAction(
+        "actNextPage", "DocActions", "Next Page", scCtrl | VK_RIGHT,
+        preview([](TFrameDocumentPreview* p) { p->GoToPage(TFrameDocumentPreview::kPageNext); }));
     PrintAction = new TPrintAction(this, &Notifier, siLang);
     PrintAction->SetName("PrintAction");
     actPrint = MakeAction("actPrint", "DocActions", "Print", scCtrl | 'P',
@@ -110,14 +115,19 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     actPrintPage = MakeAction("actPrintPage", "DocActions", "Print Page", 0, nullptr);
     actAbout = MakeAction("actAbout", "", "About", 0,
                           [this](TObject*) { HelpActions->actAbout_Execute(); });
-    actZoomIn = MakeAction("actZoomIn", "DocActions", "Zoom In", scCtrl | VK_ADD,
-                           preview([](auto* p) { p->SetZoom(-244); }));
-    actZoomOut = MakeAction("actZoomOut", "DocActions", "Zoom Out", scCtrl | VK_SUBTRACT,
-                            preview([](auto* p) { p->SetZoom(-243); }));
-    actZoomToPage = MakeAction("actZoomToPage", "DocActions", "Fit To Page", scCtrl | '0',
-                               preview([](auto* p) { p->SetZoom(-247); }));
+    actZoomIn = MakeAction(
+        "actZoomIn", "DocActions", "Zoom In", scCtrl | VK_ADD,
+        preview([](TFrameDocumentPreview* p) { p->SetZoom(TFrameDocumentPreview::kZoomIn); }));
+    actZoomOut = MakeAction(
+        "actZoomOut", "DocActions", "Zoom Out", scCtrl | VK_SUBTRACT,
+        preview([](TFrameDocumentPreview* p) { p->SetZoom(TFrameDocumentPreview::kZoomOut); }));
+    actZoomToPage = MakeAction(
+        "actZoomToPage", "DocActions", "Fit To Page", scCtrl | '0',
+        preview([](TFrameDocumentPreview* p) { p->SetZoom(TFrameDocumentPreview::kZoomFitPage); }));
     actZoomToWidth = MakeAction("actZoomToWidth", "DocActions", "Fit To Width", scCtrl | '1',
-                                preview([](auto* p) { p->SetZoom(-246); }));
+                                preview([](TFrameDocumentPreview* p) {
+                                    p->SetZoom(TFrameDocumentPreview::kZoomFitWidth);
+                                }));
     actHelp = MakeAction("actHelp", "", "Help", VK_F1, [this](TObject*) { ShowDefaultHelp(); });
     actChangeLanguage = MakeAction(
         "actChangeLanguage", "", "actChangeLanguage", scCtrl | scShift | VK_F12, [](TObject*) {
@@ -146,14 +156,14 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     actSetAvailableFormat = MakeAction(
         "actSetAvailableFormat", "DocActions", "Set Available Format", 0, [this](TObject*) {
             TDocumentInfo* record = nullptr;
-            if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & 1) &&
+            if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & dfRecord) &&
                 !main_->CanConvertDocument(record))
                 SelectAvailableFormat(record->SourceFormat());
         });
     actSetAvailableFormat->SetVisible(false);
     actFindTarget = MakeAction("actFindTarget", "Files", "Find Target", 0, [this](TObject*) {
         TDocumentInfo* record = nullptr;
-        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & 1))
+        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record) & dfRecord))
             appdlg::ShellOpen(std::filesystem::path(record->FileName).parent_path().string());
     });
     actFindTarget->SetVisible(false);
@@ -164,9 +174,9 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     format("actToEPUB", "To EPUB", fcEPUB, false, &actToEPUB);
     format("actToFB2", "To FB2", fcFB2, false, &actToFB2);
     format("actToMOBI", "To MOBI", fcMOBI, false, &actToMOBI);
+}
 
-    Events = new TAppEvents(this, this);
-    Events->SetName("Events");
+void TAppDataModule::WireEvents() {
     Events->Bindings.MainWindowHandle = [this] { return main_ ? main_->Handle() : nullptr; };
     Events->Bindings.PreviewHandle = [this] { return main_ ? main_->PreviewHandle() : nullptr; };
     // Visible and done with its first show: the show pumps messages while its panels open.
@@ -196,8 +206,13 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     };
     Events->Bindings.RunAction = [this](const std::string& name) { RunAction(name); };
     Events->Bindings.CheckVersion = [this] { CheckVersion(); };
-    Events->ParseCommandLine(arguments);
+    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+}
 
+// The command line, the help file the installation names, and the tasks that wait for the
+// main window.
+void TAppDataModule::SetInitialState(const std::vector<std::string>& arguments) {
+    Events->ParseCommandLine(arguments);
     user_ = std::make_unique<KivRegistry>(HKEY_CURRENT_USER, appshell::kAppKey);
     machine_ = std::make_unique<KivRegistry>(HKEY_LOCAL_MACHINE, appshell::kAppKey);
     help_ = std::make_unique<CHelpViewer>();
@@ -211,7 +226,6 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
         KivRegistry brand(HKEY_LOCAL_MACHINE, appshell::kBrandKey);
         help_->SetHelpFile(brand.ReadString(appshell::kValueHelpPath, defaultHelp));
     }
-    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
     Events->ArmStartupTasks();
 }
 
@@ -260,14 +274,12 @@ void TAppDataModule::SetMainForm(TfrmMain* form) {
     print.TabCount = [this] { return main_ ? main_->GetTabCount() : 0; };
     print.GetDocument = [this](TDocumentInfo*& record, com::ComPtr<IUnknown>& file) {
         IUnknown* found = nullptr;
-        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record, &found) & 2))
+        if (main_ && (main_->GetDocument(main_->SelectedTab(), &record, &found) & dfOfficeFile))
             file.Attach(found);
     };
     print.PreviewPageIndex = [this]() -> DWORD {
-#ifdef FOLIOPORT_HAVE_PREVIEW
         if (main_ && main_->Preview())
             return main_->Preview()->GetPageIndex();
-#endif
         return 0;
     };
     Notifier.SetMainWindow(form ? form->Handle() : nullptr);

@@ -106,6 +106,11 @@ public:
     TsiLang* siLang;
 
 private:
+    // The constructor's steps, in order.
+    void BuildActions();
+    void WireEvents();
+    void SetInitialState(const std::vector<std::string>& arguments);
+
     TAction* MakeAction(const char* name, const char* category, const char* caption,
                         TShortCut shortcut, TNotifyEvent handler);
     TNotifyEvent SelectFormat(int16_t code, TAction** self, bool check);

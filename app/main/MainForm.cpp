@@ -9,11 +9,9 @@
 #include "app/main/AppDataModule.h"
 #include "app/main/MainImages.h"
 #include "app/main/ProgramFlags.h"
+#include "app/preview/FramePreview.h"
 #include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
-#ifdef FOLIOPORT_HAVE_PREVIEW
-#include "app/preview/FramePreview.h"
-#endif
 #include "app/settings/FrameRename.h"
 #include "app/shell/SkinData.h"
 #include "components/KivRegistry.h"
@@ -61,22 +59,9 @@ constexpr const char* kStoredTexts[][2] = {
     {"sFileTiff", "Multipage TIFF File"},
 };
 
-struct FormatEntry {
-    int16_t code;
-    const char* text;
-};
-constexpr FormatEntry kFormatEntries[] = {
-    {fcPDF, "PDF"},   {fcDOC, "DOC"},   {fcDOCX, "DOCX"}, {fcODT, "ODT"},   {fcRTF, "RTF"},
-    {fcTXT, "TXT"},   {fcHTML, "HTML"}, {fcMHT, "MHT"},   {fcEPUB, "EPUB"}, {fcFB2, "FB2"},
-    {fcMOBI, "MOBI"}, {fcJPEG, "JPEG"}, {fcTIFF, "TIFF"}, {fcGIF, "GIF"},   {fcPNG, "PNG"},
-};
-
-template <typename T> T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    return c;
-}
+// The targets of the format buttons; the file-type box names them as the format table does.
+constexpr int16_t kFormatEntries[] = {fcPDF,  fcDOC, fcDOCX, fcODT,  fcRTF,  fcTXT, fcHTML, fcMHT,
+                                      fcEPUB, fcFB2, fcMOBI, fcJPEG, fcTIFF, fcGIF, fcPNG};
 
 std::string DefaultOutputFolder() {
     fs::path docs;
@@ -102,32 +87,43 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     SetClientHeight(800);
     SetPosition(poScreenCenter);
 
-    siLang = appdlg::CreateFormLang(this, "TfrmMain", "siLang");
+    siLang = CreateFormLang(this, "TfrmMain", "siLang");
     for (const auto& t : kStoredTexts)
         siLang->AddString(t[0], t[1]);
 
     MainSkinForm = new TspDynamicSkinForm(this);
     MainSkinForm->SetName("MainSkinForm");
+    BuildOptionsColumn();
+    BuildConvertStrip();
+    BuildPreviewColumn();
+    BuildMenusAndImages();
+    WireEvents();
+    WirePreview();
+    SetInitialState(skin);
+}
 
-    // The left column.
-    PanelConvertOptions = Make<TspSkinPanel>(this, this, "PanelConvertOptions");
+// The left column: output formats, the option frames, rename, extraction and the buttons.
+void TfrmMain::BuildOptionsColumn() {
+    PanelConvertOptions = vcl::MakeChild<TspSkinPanel>(this, this, "PanelConvertOptions");
     PanelConvertOptions->SetWidth(300);
     PanelConvertOptions->SetAlign(alLeft);
 
-    PanelFormatsCaption = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsCaption");
+    PanelFormatsCaption =
+        vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsCaption");
     PanelFormatsCaption->SetHeight(44);
     PanelFormatsCaption->SetAlign(alTop);
-    LabelOutputFormats = Make<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelOutputFormats");
+    LabelOutputFormats =
+        vcl::MakeChild<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelOutputFormats");
     LabelOutputFormats->SetBounds(8, 4, 280, 16);
     LabelOutputFormats->SetCaption("Output Format");
-    LabelFormat = Make<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelFormat");
+    LabelFormat = vcl::MakeChild<TspSkinStdLabel>(this, PanelFormatsCaption, "LabelFormat");
     LabelFormat->SetBounds(8, 22, 284, 16);
 
-    PanelFormats = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormats");
+    PanelFormats = vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelFormats");
     PanelFormats->SetCaption("Output Format");
     PanelFormats->SetBounds(0, 44, 300, 136);
     PanelFormats->SetAlign(alTop);
-    PanelButtons = Make<TspSkinPanel>(this, PanelFormats, "PanelButtons");
+    PanelButtons = vcl::MakeChild<TspSkinPanel>(this, PanelFormats, "PanelButtons");
     PanelButtons->SetBounds(0, 0, 300, 100);
     PanelButtons->SetAlign(alTop);
     btnToPDF = MakeFormatButton("btnToPDF", "PDF", 0, "actToPDF");
@@ -145,70 +141,46 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnToTIFF = MakeFormatButton("btnToTIFF", "TIFF", 12, "actToTIFF");
     btnToGIF = MakeFormatButton("btnToGIF", "GIF", 13, "actToGIF");
     btnToPNG = MakeFormatButton("btnToPNG", "PNG", 14, "actToPNG");
-    PanelFileType = Make<TspSkinPanel>(this, PanelFormats, "PanelFileType");
+    PanelFileType = vcl::MakeChild<TspSkinPanel>(this, PanelFormats, "PanelFileType");
     PanelFileType->SetBounds(0, 100, 300, 32);
     PanelFileType->SetAlign(alTop);
-    lblFileType = Make<TspSkinStdLabel>(this, PanelFileType, "lblFileType");
+    lblFileType = vcl::MakeChild<TspSkinStdLabel>(this, PanelFileType, "lblFileType");
     lblFileType->SetBounds(8, 8, 80, 16);
     lblFileType->SetCaption("File Type");
-    cmbPresetFormat = Make<TspSkinComboBox>(this, PanelFileType, "cmbPresetFormat");
+    cmbPresetFormat = vcl::MakeChild<TspSkinComboBox>(this, PanelFileType, "cmbPresetFormat");
     cmbPresetFormat->SetBounds(96, 4, 196, 22);
-    cmbPresetFormat->OnChange = [this](TObject* s) { cmbPresetFormat_Change(s); };
 
     PanelFormatsAdditional =
-        Make<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsAdditional");
+        vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelFormatsAdditional");
     PanelFormatsAdditional->SetBounds(0, 180, 300, 260);
     PanelFormatsAdditional->SetAlign(alTop);
-    FrameAdditional = new TFrameAdditional(this);
-    FrameAdditional->SetName("FrameAdditional");
-    FrameAdditional->SetParent(PanelFormatsAdditional);
+    FrameAdditional =
+        vcl::MakeChild<TFrameAdditional>(this, PanelFormatsAdditional, "FrameAdditional");
     FrameAdditional->SetAlign(alClient);
-    FrameAdditional->PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
-        if (module_)
-            module_->PostNotify(msg, w, l);
-    };
 
-    PanelRename = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelRename");
+    PanelRename = vcl::MakeChild<TspSkinExPanel>(this, PanelConvertOptions, "PanelRename");
     PanelRename->SetCaption("Rename");
     PanelRename->SetBounds(0, 440, 300, 150);
     PanelRename->SetAlign(alTop);
-    FrameRename = new TFrameRename(this);
-    FrameRename->SetName("FrameRename");
-    FrameRename->SetParent(PanelRename);
+    FrameRename = vcl::MakeChild<TFrameRename>(this, PanelRename, "FrameRename");
     FrameRename->SetAlign(alClient);
-    PanelRename->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
-    PanelRename->OnChangeRollState = [this](TObject* s) { PanelRename_ChangeRollState(s); };
 
-    PanelExtractImages = Make<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
+    PanelExtractImages =
+        vcl::MakeChild<TspSkinExPanel>(this, PanelConvertOptions, "PanelExtractImages");
     PanelExtractImages->SetCaption("Extract Images");
     PanelExtractImages->SetBounds(0, 590, 300, 150);
     PanelExtractImages->SetAlign(alTop);
-    FrameExtractImages = new TFrameExtract(this);
-    FrameExtractImages->SetName("FrameExtractImages");
-    FrameExtractImages->SetParent(PanelExtractImages);
+    FrameExtractImages =
+        vcl::MakeChild<TFrameExtract>(this, PanelExtractImages, "FrameExtractImages");
     FrameExtractImages->SetAlign(alClient);
-    FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
-        FrameExtractImages_btnExtract_Click(s);
-    };
     // The Extract button's caption follows the run, so the window sets it, not the frame.
     FrameExtractImages->siLang->ExcludeComponent("btnExtract");
-    PanelExtractImages->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
-    PanelExtractImages->OnChangeRollState = [this](TObject* s) {
-        PanelExtractImages_ChangeRollState(s);
-    };
-    FrameAdditional->PanelSettings->OnDblClick = [this](TObject* s) {
-        FrameAdditional_PanelSettings_DblClick(s);
-    };
-    FrameAdditional->PanelSettings->OnClickRollButton = [this](TObject* s) {
-        FrameAdditional_PanelSettings_ClickRollButton(s);
-    };
-    PanelConvertOptions->OnResize = [this](TObject* s) { PanelConvertOptions_Resize(s); };
 
-    PanelControls = Make<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
+    PanelControls = vcl::MakeChild<TspSkinPanel>(this, PanelConvertOptions, "PanelControls");
     PanelControls->SetHeight(36);
     PanelControls->SetAlign(alBottom);
     auto speed = [this](const char* name, TAction* action, int index, bool shown = true) {
-        auto* b = Make<TspSkinSpeedButton>(this, PanelControls, name);
+        auto* b = vcl::MakeChild<TspSkinSpeedButton>(this, PanelControls, name);
         b->SetBounds(6 + index * 96, 4, 92, 28);
         if (action && shown) {
             LinkControlToAction(b, action);
@@ -224,45 +196,44 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnCloseFile = speed("btnCloseFile", module_ ? module_->actDeleteFiles : nullptr, 2, false);
     btnCloseAll = speed("btnCloseAll", module_ ? module_->actDeleteAll : nullptr, 3, false);
     btnAbout = speed("btnAbout", module_ ? module_->actAbout : nullptr, 4, false);
+}
 
-    // The bottom strip: output folder, Convert and the status line.
-    PanelConvert = Make<TspSkinPanel>(this, this, "PanelConvert");
+// The bottom strip: output folder, Convert and the status line.
+void TfrmMain::BuildConvertStrip() {
+    PanelConvert = vcl::MakeChild<TspSkinPanel>(this, this, "PanelConvert");
     PanelConvert->SetHeight(72);
     PanelConvert->SetAlign(alBottom);
-    Label2 = Make<TspSkinStdLabel>(this, PanelConvert, "Label2");
+    Label2 = vcl::MakeChild<TspSkinStdLabel>(this, PanelConvert, "Label2");
     Label2->SetBounds(8, 10, 120, 16);
     Label2->SetCaption("Output Directory:");
-    txtOutputPath = Make<TspSkinEdit>(this, PanelConvert, "txtOutputPath");
+    txtOutputPath = vcl::MakeChild<TspSkinEdit>(this, PanelConvert, "txtOutputPath");
     txtOutputPath->SetBounds(130, 6, 620, 24);
     txtOutputPath->SetAnchors({akLeft, akTop, akRight});
-    btnOutputPath = Make<TspSkinButton>(this, PanelConvert, "btnOutputPath");
+    btnOutputPath = vcl::MakeChild<TspSkinButton>(this, PanelConvert, "btnOutputPath");
     btnOutputPath->SetBounds(756, 6, 90, 24);
     btnOutputPath->SetCaption("Browse...");
     btnOutputPath->SetAnchors({akTop, akRight});
-    btnOutputPath->OnClick = [this](TObject* s) { btnOutputPath_Click(s); };
-    btnConvert = Make<TspSkinButton>(this, PanelConvert, "btnConvert");
+    btnConvert = vcl::MakeChild<TspSkinButton>(this, PanelConvert, "btnConvert");
     btnConvert->SetBounds(856, 6, 136, 56);
     btnConvert->SetCaption("Convert Now!");
     btnConvert->SetAnchors({akTop, akRight});
-    btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
-    LabelAppStatus = Make<TspSkinStdLabel>(this, PanelConvert, "LabelAppStatus");
+    LabelAppStatus = vcl::MakeChild<TspSkinStdLabel>(this, PanelConvert, "LabelAppStatus");
     LabelAppStatus->SetBounds(8, 42, 740, 16);
+}
 
-    // The preview column: the tab strip above the preview.
-    PanelPreview = Make<TspSkinPanel>(this, this, "PanelPreview");
+// The preview column: the tab strip above the preview.
+void TfrmMain::BuildPreviewColumn() {
+    PanelPreview = vcl::MakeChild<TspSkinPanel>(this, this, "PanelPreview");
     PanelPreview->SetAlign(alClient);
-    PanelTabControl = Make<TspSkinPanel>(this, PanelPreview, "PanelTabControl");
+    PanelTabControl = vcl::MakeChild<TspSkinPanel>(this, PanelPreview, "PanelTabControl");
     PanelTabControl->SetHeight(30);
     PanelTabControl->SetAlign(alTop);
-    tabFiles = Make<TspSkinTabControl>(this, PanelTabControl, "tabFiles");
+    tabFiles = vcl::MakeChild<TspSkinTabControl>(this, PanelTabControl, "tabFiles");
     tabFiles->SetTabHeight(26);
     tabFiles->ShowCloseButtons = true;
     tabFiles->SetBounds(10, 2, 600, 28);
-    tabFiles->OnChange = [this](TObject* s) { tabFiles_Change(s); };
-    tabFiles->OnTabClose = [this](TObject*, int i, bool& can) { tabFiles_TabClose(i, can); };
-    tabFiles->OnAfterClose = [this](TObject* s) { tabFiles_AfterClose(s); };
     auto strip = [this](const char* name, TAction* action) {
-        auto* b = Make<TspSkinButton>(this, PanelTabControl, name);
+        auto* b = vcl::MakeChild<TspSkinButton>(this, PanelTabControl, name);
         b->SetBounds(0, 2, 30, 26);
         if (action)
             LinkControlToAction(b, action);
@@ -273,46 +244,13 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     btnMenuFiles = strip("btnMenuFiles", nullptr);
     btnMenuFiles->SetCaption("...");
     btnAddTab = strip("btnAddTab", module_ ? module_->actAddFiles : nullptr);
-    PanelTabControl->OnResize = [this](TObject* s) { PanelTabControl_Resize(s); };
-#ifdef FOLIOPORT_HAVE_PREVIEW
-    preview_ = new TFrameDocumentPreview(this);
-    preview_->SetName("FramePreview");
-    preview_->SetParent(PanelPreview);
+    preview_ = vcl::MakeChild<TFrameDocumentPreview>(this, PanelPreview, "FramePreview");
     preview_->SetAlign(alClient);
     FramePreview = preview_;
-    if (module_) {
-        preview_->Bindings.PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
-            module_->PostNotify(msg, w, l);
-        };
-        preview_->Bindings.OverallProgress = [this] {
-            return static_cast<long>(module_->GetConvertProgress());
-        };
-        preview_->Bindings.RunAddFiles = [this] { module_->actAddFiles->Execute(); };
-        preview_->Bindings.GetWatermarkText = [this] { return module_->GetWatermarkText(); };
-        preview_->Bindings.GetPreviewWatermarkXml = [this](int w, int h, double scale) {
-            return module_->GetPreviewWatermarkXml(w, h, scale);
-        };
-        TPreviewActions actions;
-        actions.actPrevPage = module_->actPrevPage;
-        actions.actNextPage = module_->actNextPage;
-        actions.actZoomIn = module_->actZoomIn;
-        actions.actZoomOut = module_->actZoomOut;
-        actions.actZoomToPage = module_->actZoomToPage;
-        actions.actZoomToWidth = module_->actZoomToWidth;
-        actions.actConvertCurrent = module_->actCurrConvert;
-        actions.actSetFormat = module_->actSetAvailableFormat;
-        actions.actFindTarget = module_->actFindTarget;
-        actions.actPrint = module_->actPrint;
-        actions.actAddFiles = module_->actAddFiles;
-        actions.actClose = module_->actDeleteFiles;
-        preview_->SetActions(actions);
-    }
-#else
-    auto* preview = Make<TspSkinPanel>(this, PanelPreview, "FramePreview");
-    preview->SetAlign(alClient);
-    FramePreview = preview;
-#endif
+}
 
+// The pictures, the hint window, the files menu, the main menu and the open dialog.
+void TfrmMain::BuildMenusAndImages() {
     TabImages = new TspPngImageList(this);
     TabImages->SetName("TabImages");
     mainimages::FillTabImages(TabImages);
@@ -320,12 +258,6 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     ilControls16->SetName("ilControls16");
     mainimages::FillMenuImages(ilControls16);
     tabFiles->Images = TabImages;
-    tabFiles->OnDrawSkinTab = [this](TObject*, int i, const TRect& r, TCanvas* c, int state) {
-        tabFiles_DrawSkinTab(i, r, c, state);
-    };
-    tabFiles->OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) {
-        tabFiles_MouseMove(shift, x, y);
-    };
     SkinHint = new TspSkinHint(this);
     SkinHint->SetName("SkinHint");
 
@@ -333,27 +265,103 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     PopupMenuFiles->SetName("PopupMenuFiles");
     PopupMenuFiles->Alignment = spaRight;
     PopupMenuFiles->Images = TabImages;
-    PopupMenuFiles->OnPopup = [this](TObject* s) { PopupMenuFiles_OnPopup(s); };
-    PopupMenuFiles->OnMenuClose = [this](TObject* s) { PopupMenuFiles_OnMenuClose(s); };
-    btnMenuFiles->OnClick = [this](TObject* s) { btnMenuFiles_Click(s); };
-    MainSkinForm->OnMaximize = [this](TObject* s) { MainSkinForm_Maximize(s); };
-    MainSkinForm->OnRestore = [this](TObject* s) { MainSkinForm_Restore(s); };
     BuildMainMenu();
 
     OpenDialog = new TOpenDialog(this);
     OpenDialog->SetName("OpenDialog");
     OpenDialog->Options = {ofAllowMultiSelect, ofFileMustExist, ofDontAddToRecent};
+}
 
+void TfrmMain::WireEvents() {
+    // The left column.
+    cmbPresetFormat->OnChange = [this](TObject* s) { cmbPresetFormat_Change(s); };
+    FrameAdditional->PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
+        if (module_)
+            module_->PostNotify(msg, w, l);
+    };
+    PanelRename->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelRename->OnChangeRollState = [this](TObject* s) { PanelRename_ChangeRollState(s); };
+    FrameExtractImages->btnExtract->OnClick = [this](TObject* s) {
+        FrameExtractImages_btnExtract_Click(s);
+    };
+    PanelExtractImages->OnDblClick = [this](TObject* s) { PanelExtractImages_DblClick(s); };
+    PanelExtractImages->OnChangeRollState = [this](TObject* s) {
+        PanelExtractImages_ChangeRollState(s);
+    };
+    FrameAdditional->PanelSettings->OnDblClick = [this](TObject* s) {
+        FrameAdditional_PanelSettings_DblClick(s);
+    };
+    FrameAdditional->PanelSettings->OnClickRollButton = [this](TObject* s) {
+        FrameAdditional_PanelSettings_ClickRollButton(s);
+    };
+    PanelConvertOptions->OnResize = [this](TObject* s) { PanelConvertOptions_Resize(s); };
+
+    // The bottom strip.
+    btnOutputPath->OnClick = [this](TObject* s) { btnOutputPath_Click(s); };
+    btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
+
+    // The tab strip and its files menu.
+    tabFiles->OnChange = [this](TObject* s) { tabFiles_Change(s); };
+    tabFiles->OnTabClose = [this](TObject*, int i, bool& can) { tabFiles_TabClose(i, can); };
+    tabFiles->OnAfterClose = [this](TObject* s) { tabFiles_AfterClose(s); };
+    PanelTabControl->OnResize = [this](TObject* s) { PanelTabControl_Resize(s); };
+    tabFiles->OnDrawSkinTab = [this](TObject*, int i, const TRect& r, TCanvas* c, int state) {
+        tabFiles_DrawSkinTab(i, r, c, state);
+    };
+    tabFiles->OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) {
+        tabFiles_MouseMove(shift, x, y);
+    };
+    PopupMenuFiles->OnPopup = [this](TObject* s) { PopupMenuFiles_OnPopup(s); };
+    PopupMenuFiles->OnMenuClose = [this](TObject* s) { PopupMenuFiles_OnMenuClose(s); };
+    btnMenuFiles->OnClick = [this](TObject* s) { btnMenuFiles_Click(s); };
+
+    // The window.
+    MainSkinForm->OnMaximize = [this](TObject* s) { MainSkinForm_Maximize(s); };
+    MainSkinForm->OnRestore = [this](TObject* s) { MainSkinForm_Restore(s); };
     OnShow = [this](TObject* s) { Form_Show(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { Form_Close(s, a); };
     OnCloseQuery = [this](TObject* s, bool& c) { Form_CloseQuery(s, c); };
     OnResize = [this](TObject* s) { Form_Resize(s); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+}
 
+// The preview reaches the action module through its bindings and shows its actions.
+void TfrmMain::WirePreview() {
+    if (!module_)
+        return;
+    preview_->Bindings.PostNotify = [this](UINT msg, WPARAM w, LPARAM l) {
+        module_->PostNotify(msg, w, l);
+    };
+    preview_->Bindings.OverallProgress = [this] {
+        return static_cast<long>(module_->GetConvertProgress());
+    };
+    preview_->Bindings.RunAddFiles = [this] { module_->actAddFiles->Execute(); };
+    preview_->Bindings.GetWatermarkText = [this] { return module_->GetWatermarkText(); };
+    preview_->Bindings.GetPreviewWatermarkXml = [this](int w, int h, double scale) {
+        return module_->GetPreviewWatermarkXml(w, h, scale);
+    };
+    TPreviewActions actions;
+    actions.actPrevPage = module_->actPrevPage;
+    actions.actNextPage = module_->actNextPage;
+    actions.actZoomIn = module_->actZoomIn;
+    actions.actZoomOut = module_->actZoomOut;
+    actions.actZoomToPage = module_->actZoomToPage;
+    actions.actZoomToWidth = module_->actZoomToWidth;
+    actions.actConvertCurrent = module_->actCurrConvert;
+    actions.actSetFormat = module_->actSetAvailableFormat;
+    actions.actFindTarget = module_->actFindTarget;
+    actions.actPrint = module_->actPrint;
+    actions.actAddFiles = module_->actAddFiles;
+    actions.actClose = module_->actDeleteFiles;
+    preview_->SetActions(actions);
+}
+
+void TfrmMain::SetInitialState(TspSkinData* skin) {
     btnCloseFile->SetVisible(false);
     btnCloseAll->SetVisible(false);
     btnAbout->SetVisible(false);
 
+    // The window takes keys and dropped files once its services and format sets exist.
     CreateServices();
     BuildFormatSets();
     tabFiles->Tabs()->Clear();
@@ -438,24 +446,18 @@ void TfrmMain::ChangeSkinClick(TObject*) {
 }
 
 void TfrmMain::ExitSizeMove() {
-#ifdef FOLIOPORT_HAVE_PREVIEW
     if (resized_)
         preview_->RefitPage();
-#endif
     resized_ = false;
 }
 
 void TfrmMain::MainSkinForm_Maximize(TObject*) {
     Invalidate();
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->RefitPage();
-#endif
 }
 
 void TfrmMain::MainSkinForm_Restore(TObject*) {
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->RefitPage();
-#endif
 }
 
 void TfrmMain::ppiWelcomePage_Click(TObject*) {
@@ -476,7 +478,7 @@ TfrmMain::~TfrmMain() {
 
 TspSkinButton* TfrmMain::MakeFormatButton(const char* name, const char* caption, int index,
                                           const char* action) {
-    auto* b = Make<TspSkinButton>(this, PanelButtons, name);
+    auto* b = vcl::MakeChild<TspSkinButton>(this, PanelButtons, name);
     b->SetBounds(6 + (index % 5) * 58, 4 + (index / 5) * 32, 56, 28);
     b->SetCaption(caption);
     b->GroupIndex = 1;
@@ -609,9 +611,7 @@ void TfrmMain::Form_Show(TObject*) {
         return; // shown again after a hide
     FrameAdditional->SetDefaults();
     SetupExpanders();
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->InitImageView();
-#endif
     if (module_)
         module_->actToPDF->Execute();
     const std::string def = DefaultOutputFolder();
@@ -619,9 +619,7 @@ void TfrmMain::Form_Show(TObject*) {
     MakeTempFolder();
     SetStripGlyphs();
     LayoutTabStrip();
-#ifdef FOLIOPORT_HAVE_PREVIEW
-    preview_->ClearPage(1);
-#endif
+    preview_->ClearPage(TFrameDocumentPreview::ClearMode::NoFiles);
     UpdateDocumentActions();
     savedTabProc_ = tabFiles->WindowProc;
     tabFiles->WindowProc = [this](TMessage& m) { TabStripWindowProc(m); };
@@ -650,9 +648,7 @@ void TfrmMain::Form_Close(TObject*, TCloseAction&) {
         Sleep(2);
     }
     Application->OnMessage = nullptr;
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->Shutdown();
-#endif
     FrameAdditional->SetDocument(nullptr);
     FrameAdditional->Shutdown();
     checker_.Reset();
@@ -698,10 +694,11 @@ void TfrmMain::SelectOutputFormat(int16_t code, int) {
     cmbPresetFormat->Items()->Clear();
     formatSetByButton_ = true;
     TspSkinButton* taken = nullptr;
-    for (const auto& e : kFormatEntries) {
-        if (e.code == code) {
+    for (int16_t e : kFormatEntries) {
+        if (e == code) {
             cmbPresetFormat->Items()->AddObject(
-                e.text, reinterpret_cast<TObject*>(static_cast<intptr_t>(e.code)));
+                std::string(formats::Name(e)),
+                reinterpret_cast<TObject*>(static_cast<intptr_t>(e)));
             taken = FormatButton(code);
         }
     }
@@ -712,8 +709,8 @@ void TfrmMain::SelectOutputFormat(int16_t code, int) {
         cmbPresetFormat->SetItemIndex(-1);
         cmbPresetFormat_Change(cmbPresetFormat);
     }
-    for (const auto& e : kFormatEntries)
-        if (TspSkinButton* b = FormatButton(e.code))
+    for (int16_t e : kFormatEntries)
+        if (TspSkinButton* b = FormatButton(e))
             b->SetDown(b == taken);
 }
 
@@ -869,7 +866,6 @@ void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {
     default:
         break;
     }
-#ifdef FOLIOPORT_HAVE_PREVIEW
     // Other keys, and those above without their modifiers, go to the preview.
     if (Msg.message == WM_KEYDOWN && !Handled) {
         TMessage m;
@@ -878,7 +874,6 @@ void TfrmMain::Application_Message(MSG& Msg, bool& Handled) {
         m.LParam = Msg.lParam;
         preview_->KeyDown(m, Handled);
     }
-#endif
 }
 
 void TfrmMain::Dispatch(void* Message) {
@@ -896,7 +891,6 @@ void TfrmMain::Dispatch(void* Message) {
     case WM_CONVERTCOMPLETE:
         ConvertFinished();
         return;
-#ifdef FOLIOPORT_HAVE_PREVIEW
     case WM_ACTIVATEAPP:
         if (m->WParam == 0)
             preview_->AppDeactivate(*m);
@@ -904,7 +898,6 @@ void TfrmMain::Dispatch(void* Message) {
     case WM_MOUSEWHEEL:
         preview_->MouseWheel(*m);
         return;
-#endif
     case WM_EXITSIZEMOVE:
         ExitSizeMove();
         break;

@@ -28,6 +28,7 @@ class TPopupMenu;
 class TsiLang;
 class TspDataSkinMenuItem;
 class TspDynamicSkinForm;
+class TspSkinData;
 class TspPngImageList;
 class TspSkinHint;
 class TspSkinPopupMenu;
@@ -45,12 +46,20 @@ class TspSkinTabControl;
 class TStrings;
 class TWinControl;
 
-// Document index codes of CloseDocument and SelectFile.
-inline constexpr int kCurrentTab = -239;
-inline constexpr int kAllTabs = -238;
-inline constexpr int kPreviousTab = -255;
-inline constexpr int kNextTab = -254;
-inline constexpr int kFirstTab = -253;
+// Tabs named by code instead of index (CloseDocument, SelectFile). Plain enum: SelectFile
+// also takes a plain tab index.
+enum TTabRef : int {
+    kCurrentTab = -239,
+    kAllTabs = -238,
+    kPreviousTab = -255, // from the first tab to the last
+    kNextTab = -254,     // from the last tab to the first
+    kFirstTab = -253,
+};
+// What GetDocument found: bits of its answer.
+enum TDocumentFound : int {
+    dfRecord = 1,
+    dfOfficeFile = 2, // the caller releases the object
+};
 inline constexpr int kMaxOpenDocuments = 10;
 
 class TfrmMain : public TForm {
@@ -70,11 +79,13 @@ public:
     // Documents.
     void ShowAddFilesDialog();
     void OpenFiles(TStrings* paths);
-    void CloseDocument(int which);
+    // kCurrentTab or kAllTabs; any other code closes nothing.
+    void CloseDocument(TTabRef which);
     // Close, Close All, Print and the file steps are enabled while documents are open.
     void UpdateDocumentActions();
     void SelectFile(int which);
-    // Bit 1: record found; bit 2: office-file object found (the caller releases it).
+    // A TDocumentFound set: dfRecord, and dfOfficeFile when an object slot was given and
+    // the document has one (the caller releases it).
     int GetDocument(int index, TDocumentInfo** record, IUnknown** officeFile = nullptr);
     int GetTabCount() const;
     int SelectedTab() const;
@@ -103,7 +114,7 @@ public:
     const AppServices::KivOfficeFilesCache& FilesCache() const { return cache_; }
     const std::string& TempFolder() const { return tempFolder_; }
     HWND PreviewHandle() const;
-    // The preview frame, or null when the program is built without one.
+    // The preview frame.
     TFrameDocumentPreview* Preview() const { return preview_; }
 
     // Handlers.
@@ -180,7 +191,7 @@ public:
     TspSkinPanel* PanelTabControl;
     TspSkinTabControl* tabFiles;
     TspSkinButton *btnFilePrev, *btnFileNext, *btnMenuFiles, *btnAddTab;
-    // The preview frame when the program has one, else a plain panel in its place.
+    // The preview frame under the name the form's controls know it by.
     TWinControl* FramePreview;
     TOpenDialog* OpenDialog;
     TMainMenu* MainMenu;
@@ -192,6 +203,15 @@ public:
     TsiLang* siLang;
 
 private:
+    // The constructor's steps, in order.
+    void BuildOptionsColumn();
+    void BuildConvertStrip();
+    void BuildPreviewColumn();
+    void BuildMenusAndImages();
+    void WireEvents();
+    void WirePreview();
+    void SetInitialState(TspSkinData* skin);
+
     TspSkinButton* MakeFormatButton(const char* name, const char* caption, int index,
                                     const char* action);
     TspSkinButton* FormatButton(int16_t code) const;

@@ -5,11 +5,9 @@
 #include "app/dialogs/MessageDlg.h"
 #include "app/extraction/FrameExtract.h"
 #include "app/main/AppDataModule.h"
+#include "app/preview/FramePreview.h"
 #include "app/settings/FrameAdditional.h"
 #include "app/settings/FrameRename.h"
-#ifdef FOLIOPORT_HAVE_PREVIEW
-#include "app/preview/FramePreview.h"
-#endif
 #include "platform/skin/SkinControls.h"
 
 #include <filesystem>
@@ -41,7 +39,7 @@ void TfrmMain::btnStartConvert_Click(TObject*) {
     if (!ValidateConversion(request) || !StartConversion(request))
         return;
     TDocumentInfo* record = nullptr;
-    if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
+    if ((GetDocument(tabFiles->TabIndex(), &record) & dfRecord) && record->SourceFormat() != 0 &&
         record->SourceFormat() != fcSkipped &&
         FormatSetContains(accepted_, record->SourceFormat())) {
         module_->PostNotify(WM_DOCSTATECHANGED, record->Id,
@@ -55,7 +53,7 @@ void TfrmMain::btnStartConvert_Click(TObject*) {
 
 void TfrmMain::ConvertCurrent() {
     TDocumentInfo* record = nullptr;
-    if (!(GetDocument(tabFiles->TabIndex(), &record) & 1) || record->SourceFormat() == 0 ||
+    if (!(GetDocument(tabFiles->TabIndex(), &record) & dfRecord) || record->SourceFormat() == 0 ||
         record->SourceFormat() == fcSkipped)
         return;
     _tagConvertionParams request;
@@ -188,7 +186,7 @@ void TfrmMain::FrameExtractImages_btnExtract_Click(TObject*) {
     module_->SetAppState(kStateExtraction);
     documents_.MarkByFormats(&sources);
     TDocumentInfo* record = nullptr;
-    if ((GetDocument(tabFiles->TabIndex(), &record) & 1) &&
+    if ((GetDocument(tabFiles->TabIndex(), &record) & dfRecord) &&
         FormatSetContains(sources, record->SourceFormat()))
         module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, record->Id,
                                         MakeDocStateParam(dskQueued, kPhaseStart));
@@ -232,9 +230,7 @@ void TfrmMain::ResetConvertControls() {
     btnConvert->SetEnabled(true);
     btnConvert->SetCaption(Text("btnStartConvert"));
     btnConvert->OnClick = [this](TObject* s) { btnStartConvert_Click(s); };
-#ifdef FOLIOPORT_HAVE_PREVIEW
     if (TDocumentInfo* shown = preview_->GetDocument())
         module_->Notifier.PostToPreview(WM_DOCSTATECHANGED, shown->Id, 0);
-#endif
     tabFiles->Invalidate();
 }

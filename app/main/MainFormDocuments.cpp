@@ -8,11 +8,9 @@
 #include "app/main/AppDataModule.h"
 #include "app/main/ProgramFlags.h"
 #include "app/preparation/DocumentPrepare.h"
+#include "app/preview/FramePreview.h"
 #include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
-#ifdef FOLIOPORT_HAVE_PREVIEW
-#include "app/preview/FramePreview.h"
-#endif
 #include "components/KivStrings.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Dialogs.h"
@@ -85,9 +83,7 @@ void TfrmMain::OpenFiles(TStrings* paths) {
     if (!captions.empty()) {
         if (GetTabCount() == 0) {
             tabFiles->SetVisible(true);
-#ifdef FOLIOPORT_HAVE_PREVIEW
-            preview_->ClearPage(2);
-#endif
+            preview_->ClearPage(TFrameDocumentPreview::ClearMode::PageView);
         }
         for (const std::string& c : captions)
             tabFiles->Tabs()->Add(c);
@@ -167,20 +163,16 @@ void TfrmMain::tabFiles_Change(TObject* Sender) {
         return;
     if (Sender == module_) {
         TDocumentInfo* record = nullptr;
-        if ((GetDocument(tabFiles->TabIndex(), &record) & 1) && record->SourceFormat() != 0 &&
-            !record->HasState(dsCancelled)) {
-#ifdef FOLIOPORT_HAVE_PREVIEW
+        if ((GetDocument(tabFiles->TabIndex(), &record) & dfRecord) &&
+            record->SourceFormat() != 0 && !record->HasState(dsCancelled)) {
             preview_->ReleaseDocument();
-#endif
             Repaint();
             com::ComPtr<IUnknown> file;
             if (record->SourceFormat() != fcSkipped)
                 file = cache_.GetFile(static_cast<LONG>(record->Id));
             FrameAdditional->SetDocument(file.Get());
-#ifdef FOLIOPORT_HAVE_PREVIEW
             preview_->SetDocument(file.Get(), record);
             preview_->ShowDocument();
-#endif
         }
     } else if (module_) {
         module_->PostDeferredEvent({WM_TABCHANGED, tabFiles->TabIndex(), 0, 0}, 500);
@@ -221,13 +213,13 @@ int TfrmMain::GetDocument(int index, TDocumentInfo** record, IUnknown** officeFi
     int found = 0;
     *record = documents_.Get(index);
     if (*record)
-        found |= 1;
+        found |= dfRecord;
     if (*record && officeFile && (*record)->SourceFormat() != 0 &&
         (*record)->SourceFormat() != fcSkipped) {
         com::ComPtr<IUnknown> file = cache_.GetFile(static_cast<LONG>((*record)->Id));
         if (file) {
             *officeFile = file.Detach();
-            found |= 2;
+            found |= dfOfficeFile;
         }
     }
     return found;
@@ -270,9 +262,7 @@ bool TfrmMain::CloseAt(int index) {
 void TfrmMain::tabFiles_TabClose(int index, bool& canClose) {
     if (index < GetTabCount()) {
         FrameAdditional->SetDocument(nullptr);
-#ifdef FOLIOPORT_HAVE_PREVIEW
         preview_->ReleaseDocument();
-#endif
         if (!CloseAt(index)) {
             canClose = false;
             return;
@@ -296,13 +286,11 @@ void TfrmMain::ShowAfterClose(int select) {
         UpdateStatusLine();
     } else {
         LabelAppStatus->SetCaption(Text("capNoteStatus2"));
-#ifdef FOLIOPORT_HAVE_PREVIEW
-        preview_->ClearPage(1);
-#endif
+        preview_->ClearPage(TFrameDocumentPreview::ClearMode::NoFiles);
     }
 }
 
-void TfrmMain::CloseDocument(int which) {
+void TfrmMain::CloseDocument(TTabRef which) {
     if (which == kCurrentTab) {
         const int selected = tabFiles->TabIndex();
         if (selected >= 0 && selected < GetTabCount())
@@ -312,9 +300,7 @@ void TfrmMain::CloseDocument(int which) {
     if (which != kAllTabs)
         return;
     FrameAdditional->SetDocument(nullptr);
-#ifdef FOLIOPORT_HAVE_PREVIEW
     preview_->ReleaseDocument();
-#endif
     bool ask = true;
     std::vector<TDocumentInfo*> taken;
     closingAll_ = true;

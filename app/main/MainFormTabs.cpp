@@ -183,7 +183,7 @@ void TfrmMain::tabFiles_DrawSkinTab(int index, const TRect& rect, TCanvas* canva
 
 std::string TfrmMain::TabHint(int index) {
     TDocumentInfo* record = nullptr;
-    if (!(GetDocument(index, &record) & 1))
+    if (!(GetDocument(index, &record) & dfRecord))
         return {};
     if (record->SourceFormat() == fcSkipped)
         return Text("capWelcomePage");

@@ -36,20 +36,15 @@
 namespace {
 
 constexpr int kPresetCount = static_cast<int>(std::size(TFrameDocumentPreview::kZoomPresets));
-constexpr DWORD kErrDamaged = 0x80040303u, kErrPassword = 0x80040305u;
+// The record keeps the service's failure as its progress value.
+constexpr DWORD kErrDamaged = static_cast<DWORD>(KIV_E_UNSUPPORTED),
+                kErrPassword = static_cast<DWORD>(KIV_E_PASSWORD);
 
 // Language texts write a line break as "\n".
 std::string UnescapeBreaks(std::string s) {
     for (size_t i = 0; (i = s.find("\\n", i)) != std::string::npos;)
         s.replace(i, 2, "\n");
     return s;
-}
-
-template <class T> T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    return c;
 }
 
 } // namespace
@@ -96,8 +91,19 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     SetBounds(0, 0, 640, 480);
     SetAlign(alClient);
     SetColor(kViewColor);
+    BuildTexts();
+    BuildToolbar();
+    BuildView();
+    BuildPopupMenu();
+    BuildOverlay();
+    WireEvents();
+    LoadCursors();
+    SetInitialState();
+}
 
-    siLang = appdlg::CreateFormLang(this, "TFrameDocumentPreview", "siLang");
+// The language component and the texts the frame keeps in English.
+void TFrameDocumentPreview::BuildTexts() {
+    siLang = CreateFormLang(this, "TFrameDocumentPreview", "siLang");
     const std::pair<const char*, const char*> stored[] = {
         {"sThumbsPreview", "Thumbnails"},
         {"sPagePreview", "Page Preview"},
@@ -110,8 +116,10 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
          "%\\nCurrent document: %2 %"}};
     for (const auto& [key, text] : stored)
         siLang->AddString(key, text);
-    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+}
 
+// The rule along the top and the page and zoom bar along the bottom.
+void TFrameDocumentPreview::BuildToolbar() {
     ilControls24 = new TImageList(this);
     ilControls24->SetName("ilControls24");
     ilControls24->SetWidth(24);
@@ -119,121 +127,95 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     for (int i = 0; i < 5; ++i)
         ilControls24->AddImage(ControlGlyph(i));
 
-    Shape = Make<TShape>(this, this, "Shape");
+    Shape = vcl::MakeChild<TShape>(this, this, "Shape");
     Shape->SetAlign(alTop);
     Shape->SetHeight(2);
     Shape->Pen()->SetColor(clWhite);
 
-    PanelBottom = Make<TspSkinPanel>(this, this, "PanelBottom");
+    PanelBottom = vcl::MakeChild<TspSkinPanel>(this, this, "PanelBottom");
     PanelBottom->SetSkinDataName("panel");
     PanelBottom->SetAlign(alBottom);
     PanelBottom->SetHeight(34);
-    PanelButtonsAlign = Make<TspSkinPanel>(this, PanelBottom, "PanelButtonsAlign");
+    PanelButtonsAlign = vcl::MakeChild<TspSkinPanel>(this, PanelBottom, "PanelButtonsAlign");
     PanelButtonsAlign->SetSkinDataName("panel");
     PanelButtonsAlign->SetBounds(0, 0, 489, 34);
     PanelButtonsAlign->SetAnchors(TAnchors{akTop});
 
-    LabelPages = Make<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPages");
+    LabelPages = vcl::MakeChild<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPages");
     LabelPages->SetBounds(3, 10, 30, 13);
     LabelPages->SetCaption("Page");
-    sbtnPrevPage = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrevPage");
+    sbtnPrevPage = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrevPage");
     sbtnPrevPage->SetSkinDataName("toolbutton");
     sbtnPrevPage->SetBounds(38, 2, 33, 30);
     sbtnPrevPage->ImageList = ilControls24;
     sbtnPrevPage->ImageIndex = 3;
-    sbtnPrevPage->OnClick = [this](TObject*) { GoToPage(kPagePrev); };
-    sbtnNextPage = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnNextPage");
+    sbtnNextPage = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnNextPage");
     sbtnNextPage->SetSkinDataName("toolbutton");
     sbtnNextPage->SetBounds(66, 2, 33, 30);
     sbtnNextPage->ImageList = ilControls24;
     sbtnNextPage->ImageIndex = 4;
-    sbtnNextPage->OnClick = [this](TObject*) { GoToPage(kPageNext); };
-    txtPageNumber = Make<TspSkinNumericEdit>(this, PanelButtonsAlign, "txtPageNumber");
+    txtPageNumber = vcl::MakeChild<TspSkinNumericEdit>(this, PanelButtonsAlign, "txtPageNumber");
     txtPageNumber->SetSkinDataName("edit");
     txtPageNumber->SetBounds(105, 6, 38, 21);
     txtPageNumber->Decimal = 0;
     txtPageNumber->SetValue(1);
-    txtPageNumber->OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) {
-        txtPageNumber_KeyUp(s, k, sh);
-    };
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
-    pageNumberControl_ = txtPageNumber;
-    focusHook_ = std::make_unique<AppCtrlEvents::CAdditionalEvents>(pageNumberControl_);
-    focusHook_->OnFocusChanged = [this](TControl* c, bool focused) {
-        if (!focused)
-            txtPageNumber_Exit(c);
-    };
-#else
-    txtPageNumber->OnExit = [this](TObject* s) { txtPageNumber_Exit(s); };
-#endif
-    LabelPageNum = Make<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPageNum");
+    LabelPageNum = vcl::MakeChild<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelPageNum");
     LabelPageNum->SetBounds(149, 10, 16, 13);
     LabelPageNum->SetCaption("/0");
-    Bevel1 = Make<TspSkinBevel>(this, PanelButtonsAlign, "Bevel1");
+    Bevel1 = vcl::MakeChild<TspSkinBevel>(this, PanelButtonsAlign, "Bevel1");
     Bevel1->SetBounds(167, 2, 10, 30);
-    LabelZoom = Make<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelZoom");
+    LabelZoom = vcl::MakeChild<TspSkinStdLabel>(this, PanelButtonsAlign, "LabelZoom");
     LabelZoom->SetBounds(185, 10, 30, 13);
     LabelZoom->SetCaption("Zoom");
-    cmbZoomPreset = Make<TspSkinComboBox>(this, PanelButtonsAlign, "cmbZoomPreset");
+    cmbZoomPreset = vcl::MakeChild<TspSkinComboBox>(this, PanelButtonsAlign, "cmbZoomPreset");
     cmbZoomPreset->SetSkinDataName("combobox");
     cmbZoomPreset->SetBounds(217, 6, 109, 22);
-    cmbZoomPreset->OnChange = [this](TObject* s) { cmbZoomPreset_Change(s); };
-    cmbZoomPreset->OnDrawItem = [this](TObject* s, TCanvas* c, int i, const TRect& r, bool face) {
-        cmbZoomPreset_ComboBoxDrawItem(s, c, i, r, face);
-    };
-    Bevel2 = Make<TspSkinBevel>(this, PanelButtonsAlign, "Bevel2");
+    Bevel2 = vcl::MakeChild<TspSkinBevel>(this, PanelButtonsAlign, "Bevel2");
     Bevel2->SetBounds(329, 2, 10, 30);
-    sbtnPreviewMode = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPreviewMode");
+    sbtnPreviewMode =
+        vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPreviewMode");
     sbtnPreviewMode->SetSkinDataName("toolbutton");
     sbtnPreviewMode->SetBounds(345, 2, 110, 30);
     sbtnPreviewMode->ImageList = ilControls24;
     sbtnPreviewMode->SetVisible(false);
-    sbtnPreviewMode->OnClick = [this](TObject* s) { sbtnPreviewMode_Click(s); };
-    sbtnPrint = Make<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrint");
+    sbtnPrint = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnPrint");
     sbtnPrint->SetSkinDataName("toolbutton");
     sbtnPrint->SetBounds(456, 2, 33, 30);
     sbtnPrint->SetVisible(false);
+}
 
-    PanelView = Make<TspSkinPanel>(this, this, "PanelView");
+// The page view, the thumbnail container and the no-files notice, stacked in PanelView.
+void TFrameDocumentPreview::BuildView() {
+    PanelView = vcl::MakeChild<TspSkinPanel>(this, this, "PanelView");
     PanelView->SetAlign(alClient);
     PanelView->SetColor(kViewColor);
 
-    PanelImageView = Make<TspSkinPanel>(this, PanelView, "PanelImageView");
+    PanelImageView = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelImageView");
     PanelImageView->SetSkinDataName("flatpanel");
     PanelImageView->SetAlign(alClient);
     PanelImageView->SetColor(kViewColor);
-    sbarPreviewH = Make<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewH");
+    sbarPreviewH = vcl::MakeChild<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewH");
     sbarPreviewH->SetKind(sbHorizontal);
     sbarPreviewH->SetHeight(19);
     sbarPreviewH->SetAlign(alBottom);
     sbarPreviewH->SetVisible(false);
-    sbarPreviewH->OnChange = [this](TObject* s) { sbarPreviewH_Change(s); };
-    sbarPreviewV = Make<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewV");
+    sbarPreviewV = vcl::MakeChild<TspSkinScrollBar>(this, PanelImageView, "sbarPreviewV");
     sbarPreviewV->SetKind(sbVertical);
     sbarPreviewV->SetWidth(19);
     sbarPreviewV->SetAlign(alRight);
     sbarPreviewV->SetVisible(false);
-    sbarPreviewV->OnChange = [this](TObject* s) { sbarPreviewV_Change(s); };
-    PanelImageViewBackground = Make<TspSkinPanel>(this, PanelImageView, "PanelImageViewBackground");
+    PanelImageViewBackground =
+        vcl::MakeChild<TspSkinPanel>(this, PanelImageView, "PanelImageViewBackground");
     PanelImageViewBackground->SetAlign(alClient);
     PanelImageViewBackground->SetColor(kViewColor);
-    PanelHideBorder = Make<TspSkinPanel>(this, PanelImageViewBackground, "PanelHideBorder");
+    PanelHideBorder =
+        vcl::MakeChild<TspSkinPanel>(this, PanelImageViewBackground, "PanelHideBorder");
     PanelHideBorder->SetSkinDataName("panel");
     PanelHideBorder->SetColor(kViewColor);
-    PanelHideBorder->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
-    ImageView = Make<TImageView5>(this, PanelHideBorder, "ImageView");
-    ImageView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        ImageView_MouseDown(s, b, sh, x, y);
-    };
-    ImageView->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
-        ImageView_MouseMove(s, sh, x, y);
-    };
-    ImageView->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
-        ImageView_MouseUp(s, b, sh, x, y);
-    };
+    ImageView = vcl::MakeChild<TImageView5>(this, PanelHideBorder, "ImageView");
     ImageView->SetPopupMenu(nullptr);
 
-    PanelPagesContainer = Make<TspSkinPanel>(this, PanelView, "PanelPagesContainer");
+    PanelPagesContainer = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelPagesContainer");
     PanelPagesContainer->SetSkinDataName("panel");
     PanelPagesContainer->SetAlign(alClient);
     PanelPagesContainer->SetVisible(false);
@@ -241,24 +223,23 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     SetThumbnails(new TPreviewThumbnails(this, PanelPagesContainer));
 #endif
 
-    PanelNoFiles = Make<TspSkinPanel>(this, PanelView, "PanelNoFiles");
+    PanelNoFiles = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelNoFiles");
     PanelNoFiles->SetSkinDataName("panel");
     PanelNoFiles->SetBounds(0, 0, 345, 127);
     PanelNoFiles->SetAnchors(TAnchors{});
     PanelNoFiles->SetVisible(false);
-    PanelNoFiles->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
-    LabelClickHere = Make<TspSkinStdLabel>(this, PanelNoFiles, "LabelClickHere");
+    LabelClickHere = vcl::MakeChild<TspSkinStdLabel>(this, PanelNoFiles, "LabelClickHere");
     LabelClickHere->SetSkinDataName("stdlabel");
     LabelClickHere->SetBounds(90, 70, 170, 16);
     LabelClickHere->SetCaption("Click here to add files");
-    LabelClickHere->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
-    LabelDragnDrop = Make<TspSkinStdLabel>(this, PanelNoFiles, "LabelDragnDrop");
+    LabelDragnDrop = vcl::MakeChild<TspSkinStdLabel>(this, PanelNoFiles, "LabelDragnDrop");
     LabelDragnDrop->SetSkinDataName("stdlabel");
     LabelDragnDrop->SetBounds(80, 92, 190, 16);
     LabelDragnDrop->SetCaption("or drag'n'drop your files here");
-    LabelDragnDrop->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+}
 
-    // Zoom presets in the box and the menu.
+// The view's context menu, with the zoom presets in the box and the menu.
+void TFrameDocumentPreview::BuildPopupMenu() {
     PopupMenuPreview = new TPopupMenu(this);
     PopupMenuPreview->SetName("PopupMenuPreview");
     const auto menuItem = [this](const char* name, const char* caption) {
@@ -284,7 +265,6 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
         item->SetCaption(caption);
         item->SetRadioItem(true);
         item->SetTag(i);
-        item->OnClick = [this, i](TObject*) { cmbZoomPreset->SetItemIndex(i); };
         ppiZoom->Add(item);
         ZoomItems.push_back(item);
     }
@@ -299,10 +279,11 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
           ppiFindTarget, ppiPrint, ppiAddFiles, ppiClose})
         PopupMenuPreview->Items()->Add(item);
     PanelImageView->SetPopupMenu(PopupMenuPreview);
+}
 
-    Overlay = new TPreviewOverlay(this);
-    Overlay->SetName("Overlay");
-    Overlay->SetParent(this);
+// What lies over the view: the state overlay and the welcome page.
+void TFrameDocumentPreview::BuildOverlay() {
+    Overlay = vcl::MakeChild<TPreviewOverlay>(this, this, "Overlay");
     Overlay->SetVisible(false);
     Overlay->SetSource(PanelView);
     {
@@ -315,10 +296,62 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     }
     Overlay->Font()->SetSize(14);
     Overlay->Font()->SetColor(clWhite);
+
+    FrameStartPage = vcl::MakeChild<TFrameStartPage2>(this, this, "FrameStartPage");
+    FrameStartPage->SetVisible(false);
+}
+
+void TFrameDocumentPreview::WireEvents() {
+    siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+    OnResize = [this](TObject* s) { Frame_Resize(s); };
+
+    sbtnPrevPage->OnClick = [this](TObject*) { GoToPage(kPagePrev); };
+    sbtnNextPage->OnClick = [this](TObject*) { GoToPage(kPageNext); };
+    txtPageNumber->OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) {
+        txtPageNumber_KeyUp(s, k, sh);
+    };
+#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
+    pageNumberControl_ = txtPageNumber;
+    focusHook_ = std::make_unique<AppCtrlEvents::CAdditionalEvents>(pageNumberControl_);
+    focusHook_->OnFocusChanged = [this](TControl* c, bool focused) {
+        if (!focused)
+            txtPageNumber_Exit(c);
+    };
+#else
+    txtPageNumber->OnExit = [this](TObject* s) { txtPageNumber_Exit(s); };
+#endif
+    cmbZoomPreset->OnChange = [this](TObject* s) { cmbZoomPreset_Change(s); };
+    cmbZoomPreset->OnDrawItem = [this](TObject* s, TCanvas* c, int i, const TRect& r, bool face) {
+        cmbZoomPreset_ComboBoxDrawItem(s, c, i, r, face);
+    };
+    sbtnPreviewMode->OnClick = [this](TObject* s) { sbtnPreviewMode_Click(s); };
+
+    sbarPreviewH->OnChange = [this](TObject* s) { sbarPreviewH_Change(s); };
+    sbarPreviewV->OnChange = [this](TObject* s) { sbarPreviewV_Change(s); };
+    PanelHideBorder->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+    ImageView->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ImageView_MouseDown(s, b, sh, x, y);
+    };
+    ImageView->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+        ImageView_MouseMove(s, sh, x, y);
+    };
+    ImageView->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ImageView_MouseUp(s, b, sh, x, y);
+    };
+    PanelNoFiles->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+    LabelClickHere->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+    LabelDragnDrop->OnClick = [this](TObject* s) { PanelHideBorder_Click(s); };
+
+    // A zoom menu item selects its preset in the box, whose change applies it.
+    for (int i = 0; i < static_cast<int>(ZoomItems.size()); ++i)
+        ZoomItems[i]->OnClick = [this, i](TObject*) { cmbZoomPreset->SetItemIndex(i); };
+
     Overlay->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         Overlay_MouseDown(s, b, sh, x, y);
     };
+}
 
+void TFrameDocumentPreview::LoadCursors() {
     // The drag cursor serves the whole program; the hand is the page's own. The program
     // carries the grab cursors; without them the system's shapes stand in.
     HCURSOR fist = LoadCursor(ThisModule(), "CURSOR_FIST4");
@@ -326,15 +359,11 @@ TFrameDocumentPreview::TFrameDocumentPreview(TComponent* AOwner) : TFrame(AOwner
     HCURSOR hand = LoadCursor(ThisModule(), "CURSOR_HAND4");
     Screen->SetCursors(kDragCursor + 1, hand ? hand : LoadCursor(nullptr, IDC_HAND));
     ImageView->SetCursor(kDragCursor + 1);
+}
 
-    FrameStartPage = new TFrameStartPage2(this);
-    FrameStartPage->SetName("FrameStartPage");
-    FrameStartPage->SetParent(this);
-    FrameStartPage->SetVisible(false);
-
-    OnResize = [this](TObject* s) { Frame_Resize(s); };
+void TFrameDocumentPreview::SetInitialState() {
     UpdateControls(true);
-    SetViewState(1);
+    SetViewState(pvNoDocuments);
     siLang_ChangeLanguage(siLang);
 }
 
@@ -483,36 +512,36 @@ void TFrameDocumentPreview::ShowDocument() {
     if (thumbs_)
         thumbs_->CreateThread(file_.Get(), Handle());
     if (record_->HasState(dsPrepareError)) {
-        SetViewState(4);
+        SetViewState(pvError);
         return;
     }
     if (PageCount() <= 0)
         return; // the first page notice continues
     if (record_->HasState(dsConverting))
-        SetViewState(9);
+        SetViewState(pvConverting);
     else if (record_->HasState(dsSelectedForRun))
-        SetViewState(10);
+        SetViewState(pvQueued);
     else if (record_->HasState(dsPrinting))
-        SetViewState(8);
+        SetViewState(pvPrinting);
     else
-        SetViewState(2);
+        SetViewState(pvLoading);
     LONG saved = static_cast<LONG>(record_->Preview.PageIndex);
     if (saved < 0)
         saved = 0;
     DisplayPage(saved, record_->Preview.Zoom);
     ShowPageNumber(curPage_ + 1);
     if (record_->HasState(dsConvertError))
-        SetViewState(4);
+        SetViewState(pvError);
     else if (!record_->HasState(dsConverting | dsSelectedForRun | dsPrinting))
-        SetViewState(5);
+        SetViewState(pvNormal);
     if (thumbs_)
         thumbs_->ResumeThread();
 }
 
-void TFrameDocumentPreview::ClearPage(int mode) {
+void TFrameDocumentPreview::ClearPage(ClearMode mode) {
     ImageView->SetAdditionalParam("SetImageNULL", 0);
-    if (mode == 1) {
-        SetViewState(1);
+    if (mode == ClearMode::NoFiles) {
+        SetViewState(pvNoDocuments);
         UpdateControls(true);
     } else {
         HideOverlay();
@@ -577,10 +606,10 @@ void TFrameDocumentPreview::RefreshOverlay() {
     }
 }
 
-void TFrameDocumentPreview::SetViewState(int state) {
+void TFrameDocumentPreview::SetViewState(TPreviewState state) {
     viewState_ = state;
     switch (state) {
-    case 1:
+    case pvNoDocuments:
         HideOverlay();
         ImageView->SetVisible(false);
         // In the middle of the view; without anchors it stays there as the view resizes.
@@ -591,11 +620,11 @@ void TFrameDocumentPreview::SetViewState(int state) {
         PanelNoFiles->SetVisible(true);
         PanelNoFiles->BringToFront();
         break;
-    case 2:
+    case pvLoading:
         if (Overlay)
             Overlay->SetText(Text("sPleaseWait"));
         break;
-    case 4: {
+    case pvError: {
         if (!Overlay)
             break;
         std::string text = Text("sDocState6");
@@ -615,10 +644,10 @@ void TFrameDocumentPreview::SetViewState(int state) {
         ShowOverlay();
         break;
     }
-    case 5:
+    case pvNormal:
         HideOverlay();
         break;
-    case 6:
+    case pvOpening:
         ImageView->SetVisible(true);
         PanelNoFiles->SetVisible(false);
         PanelNoFiles->SendToBack();
@@ -628,20 +657,20 @@ void TFrameDocumentPreview::SetViewState(int state) {
             ShowOverlay();
         }
         break;
-    case 8:
+    case pvPrinting:
         if (Overlay) {
             Overlay->Font()->SetSize(14);
             Overlay->SetText(Text("sDocState2"));
             ShowOverlay();
         }
         break;
-    case 9:
+    case pvConverting:
         if (Overlay) {
             Overlay->SetText(ProgressText(record_ ? record_->Progress() : 0));
             ShowOverlay();
         }
         break;
-    case 10:
+    case pvQueued:
         if (Overlay) {
             Overlay->Font()->SetSize(14);
             Overlay->SetText(Text("sDocState3"));
@@ -826,13 +855,13 @@ void TFrameDocumentPreview::WMParseComplete(TMessage& m) {
     if (!IsShown(m.WParam))
         return;
     ShowPageNumber(curPage_ + 1);
-    SetViewState(5);
+    SetViewState(pvNormal);
 }
 
 void TFrameDocumentPreview::WMPrepareError(TMessage& m) {
     m.Result = 0;
     if (IsShown(m.WParam))
-        SetViewState(4);
+        SetViewState(pvError);
 }
 
 void TFrameDocumentPreview::WMConvertProgress(TMessage& m) {
@@ -869,7 +898,7 @@ void TFrameDocumentPreview::WMDocStateChanged(TMessage& m) {
     const WORD kind = DocStateKind(m.LParam), phase = DocStatePhase(m.LParam);
     if (!IsShown(m.WParam)) {
         if (kind == dskOpening && phase == kPhaseOpening)
-            SetViewState(6);
+            SetViewState(pvOpening);
         return;
     }
     if (m.LParam == 0) {
@@ -878,16 +907,16 @@ void TFrameDocumentPreview::WMDocStateChanged(TMessage& m) {
     }
     switch (kind) {
     case dskPrinting:
-        SetViewState(phase == kPhaseStart ? 8 : 5);
+        SetViewState(phase == kPhaseStart ? pvPrinting : pvNormal);
         break;
     case dskConverting:
-        SetViewState(phase == kPhaseStart ? 9 : 5);
+        SetViewState(phase == kPhaseStart ? pvConverting : pvNormal);
         break;
     case dskQueued:
-        SetViewState(phase == kPhaseStart ? 10 : 5);
+        SetViewState(phase == kPhaseStart ? pvQueued : pvNormal);
         break;
     case dskError:
-        SetViewState(4);
+        SetViewState(pvError);
         UpdateControls(false);
         break;
     default:

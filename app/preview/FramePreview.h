@@ -71,12 +71,14 @@ public:
     void SetDocument(IUnknown* officeFile, TDocumentInfo* record);
     void ReleaseDocument();
     void ShowDocument();
-    void ClearPage(int mode);
+    // What the view shows once the page is cleared.
+    enum class ClearMode { NoFiles = 1, PageView = 2 };
+    void ClearPage(ClearMode mode);
     void Shutdown();
     TDocumentInfo* GetDocument() const { return record_; }
     int GetPageIndex() const { return curPage_; }
-    void SetViewState(int state);
-    int ViewState() const { return viewState_; }
+    void SetViewState(TPreviewState state);
+    TPreviewState ViewState() const { return viewState_; }
     void UpdateControls(bool reset);
     void SetViewMode(int mode);
     bool PageMode() const { return pageMode_; }
@@ -193,6 +195,16 @@ protected:
     END_MESSAGE_MAP(TFrame)
 
 private:
+    // The constructor's steps, in order.
+    void BuildTexts();
+    void BuildToolbar();
+    void BuildView();
+    void BuildPopupMenu();
+    void BuildOverlay();
+    void WireEvents();
+    void LoadCursors();
+    void SetInitialState();
+
     void WMFirstPageReady(TMessage& m);
     void WMDrawThumbnail(TMessage& m);
     void WMNextPage(TMessage& m);
@@ -230,7 +242,7 @@ private:
     double scale_ = 0;
     double cx_ = 0, cy_ = 0;
     double dragX_ = -1, dragY_ = -1;
-    int viewState_ = 1;
+    TPreviewState viewState_ = pvNoDocuments;
     bool pageMode_ = true;
     std::u16string wmText_, wmXml_;
     std::unique_ptr<TBitmap> shade_;

@@ -6,9 +6,7 @@
 #include "itemview/UcpSelectedItems.h"
 
 TPreviewThumbnails::TPreviewThumbnails(TComponent* owner, TWinControl* panel) {
-    PagesContainer = new UcpContainer(owner);
-    PagesContainer->SetName("PagesContainer");
-    PagesContainer->SetParent(panel);
+    PagesContainer = vcl::MakeChild<UcpContainer>(owner, panel, "PagesContainer");
     PagesContainer->SetAlign(alClient);
     LineView = new UcpWrappedLineView(owner);
     LineView->SetName("LineView");

@@ -21,20 +21,15 @@ constexpr Description kDescriptions[16] = {
 
 TspSkinPanel* OptionPanel(TFrameAdditional* owner, TWinControl* parent, const char* name,
                           int height) {
-    auto* p = new TspSkinPanel(owner);
-    p->SetName(name);
-    p->SetParent(parent);
-    p->SetBounds(0, 10000, parent->ClientWidth(), height);
+    auto* p =
+        vcl::MakeChild<TspSkinPanel>(owner, parent, name, 0, 10000, parent->ClientWidth(), height);
     p->SetAlign(alTop);
     return p;
 }
 
 TspSkinComboBox* ChoiceCombo(TFrameAdditional* owner, TWinControl* parent, const char* name,
                              std::initializer_list<const char*> items) {
-    auto* c = new TspSkinComboBox(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(96, 11, 150, 21);
+    auto* c = vcl::MakeChild<TspSkinComboBox>(owner, parent, name, 96, 11, 150, 21);
     for (const char* i : items)
         c->Items()->Add(i);
     return c;
@@ -42,10 +37,7 @@ TspSkinComboBox* ChoiceCombo(TFrameAdditional* owner, TWinControl* parent, const
 
 TspSkinStdLabel* Label(TFrameAdditional* owner, TWinControl* parent, const char* name,
                        const char* caption) {
-    auto* l = new TspSkinStdLabel(owner);
-    l->SetName(name);
-    l->SetParent(parent);
-    l->SetBounds(8, 14, 84, 16);
+    auto* l = vcl::MakeChild<TspSkinStdLabel>(owner, parent, name, 8, 14, 84, 16);
     l->SetCaption(caption);
     return l;
 }
@@ -55,10 +47,8 @@ TspSkinStdLabel* Label(TFrameAdditional* owner, TWinControl* parent, const char*
 TFrameAdditional::TFrameAdditional(TComponent* AOwner) : TFrame(AOwner) {
     siLang = AppFrames::SetUpFrame(this, "FrameAdditional", "TFrameAdditional", 300, 420);
 
-    PanelSettings = new TspSkinExPanel(this);
-    PanelSettings->SetName("PanelSettings");
-    PanelSettings->SetParent(this);
-    PanelSettings->SetBounds(0, 0, Width(), Height());
+    PanelSettings =
+        vcl::MakeChild<TspSkinExPanel>(this, this, "PanelSettings", 0, 0, Width(), Height());
     PanelSettings->SetAlign(alTop);
     PanelSettings->SetCaption("Additional");
     PanelSettings->ShowRollButton = true;

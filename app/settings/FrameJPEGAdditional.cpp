@@ -6,22 +6,14 @@
 
 TFrameJPEGAdditional::TFrameJPEGAdditional(TComponent* AOwner) : TFrame(AOwner) {
     siLang = AppFrames::SetUpFrame(this, "FrameJPEGAdditional", "TFrameJPEGAdditional", 300, 42);
-    LabelQuality = new TspSkinStdLabel(this);
-    LabelQuality->SetName("LabelQuality");
-    LabelQuality->SetParent(this);
-    LabelQuality->SetBounds(8, 12, 50, 16);
+    LabelQuality = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelQuality", 8, 12, 50, 16);
     LabelQuality->SetCaption("Quality:");
-    SliderJpegQuality = new TTrackBar(this);
-    SliderJpegQuality->SetName("SliderJpegQuality");
-    SliderJpegQuality->SetParent(this);
-    SliderJpegQuality->SetBounds(60, 8, 170, 24);
+    SliderJpegQuality = vcl::MakeChild<TTrackBar>(this, this, "SliderJpegQuality", 60, 8, 170, 24);
     SliderJpegQuality->SetMin(0);
     SliderJpegQuality->SetMax(100);
     SliderJpegQuality->SetPosition(100);
-    EditJpegQuality = new TspSkinNumericEdit(this);
-    EditJpegQuality->SetName("EditJpegQuality");
-    EditJpegQuality->SetParent(this);
-    EditJpegQuality->SetBounds(236, 10, 56, 21);
+    EditJpegQuality =
+        vcl::MakeChild<TspSkinNumericEdit>(this, this, "EditJpegQuality", 236, 10, 56, 21);
     EditJpegQuality->ValueType = vtInteger;
     EditJpegQuality->Increment = 1;
     EditJpegQuality->MinValue = 0;

@@ -7,8 +7,6 @@
 #include "app/settings/SettingsHooks.h"
 #include "platform/text/Text.h"
 
-using AppFrames::Make;
-
 namespace {
 
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
@@ -22,12 +20,13 @@ std::string ReplaceAll(std::string s, const std::string& what, const std::string
 TFrameRename::TFrameRename(TComponent* AOwner) : TFrame(AOwner) {
     siLang = AppFrames::SetUpFrame(this, "FrameRename", "TFrameRename", 300, 100);
 
-    LabelPreset = Make<TspSkinStdLabel>(this, "LabelPreset", 8, 10, 80, 16);
+    LabelPreset = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelPreset", 8, 10, 80, 16);
     LabelPreset->SetCaption("Preset:");
-    cmbPresetName = Make<TspSkinComboBox>(this, "cmbPresetName", 92, 8, 200, 21);
-    lblText = Make<TspSkinStdLabel>(this, "lblText", 8, 38, 80, 16);
+    cmbPresetName = vcl::MakeChild<TspSkinComboBox>(this, this, "cmbPresetName", 92, 8, 200, 21);
+    lblText = vcl::MakeChild<TspSkinStdLabel>(this, this, "lblText", 8, 38, 80, 16);
     lblText->SetCaption("Text:");
-    txtRenameCaption = Make<TKivFileNameEdit>(this, "txtRenameCaption", 92, 36, 200, 21);
+    txtRenameCaption =
+        vcl::MakeChild<TKivFileNameEdit>(this, this, "txtRenameCaption", 92, 36, 200, 21);
     txtRenameCaption->SetFileNameType(fntFileNameOnly);
     txtRenameCaption->SetMaxLength(100);
     txtRenameCaption->Notifications()->ReservedWordEnabled = false;
@@ -40,9 +39,9 @@ TFrameRename::TFrameRename(TComponent* AOwner) : TFrame(AOwner) {
     m->Spacings = "Name cannot contain spacings.";
     m->FollowingCharacters =
         "A file name cannot contain any of the following characters: \\/:*?\"<>|";
-    LabelOutput = Make<TspSkinStdLabel>(this, "LabelOutput", 8, 66, 80, 16);
+    LabelOutput = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelOutput", 8, 66, 80, 16);
     LabelOutput->SetCaption("Output name:");
-    LabelExample = Make<TspSkinStdLabel>(this, "LabelExample", 92, 66, 200, 16);
+    LabelExample = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelExample", 92, 66, 200, 16);
     LabelExample->SetCaption("Example");
 
     profiles_.AddDefaultProfiles();

@@ -6,14 +6,12 @@
 #include "platform/text/Text.h"
 #include "platform/vcl/Forms.h"
 
-using AppFrames::Make;
-
 namespace {
 
 // Wide enough for the placeholder texts in the program's font; the frame is 300 wide.
 TspSkinEdit* PasswordEdit(TFrame* owner, const char* name, int l, int w, int t,
                           const char* placeholder) {
-    auto* e = Make<TspSkinEdit>(owner, name, l, t, w, 21);
+    auto* e = vcl::MakeChild<TspSkinEdit>(owner, owner, name, l, t, w, 21);
     e->SetPasswordChar('*');
     e->SetDefaultText(placeholder);
     return e;
@@ -31,25 +29,26 @@ TFrameSecurity::TFrameSecurity(TComponent* AOwner) : TFrame(AOwner) {
     siLang->AddString("warnPassLenght",
                       "The password cannot be longer than 32 characters! Continue?");
 
-    chSecurityEnabled = Make<TspSkinCheckBox>(this, "chSecurityEnabled", 8, 4, 200, 20);
+    chSecurityEnabled =
+        vcl::MakeChild<TspSkinCheckBox>(this, this, "chSecurityEnabled", 8, 4, 200, 20);
     chSecurityEnabled->SetCaption("Permissions");
-    lblOwner = Make<TspSkinStdLabel>(this, "lblOwner", 8, 32, 50, 16);
+    lblOwner = vcl::MakeChild<TspSkinStdLabel>(this, this, "lblOwner", 8, 32, 50, 16);
     lblOwner->SetCaption("Owner");
     txtOwnerPass = PasswordEdit(this, "txtOwnerPass", 50, 113, 30, "<Enter Password>");
     txtOwnerPassConfirm =
         PasswordEdit(this, "txtOwnerPassConfirm", 167, 129, 30, "<Confirm Password>");
-    lblUser = Make<TspSkinStdLabel>(this, "lblUser", 8, 58, 50, 16);
+    lblUser = vcl::MakeChild<TspSkinStdLabel>(this, this, "lblUser", 8, 58, 50, 16);
     lblUser->SetCaption("User");
     txtUserPass = PasswordEdit(this, "txtUserPass", 50, 113, 56, "<Enter Password>");
     txtUserPassConfirm =
         PasswordEdit(this, "txtUserPassConfirm", 167, 129, 56, "<Confirm Password>");
-    lblRestrict = Make<TspSkinStdLabel>(this, "lblRestrict", 8, 86, 50, 16);
+    lblRestrict = vcl::MakeChild<TspSkinStdLabel>(this, this, "lblRestrict", 8, 86, 50, 16);
     lblRestrict->SetCaption("Restrict:");
-    chAllowEdit = Make<TspSkinCheckBox>(this, "chAllowEdit", 56, 84, 62, 20);
+    chAllowEdit = vcl::MakeChild<TspSkinCheckBox>(this, this, "chAllowEdit", 56, 84, 62, 20);
     chAllowEdit->SetCaption("Editing");
-    chAllowPrint = Make<TspSkinCheckBox>(this, "chAllowPrint", 118, 84, 66, 20);
+    chAllowPrint = vcl::MakeChild<TspSkinCheckBox>(this, this, "chAllowPrint", 118, 84, 66, 20);
     chAllowPrint->SetCaption("Printing");
-    chAllowCopy = Make<TspSkinCheckBox>(this, "chAllowCopy", 184, 84, 114, 20);
+    chAllowCopy = vcl::MakeChild<TspSkinCheckBox>(this, this, "chAllowCopy", 184, 84, 114, 20);
     chAllowCopy->SetCaption("Content copying");
 
     chSecurityEnabled->OnClick = [this](TObject* s) { chSecurityEnabled_Click(s); };

@@ -41,15 +41,6 @@ QLineEdit* SizeLineEdit(TComboBox* combo) {
     return qc ? qc->lineEdit() : nullptr;
 }
 
-template <class C>
-C* Make(TFrame* owner, TWinControl* parent, const char* name, int l, int t, int w, int h) {
-    auto* c = new C(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
 // Typed keys reach the combo's line edit, not the combo: the size box's key and exit
 // handlers see them here.
 class SizeBoxFilter : public QObject {
@@ -83,17 +74,19 @@ private:
 TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
     siLang = AppFrames::SetUpFrame(this, "FrameWatermark", "TFrameWatermark", 300, 142);
 
-    chWatemarkEnabled = Make<TspSkinCheckBox>(this, this, "chWatemarkEnabled", 8, 4, 200, 20);
+    chWatemarkEnabled =
+        vcl::MakeChild<TspSkinCheckBox>(this, this, "chWatemarkEnabled", 8, 4, 200, 20);
     chWatemarkEnabled->SetCaption("Watermark");
-    LabelText = Make<TspSkinStdLabel>(this, this, "LabelText", 8, 30, 50, 16);
+    LabelText = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelText", 8, 30, 50, 16);
     LabelText->SetCaption("Text:");
-    EditText = Make<TspSkinEdit>(this, this, "EditText", 60, 28, 232, 21);
+    EditText = vcl::MakeChild<TspSkinEdit>(this, this, "EditText", 60, 28, 232, 21);
     EditText->SetText("WATERMARK TEXT");
     EditText->SetDefaultText("<Add watermark text>");
-    LabelFont = Make<TspSkinStdLabel>(this, this, "LabelFont", 8, 56, 50, 16);
+    LabelFont = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelFont", 8, 56, 50, 16);
     LabelFont->SetCaption("Font:");
-    ComboBoxFontName = Make<TspSkinFontComboBox>(this, this, "ComboBoxFontName", 60, 54, 150, 21);
-    ComboBoxFontSize = Make<TComboBox>(this, this, "ComboBoxFontSize", 214, 54, 78, 21);
+    ComboBoxFontName =
+        vcl::MakeChild<TspSkinFontComboBox>(this, this, "ComboBoxFontName", 60, 54, 150, 21);
+    ComboBoxFontSize = vcl::MakeChild<TComboBox>(this, this, "ComboBoxFontSize", 214, 54, 78, 21);
     ComboBoxFontSize->SetStyle(csDropDown);
     for (int s = 8; s <= 200; s += 8)
         ComboBoxFontSize->Items()->Add(std::to_string(s));
@@ -111,7 +104,7 @@ TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
     int x = 60;
     int group = 1;
     for (auto& s : styles) {
-        *s.button = Make<TspSkinSpeedButton>(this, this, s.name, x, 80, 24, 24);
+        *s.button = vcl::MakeChild<TspSkinSpeedButton>(this, this, s.name, x, 80, 24, 24);
         (*s.button)->SetCaption(s.caption);
         (*s.button)->SetHint(s.hint);
         (*s.button)->SetShowHint(true);
@@ -120,9 +113,9 @@ TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
         (*s.button)->AllowAllUp = true;
         x += 26;
     }
-    ButtonColor = Make<TspSkinColorButton>(this, this, "ButtonColor", 168, 80, 40, 24);
+    ButtonColor = vcl::MakeChild<TspSkinColorButton>(this, this, "ButtonColor", 168, 80, 40, 24);
     ButtonColor->SetColorValue(0);
-    ButtonAligned = Make<TspSkinButton>(this, this, "ButtonAligned", 214, 80, 78, 24);
+    ButtonAligned = vcl::MakeChild<TspSkinButton>(this, this, "ButtonAligned", 214, 80, 78, 24);
     ButtonAligned->SetCaption(kAlignGlyphs[0]);
     MenuAligned2 = new TspSkinPopupMenu(this);
     MenuAligned2->SetName("MenuAligned2");
@@ -137,13 +130,13 @@ TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
     }
     ButtonAligned->OnClick = [this](TObject* s) { ButtonAligned_Click(s); };
 
-    LabelAlphaIn = Make<TspSkinStdLabel>(this, this, "LabelAlphaIn", 8, 112, 50, 16);
+    LabelAlphaIn = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelAlphaIn", 8, 112, 50, 16);
     LabelAlphaIn->SetCaption("Opacity:");
-    SliderAlphaIn = Make<TTrackBar>(this, this, "SliderAlphaIn", 60, 108, 170, 24);
+    SliderAlphaIn = vcl::MakeChild<TTrackBar>(this, this, "SliderAlphaIn", 60, 108, 170, 24);
     SliderAlphaIn->SetMin(0);
     SliderAlphaIn->SetMax(100);
     SliderAlphaIn->SetPosition(100);
-    EditAlphaIn = Make<TspSkinNumericEdit>(this, this, "EditAlphaIn", 236, 110, 56, 21);
+    EditAlphaIn = vcl::MakeChild<TspSkinNumericEdit>(this, this, "EditAlphaIn", 236, 110, 56, 21);
     EditAlphaIn->ValueType = vtInteger;
     EditAlphaIn->MinValue = 0;
     EditAlphaIn->MaxValue = 100;

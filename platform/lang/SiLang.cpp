@@ -221,3 +221,12 @@ void TsiLang::ChangeLanguage() {
     if (OnChangeLanguage)
         OnChangeLanguage(this);
 }
+
+TsiLang* CreateFormLang(TComponent* owner, const std::string& section, const std::string& name) {
+    auto* lang = new TsiLang(owner);
+    lang->SetName(name);
+    lang->SetSection(section);
+    if (TsiLangDispatcher::Global())
+        lang->SetLangDispatcher(TsiLangDispatcher::Global());
+    return lang;
+}

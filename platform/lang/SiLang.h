@@ -114,3 +114,7 @@ private:
     std::map<int, lang::KeyTexts> stored_;
     std::set<std::string> excluded_;
 };
+
+// The language component every form, frame and data module makes: owned by `owner`, named
+// `name`, reading `section` and following the program's dispatcher once there is one.
+TsiLang* CreateFormLang(TComponent* owner, const std::string& section, const std::string& name);

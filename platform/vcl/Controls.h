@@ -469,6 +469,24 @@ private:
     std::unique_ptr<TCanvas> canvas_;
 };
 
+namespace vcl {
+// A control built in code: `owner` frees it, `name` finds it (and its language texts),
+// `parent` shows it. The control is not placed; the overload below also sets its bounds.
+template <class C> C* MakeChild(TComponent* owner, TWinControl* parent, const std::string& name) {
+    auto* c = new C(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    return c;
+}
+template <class C>
+C* MakeChild(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top,
+             int width, int height) {
+    C* c = MakeChild<C>(owner, parent, name);
+    c->SetBounds(left, top, width, height);
+    return c;
+}
+} // namespace vcl
+
 // The cursor of the window under the mouse: during WM_SETCURSOR the window the message is for,
 // otherwise the window under the mouse. Answers the cursor set before.
 HCURSOR SetCursor(HCURSOR cursor);

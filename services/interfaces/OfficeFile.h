@@ -6,6 +6,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/Interfaces.h"
+#include "services/interfaces/FormatTable.h"
 
 // ---- class, interface and library ids -------------------------------------------------------
 inline constexpr CLSID CLSID_CKivOfficeFormatChecker =
@@ -22,31 +23,32 @@ inline constexpr GUID LIBID_KivOfficeFile = com::MakeGuid("{7F2A5D91-E6C3-4B08-A
 inline constexpr char kOfficeFormatCheckerProgId[] = "KivOfficeFile.KivOfficeFormatChecker";
 inline constexpr char kOfficeFileProgId[] = "KivOfficeFile.KivOfficeFile";
 
-// ---- format codes ---------------------------------------------------------------------------
+// ---- format codes (the format table's, under the service's names) ---------------------------
 inline constexpr LONG KIV_FMT_UNKNOWN = 0;
-inline constexpr LONG KIV_FMT_DOCX = 65;
-inline constexpr LONG KIV_FMT_DOC = 66;
-inline constexpr LONG KIV_FMT_ODT = 67;
-inline constexpr LONG KIV_FMT_RTF = 68;
-inline constexpr LONG KIV_FMT_TXT = 69;
-inline constexpr LONG KIV_FMT_HTML = 70;
-inline constexpr LONG KIV_FMT_MHT = 71;
-inline constexpr LONG KIV_FMT_EPUB = 72;
-inline constexpr LONG KIV_FMT_FB2 = 73;
-inline constexpr LONG KIV_FMT_MOBI = 74;
-inline constexpr LONG KIV_FMT_PPTX = 129;
-inline constexpr LONG KIV_FMT_PPT = 130;
-inline constexpr LONG KIV_FMT_ODP = 131;
-inline constexpr LONG KIV_FMT_XLSX = 257;
-inline constexpr LONG KIV_FMT_XLS = 258;
-inline constexpr LONG KIV_FMT_PDF = 513;
-inline constexpr LONG KIV_FMT_DJVU = 515;
-inline constexpr LONG KIV_FMT_XPS = 516;
-inline constexpr LONG KIV_FMT_IMAGE = 1024; // an image of a kind without a code of its own
-inline constexpr LONG KIV_FMT_JPEG = 1025;
-inline constexpr LONG KIV_FMT_TIFF = 1026;
-inline constexpr LONG KIV_FMT_GIF = 1028;
-inline constexpr LONG KIV_FMT_PNG = 1029;
+inline constexpr LONG KIV_FMT_DOCX = formats::Docx;
+inline constexpr LONG KIV_FMT_DOC = formats::Doc;
+inline constexpr LONG KIV_FMT_ODT = formats::Odt;
+inline constexpr LONG KIV_FMT_RTF = formats::Rtf;
+inline constexpr LONG KIV_FMT_TXT = formats::Txt;
+inline constexpr LONG KIV_FMT_HTML = formats::Html;
+inline constexpr LONG KIV_FMT_MHT = formats::Mht;
+inline constexpr LONG KIV_FMT_EPUB = formats::Epub;
+inline constexpr LONG KIV_FMT_FB2 = formats::Fb2;
+inline constexpr LONG KIV_FMT_MOBI = formats::Mobi;
+inline constexpr LONG KIV_FMT_PPTX = formats::Pptx;
+inline constexpr LONG KIV_FMT_PPT = formats::Ppt;
+inline constexpr LONG KIV_FMT_ODP = formats::Odp;
+inline constexpr LONG KIV_FMT_XLSX = formats::Xlsx;
+inline constexpr LONG KIV_FMT_XLS = formats::Xls;
+inline constexpr LONG KIV_FMT_PDF = formats::Pdf;
+inline constexpr LONG KIV_FMT_DJVU = formats::Djvu;
+inline constexpr LONG KIV_FMT_XPS = formats::Xps;
+inline constexpr LONG KIV_FMT_IMAGE =
+    formats::Image; // an image of a kind without a code of its own
+inline constexpr LONG KIV_FMT_JPEG = formats::Jpeg;
+inline constexpr LONG KIV_FMT_TIFF = formats::Tiff;
+inline constexpr LONG KIV_FMT_GIF = formats::Gif;
+inline constexpr LONG KIV_FMT_PNG = formats::Png;
 
 // ---- result codes ---------------------------------------------------------------------------
 inline constexpr HRESULT KIV_E_NOTOPEN = FOLIOPORT_HR(0x80040301);      // no file is open

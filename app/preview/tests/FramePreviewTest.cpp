@@ -495,7 +495,7 @@ TEST_F(Preview, WithoutADocumentTheNoFilesPanelLeadsToAddFiles) {
     auto* p = host.preview;
     int adds = 0;
     p->Bindings.RunAddFiles = [&] { ++adds; };
-    p->ClearPage(1);
+    p->ClearPage(TFrameDocumentPreview::ClearMode::NoFiles);
     EXPECT_EQ(p->ViewState(), 1);
     EXPECT_TRUE(p->PanelNoFiles->Visible());
     EXPECT_FALSE(p->cmbZoomPreset->Enabled());

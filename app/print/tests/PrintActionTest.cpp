@@ -32,7 +32,7 @@ protected:
         PrintFixture::SetUp();
         owner = new TComponent(nullptr);
         action = new TPrintAction(owner, &log.notifier,
-                                  appdlg::CreateFormLang(owner, "TAppDataModule", "siLang"));
+                                  CreateFormLang(owner, "TAppDataModule", "siLang"));
         file = com::MakeObject<FakePrintFile>();
         record = AddDocument("report.pdf");
         auto& b = action->Bindings;

@@ -123,6 +123,31 @@ TEST(SiLangTest, LanguageChangeRunsEveryHandlerOnce) {
     EXPECT_EQ(calls, 3);
 }
 
+// Before the language module makes the program's dispatcher a form's component stands alone
+// and answers its stored texts; after it, it reads the file's section.
+TEST(SiLangTest, FormLangFollowsTheProgramDispatcherWhenThereIsOne) {
+    TsiLangDispatcher* const before = TsiLangDispatcher::Global();
+    TsiLangDispatcher::SetGlobal(nullptr);
+    FormOwner owner;
+    TsiLang* alone = CreateFormLang(&owner, "TfrmMain", "siLang");
+    alone->AddString("greeting", "stored hello");
+    EXPECT_EQ(alone->Name(), "siLang");
+    EXPECT_EQ(alone->Owner(), &owner);
+    EXPECT_EQ(owner.FindComponent("siLang"), alone);
+    EXPECT_EQ(alone->LangDispatcher(), nullptr);
+    EXPECT_EQ(alone->GetText("greeting"), "stored hello");
+
+    TsiLangDispatcher disp(nullptr);
+    disp.LoadAllFromText(kTwoLanguages);
+    TsiLangDispatcher::SetGlobal(&disp);
+    TsiLang* bound = CreateFormLang(&owner, "TfrmMain", "siLang1");
+    EXPECT_EQ(bound->LangDispatcher(), &disp);
+    EXPECT_EQ(bound->Section(), "TfrmMain");
+    disp.SetActiveLanguage(3);
+    EXPECT_EQ(bound->GetText("greeting"), "Hallo");
+    TsiLangDispatcher::SetGlobal(before);
+}
+
 TEST(SiLangTest, DamagedFileKeepsTheTextsInPlace) {
     TsiLangDispatcher disp(nullptr);
     disp.LoadAllFromText(kTwoLanguages);

@@ -413,6 +413,37 @@ TEST(Controls, AlignAndAnchorsFollowTheParent) {
     delete form;
 }
 
+// Built-in-code children: the owner finds and frees them, the parent shows and lays them out,
+// and the two may differ (a frame's controls live on its panels).
+TEST(Controls, MakeChildNamesOwnsAndPlacesTheControl) {
+    auto* form = new TForm(Application);
+    form->SetBounds(0, 0, 300, 200);
+    auto* panel = vcl::MakeChild<TPanel>(form, form, "PanelTop", 0, 0, 300, 40);
+    auto* label = vcl::MakeChild<TLabel>(form, panel, "LabelCaption", 8, 4, 120, 16);
+    auto* edit = vcl::MakeChild<TEdit>(form, form, "EditText");
+    edit->SetAlign(alBottom);
+
+    EXPECT_EQ(form->FindComponent("PanelTop"), panel);
+    EXPECT_EQ(form->FindComponent("LabelCaption"), label);
+    EXPECT_EQ(form->FindComponent("EditText"), edit);
+    EXPECT_EQ(label->Name(), "LabelCaption");
+    EXPECT_EQ(panel->Parent(), form);
+    EXPECT_EQ(label->Parent(), panel);
+    EXPECT_EQ(label->Owner(), form);
+    ASSERT_EQ(panel->ControlCount(), 1);
+    EXPECT_EQ(panel->Controls(0), label);
+    EXPECT_EQ(panel->BoundsRect(), TRect(0, 0, 300, 40));
+    EXPECT_EQ(label->BoundsRect(), TRect(8, 4, 128, 20));
+    // Without bounds the parent's alignment places it.
+    EXPECT_EQ(edit->Top() + edit->Height(), form->ClientHeight());
+    EXPECT_EQ(edit->Width(), form->ClientWidth());
+
+    // A taken name is refused; the nameless control stays the owner's to free.
+    EXPECT_THROW(vcl::MakeChild<TLabel>(form, form, "LabelCaption"), EComponentError);
+    EXPECT_EQ(form->FindComponent("LabelCaption"), label);
+    delete form;
+}
+
 } // namespace
 
 namespace {
