@@ -299,6 +299,10 @@ TEST(EbookWriters, BadInputGivesClearErrorAndWritesNothing) {
     smallPage.maxPageBytes = 100;
     ebookwriters::Limits smallFile;
     smallFile.maxFileBytes = 10;
+    // Each file alone is allowed; the page's two pictures together are not.
+    ebookwriters::Limits smallTotal;
+    smallTotal.maxTotalBytes =
+        std::max(FixturePictures().png.size(), FixturePictures().jpeg.size()) + 100;
     const std::vector<Case> cases = {
         {"missing page", [](const fs::path& f) { return f / "none.html"; }, {}, "does not exist"},
         {"outside the folder",
@@ -331,6 +335,8 @@ TEST(EbookWriters, BadInputGivesClearErrorAndWritesNothing) {
          "larger than"},
         {"picture too large", [](const fs::path& f) { return WritePage(f); }, smallFile,
          "larger than"},
+        {"pictures too large together", [](const fs::path& f) { return WritePage(f); }, smallTotal,
+         "in all"},
         {"nesting too deep",
          [](const fs::path& f) {
              std::string deep;
