@@ -13,6 +13,7 @@ PACKAGES=(
   libpoppler-qt6-dev libqpdf-dev qpdf libtiff-dev libgif-dev
   libreoffice-impress-nogui libdjvulibre-dev djvulibre-bin libgxps-dev python3-uno
   libsndfile1-dev libpulse-dev
+  libmobi-tools mpack
   fonts-dejavu-core
 )
 

@@ -34,7 +34,23 @@ struct Fixture {
     Fixture() {
         root = fs::temp_directory_path() / ("bench-office-" + std::to_string(::getpid()));
         fs::create_directories(root / "html");
-        conversion::OfficeBatch batch;
+        // Made by a plain engine call of its own: the service's engine instances must not be
+        // started before its first measured run.
+        conversion::EngineCall call;
+        call.program = conversion::FindOfficeProgram();
+        call.args = {
+            "--headless",
+            "-env:UserInstallation=" +
+                QUrl::fromLocalFile(QString::fromStdString((root / "fixture-profile").string()))
+                    .toString(QUrl::FullyEncoded)
+                    .toStdString(),
+            "--infilter=HTML (StarWriter)",
+            "--convert-to",
+            "docx:MS Word 2007 XML",
+            "--outdir",
+            (root / "docx").string()};
+        call.timeLimit = std::chrono::minutes(10);
+        call.noNetwork = false;
         for (int i = 0; i < kDocuments; ++i) {
             const fs::path page = root / "html" / ("doc" + std::to_string(i) + ".html");
             std::ofstream out(page);
@@ -43,14 +59,17 @@ struct Fixture {
                 out << "<p>Paragraph " << p << " of a small office document, with enough words "
                     << "to fill a line or two of a page in the word processor.</p>";
             out << "</body></html>";
-            batch.inputs.push_back(page.string());
+            call.args.push_back(page.string());
         }
-        batch.filter = "docx:MS Word 2007 XML";
-        batch.inFilter = "HTML (StarWriter)";
-        batch.outDir = (root / "docx").string();
-        for (const auto& o : conversion::RunOfficeBatch(batch))
-            if (o.status == conversion::EngineStatus::Ok)
-                docx.push_back(o.file);
+        if (call.program.empty() ||
+            conversion::RunEngine(call).status != conversion::EngineStatus::Ok)
+            return;
+        for (int i = 0; i < kDocuments; ++i) {
+            const fs::path file = root / "docx" / ("doc" + std::to_string(i) + ".docx");
+            std::error_code ec;
+            if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0)
+                docx.push_back(file.string());
+        }
     }
     ~Fixture() {
         std::error_code ec;
@@ -63,7 +82,8 @@ Fixture& Files() {
     return f;
 }
 
-double g_single = 0, g_service = 0, g_singleOne = 0, g_preview = 0, g_serviceCold = 0;
+double g_single = 0, g_service = 0, g_singleOne = 0, g_preview = 0, g_serviceCold = 0,
+       g_previewCold = 0;
 
 // One plain engine call with its own profile, as a user would type it.
 void PlainCall(const std::vector<std::string>& inputs, const std::string& outDir) {
@@ -154,7 +174,7 @@ void BM_Service20(benchmark::State& state) {
         }
         const double s = Seconds(t);
         if (g_serviceCold == 0)
-            g_serviceCold = s; // its engine instances started inside this first run
+            g_serviceCold = s; // its engine instances start inside this first run
         g_service = g_service == 0 ? s : std::min(g_service, s);
         state.SetIterationTime(s);
     }
@@ -187,6 +207,8 @@ void BM_PreviewOne(benchmark::State& state) {
         officefile::ConvertToPdf(Files().docx.front(), 65, work.string(), stop,
                                  std::chrono::minutes(2), &pdf);
         const double s = Seconds(t);
+        if (g_previewCold == 0)
+            g_previewCold = s; // cold only when no run came before it in this process
         g_preview = g_preview == 0 ? s : std::min(g_preview, s);
         state.SetIterationTime(s);
     }
@@ -223,6 +245,10 @@ int main(int argc, char** argv) {
         std::printf(
             "preview of one DOCX: %.2f s, one plain call %.2f s, ratio %.2f (goal <= 1.0)\n",
             g_preview, g_singleOne, g_preview / g_singleOne);
+    if (g_singleOne > 0 && g_previewCold > 0)
+        std::printf("the first preview: %.2f s, ratio %.2f (its engine instance started cold when "
+                    "run alone: --benchmark_filter='PlainCallOne|PreviewOne')\n",
+                    g_previewCold, g_previewCold / g_singleOne);
     benchmark::Shutdown();
     return 0;
 }

@@ -252,6 +252,32 @@ bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
     return true;
 }
 
+ImportStatus PlacePagePictures(std::vector<SourcePage>& pages, size_t drawable, bool slides,
+                               const std::atomic<bool>* stop,
+                               const std::function<std::string(size_t page)>& render) {
+    for (size_t i = 0; i < pages.size() && i < drawable; ++i) {
+        if (Stopped(stop))
+            return ImportStatus::Stopped;
+        const bool hasText =
+            std::any_of(pages[i].blocks.begin(), pages[i].blocks.end(),
+                        [](const PageBlock& b) { return b.kind != PageBlock::Picture; });
+        if (hasText && !slides)
+            continue;
+        // A page of pictures only, or a slide: the drawn page stands for its pictures.
+        const std::string shot = render(i);
+        if (shot.empty())
+            return ImportStatus::Failed;
+        std::vector<PageBlock> blocks;
+        if (slides)
+            for (PageBlock& b : pages[i].blocks)
+                if (b.kind != PageBlock::Picture)
+                    blocks.push_back(std::move(b));
+        blocks.push_back({PageBlock::Picture, {}, shot});
+        pages[i].blocks = std::move(blocks);
+    }
+    return ImportStatus::Ok;
+}
+
 ImportStatus PdfToPage(const ImportJob& job, std::string& htmlPath) {
     const fs::path raw = fs::path(job.workDir) / "pdfxml";
     std::error_code ec;
@@ -284,26 +310,16 @@ ImportStatus PdfToPage(const ImportJob& job, std::string& htmlPath) {
         return ImportStatus::TooLarge;
     const fs::path shots = fs::path(job.workDir) / "shots";
     fs::create_directories(shots, ec);
-    for (size_t i = 0; i < pages.size() && static_cast<int>(i) < doc->numPages(); ++i) {
-        if (Stopped(job.stop))
-            return ImportStatus::Stopped;
-        bool hasText = std::any_of(pages[i].blocks.begin(), pages[i].blocks.end(),
-                                   [](const PageBlock& b) { return b.kind != PageBlock::Picture; });
-        if (hasText && !job.slides)
-            continue;
-        // A page of pictures only, or a slide: the drawn page stands for its pictures.
-        const std::string shot = (shots / ("page" + std::to_string(i + 1) + ".png")).string();
-        std::unique_ptr<Poppler::Page> page(doc->page(static_cast<int>(i)));
-        if (!page || !RenderPdfPage(page.get(), shot))
-            return ImportStatus::Failed;
-        std::vector<PageBlock> blocks;
-        if (job.slides)
-            for (PageBlock& b : pages[i].blocks)
-                if (b.kind != PageBlock::Picture)
-                    blocks.push_back(std::move(b));
-        blocks.push_back({PageBlock::Picture, {}, shot});
-        pages[i].blocks = std::move(blocks);
-    }
+    const ImportStatus placed =
+        PlacePagePictures(pages, static_cast<size_t>(doc->numPages()), job.slides, job.stop,
+                          [&](size_t i) -> std::string {
+                              const std::string shot =
+                                  (shots / ("page" + std::to_string(i + 1) + ".png")).string();
+                              std::unique_ptr<Poppler::Page> page(doc->page(static_cast<int>(i)));
+                              return page && RenderPdfPage(page.get(), shot) ? shot : std::string();
+                          });
+    if (placed != ImportStatus::Ok)
+        return placed;
     return WritePageHtml(pages, job.title, (fs::path(job.workDir) / "page").string(), htmlPath);
 }
 
@@ -356,15 +372,32 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
     if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
         return st;
     std::ifstream in(textFile, std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    pages.clear();
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    pages = SplitDjvuPages(all, count);
+    return ImportStatus::Ok;
+}
+
+std::vector<std::string> SplitDjvuPages(const std::string& all, int count) {
+    std::vector<std::string> pages;
+    pages.reserve(static_cast<size_t>(std::max(count, 0)));
     size_t pos = 0;
     for (int i = 0; i < count; ++i) {
-        size_t ff = all.find('\f', pos);
+        const size_t ff = all.find('\f', pos);
         pages.push_back(all.substr(pos, ff == std::string::npos ? std::string::npos : ff - pos));
         pos = ff == std::string::npos ? all.size() : ff + 1;
     }
-    return ImportStatus::Ok;
+    return pages;
+}
+
+std::vector<PageBlock> DjvuTextBlocks(const std::string& text) {
+    std::vector<PageBlock> blocks;
+    const QString page = QString::fromStdString(text);
+    for (const QString& para : page.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        const QString flowed = para.simplified();
+        if (!flowed.isEmpty())
+            blocks.push_back({PageBlock::Paragraph, flowed.toStdString(), {}});
+    }
+    return blocks;
 }
 
 ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath) {
@@ -386,16 +419,9 @@ ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath) {
     for (size_t i = 0; i < texts.size(); ++i) {
         if (Stopped(job.stop))
             return ImportStatus::Stopped;
-        const QString text = QString::fromStdString(texts[i]);
-        if (!text.trimmed().isEmpty()) {
-            // The hidden text: paragraphs are split by empty lines, lines of one joined.
-            for (const QString& para : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
-                const QString flowed = para.simplified();
-                if (!flowed.isEmpty())
-                    pages[i].blocks.push_back({PageBlock::Paragraph, flowed.toStdString(), {}});
-            }
+        pages[i].blocks = DjvuTextBlocks(texts[i]);
+        if (!pages[i].blocks.empty())
             continue;
-        }
         if (!frames.jumpToImage(static_cast<int>(i)))
             return ImportStatus::Failed;
         const QImage image = frames.read();
@@ -409,15 +435,19 @@ ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath) {
 
 ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath) {
     QImageReader reader(QString::fromStdString(job.source));
+    // Counted before the first frame is read: asked only after it, Qt's TIFF reader starts
+    // from where the first frame left the file and finds no further frames.
+    if (reader.imageCount() > job.limits.maxPages)
+        return ImportStatus::TooLarge;
     const fs::path dir(job.workDir);
     std::vector<SourcePage> pages;
     for (int i = 0;; ++i) {
         if (Stopped(job.stop))
             return ImportStatus::Stopped;
-        if (i >= job.limits.maxPages)
-            return ImportStatus::TooLarge;
         if (i > 0 && !reader.jumpToNextImage())
             break;
+        if (i >= job.limits.maxPages) // a frame past the limit, not the end after the last
+            return ImportStatus::TooLarge;
         QImage image = reader.read();
         if (image.isNull())
             break;

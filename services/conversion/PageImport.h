@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,20 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
 // `pictureDir` is where the XML's picture names are looked up (only plain names inside it).
 bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
                  std::vector<SourcePage>& pages, const ImportLimits& limits);
+
+// djvused's text of `count` pages, each ended by a form feed, cut into the pages' texts (exposed
+// for the fuzz target). A missing end gives empty pages; text past the last page is dropped.
+std::vector<std::string> SplitDjvuPages(const std::string& all, int count);
+
+// One page's hidden text as paragraphs: split at empty lines, the lines of one joined.
+std::vector<PageBlock> DjvuTextBlocks(const std::string& text);
+
+// Where a page is only pictures, or always for slides, its drawn picture (from `render`, which
+// answers a file or "" when it fails) stands in; slides keep their text above it. Pages past
+// `drawable` (described, but not in the document) are left as they are.
+ImportStatus PlacePagePictures(std::vector<SourcePage>& pages, size_t drawable, bool slides,
+                               const std::atomic<bool>* stop,
+                               const std::function<std::string(size_t page)>& render);
 
 ImportStatus FromEngine(EngineStatus status);
 

@@ -2,6 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
 namespace {
 
 using conversion::PageBlock;
@@ -37,6 +49,188 @@ TEST(PageImport, PageCountIsBounded) {
     limits.maxPages = 10;
     std::vector<conversion::SourcePage> pages;
     EXPECT_FALSE(conversion::ParsePdfXml(xml, "/nonexistent", pages, limits));
+}
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A grey TIFF of `frames` frames of 8 x 6 pixels, uncompressed (Qt writes only one frame).
+std::string MultiFrameTiff(int frames) {
+    const uint16_t w = 8, h = 6;
+    std::string out = std::string("II*\0", 4) + std::string(4, '\0');
+    auto put16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    std::vector<uint32_t> strips;
+    for (int f = 0; f < frames; ++f) {
+        strips.push_back(static_cast<uint32_t>(out.size()));
+        for (int i = 0; i < w * h; ++i)
+            out += static_cast<char>((i * 5 + f * 60) & 0xff);
+    }
+    for (int f = 0; f < frames; ++f) {
+        const uint32_t ifd = static_cast<uint32_t>(out.size());
+        std::memcpy(f == 0 ? out.data() + 4 : out.data() + out.size() - 4, &ifd, 4);
+        const uint16_t shortTags[][2] = {{256, w}, {257, h}, {258, 8}, {259, 1},
+                                         {262, 1}, {277, 1}, {278, h}};
+        put16(9);
+        for (const auto& [tag, value] : shortTags) {
+            put16(tag), put16(3), put32(1), put16(value), put16(0);
+            if (tag == 262) { // the strip's place and size keep the tags in order
+                put16(273), put16(4), put32(1), put32(strips[static_cast<size_t>(f)]);
+            }
+        }
+        put16(279), put16(4), put32(1), put32(w * h);
+        put32(0); // the next frame's place, filled in when it comes
+    }
+    return out;
+}
+
+QGuiApplication& App() {
+    static int argc = 1;
+    static char name[] = "conversion_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+// A PDF of `pages` pages, each with a line of text and `pictures` pictures.
+void MakePdf(const fs::path& file, int pages, int pictures) {
+    App();
+    QPdfWriter writer(QString::fromStdString(file.string()));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QImage picture(60, 40, QImage::Format_RGB32);
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0)
+            writer.newPage();
+        painter.drawText(40, 40, QStringLiteral("A line of text on the page."));
+        for (int i = 0; i < pictures; ++i) {
+            picture.fill(QColor::fromHsv(i * 40 % 360, 200, 200));
+            painter.drawImage(QPoint(40, 80 + i * 60), picture);
+        }
+    }
+}
+
+// A DjVu document of `pages` pages made by djvulibre; false when its tools are missing.
+bool MakeDjvu(const fs::path& file, int pages) {
+    if (conversion::FindProgram("c44").empty() || conversion::FindProgram("djvm").empty())
+        return false;
+    const fs::path dir = file.parent_path();
+    std::string ppm = "P6\n32 32\n255\n";
+    for (int i = 0; i < 32 * 32; ++i)
+        ppm += std::string{char(200), char(i & 0xff), char(90)};
+    Write(dir / "page.ppm", ppm);
+    conversion::EngineCall call;
+    call.program = "c44";
+    call.args = {(dir / "page.ppm").string(), (dir / "page.djvu").string()};
+    if (conversion::RunEngine(call).status != conversion::EngineStatus::Ok)
+        return false;
+    call.program = "djvm";
+    call.args = {"-c", file.string()};
+    for (int i = 0; i < pages; ++i)
+        call.args.push_back((dir / "page.djvu").string());
+    return conversion::RunEngine(call).status == conversion::EngineStatus::Ok;
+}
+
+// Engines that never answer, found first on PATH while the object lives.
+class SlowEngines {
+public:
+    explicit SlowEngines(const fs::path& dir)
+        : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        for (const char* name : {"pdftohtml", "djvused"}) {
+            Write(dir / name, "#!/bin/sh\nexec sleep 60\n");
+            fs::permissions(dir / name, fs::perms::owner_all);
+        }
+        ::setenv("PATH", (dir.string() + ":" + old_).c_str(), 1);
+    }
+    ~SlowEngines() { ::setenv("PATH", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+// Every bound on what a source brings: the import ends with its own status and leaves no page
+// behind for a later step to pick up.
+TEST(PageImport, LimitsEndTheImportWithTheirStatusAndWriteNoPage) {
+    using conversion::ImportStatus;
+    using Importer = ImportStatus (*)(const conversion::ImportJob&, std::string&);
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path& source)> make; // false: the tools are missing
+        const char* sourceName;
+        Importer import;
+        std::function<void(conversion::ImportLimits&)> limit;
+        bool slowEngines;
+        ImportStatus expected;
+    };
+    const std::vector<Case> cases = {
+        {"PDF pictures past the limit", [](auto& f) { return MakePdf(f, 1, 3), true; }, "a.pdf",
+         conversion::PdfToPage, [](auto& l) { l.maxPictures = 2; }, false, ImportStatus::TooLarge},
+        {"PDF pages past the limit", [](auto& f) { return MakePdf(f, 3, 0), true; }, "a.pdf",
+         conversion::PdfToPage, [](auto& l) { l.maxPages = 2; }, false, ImportStatus::TooLarge},
+        {"TIFF frames past the limit", [](auto& f) { return Write(f, MultiFrameTiff(3)), true; },
+         "a.tif", conversion::PicturesToPage, [](auto& l) { l.maxPages = 2; }, false,
+         ImportStatus::TooLarge},
+        {"DjVu pages past the limit", [](auto& f) { return MakeDjvu(f, 3); }, "a.djvu",
+         conversion::DjvuToPage, [](auto& l) { l.maxPages = 2; }, false, ImportStatus::TooLarge},
+        {"pdftohtml past its time", [](auto& f) { return MakePdf(f, 1, 1), true; }, "a.pdf",
+         conversion::PdfToPage, [](auto& l) { l.timeLimit = std::chrono::milliseconds(300); }, true,
+         ImportStatus::TimedOut},
+        {"djvused past its time", [](auto& f) { return Write(f, "AT&TFORM"), true; }, "a.djvu",
+         conversion::DjvuToPage, [](auto& l) { l.timeLimit = std::chrono::milliseconds(300); },
+         true, ImportStatus::TimedOut},
+    };
+    const fs::path root = fs::temp_directory_path() / ("pageimport-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        const fs::path source = root / "src" / c.sourceName;
+        fs::create_directories(source.parent_path());
+        if (!c.make(source)) {
+            std::printf("%s: skipped, the tools to make the source are missing\n", c.name);
+            continue;
+        }
+        conversion::ImportJob job;
+        job.source = source.string();
+        job.workDir = (root / "work").string();
+        fs::create_directories(job.workDir); // as the converter makes it
+        c.limit(job.limits);
+        std::optional<SlowEngines> slow;
+        if (c.slowEngines)
+            slow.emplace(root / "bin");
+        std::string html;
+        EXPECT_EQ(c.import(job, html), c.expected);
+        EXPECT_FALSE(fs::exists(root / "work/page")) << "a page was written";
+    }
+    // Within the limits the same sources import.
+    fs::remove_all(root);
+    Write(root / "a.tif", MultiFrameTiff(3));
+    conversion::ImportJob job;
+    job.source = (root / "a.tif").string();
+    job.workDir = (root / "work").string();
+    fs::create_directories(job.workDir);
+    job.limits.maxPages = 3;
+    std::string html;
+    EXPECT_EQ(conversion::PicturesToPage(job, html), conversion::ImportStatus::Ok);
+    EXPECT_TRUE(fs::is_regular_file(root / "work/page/res/3.png"));
+    fs::remove_all(root);
+}
+
+// djvused ends every page's text with a form feed; a short answer must not shift the pages.
+TEST(PageImport, DjvuTextSplitsIntoPagesAndParagraphs) {
+    const auto pages = conversion::SplitDjvuPages("one\n\ntwo\nlines\f\fthree\fextra", 4);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[1], "");
+    EXPECT_EQ(pages[2], "three");
+    EXPECT_EQ(pages[3], "extra");
+    const auto blocks = conversion::DjvuTextBlocks(pages[0]);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].text, "two lines");
+    EXPECT_TRUE(conversion::DjvuTextBlocks(" \n\n\t").empty()) << "a blank page is drawn instead";
+    EXPECT_EQ(conversion::SplitDjvuPages("only", 3), (std::vector<std::string>{"only", "", ""}));
 }
 
 } // namespace

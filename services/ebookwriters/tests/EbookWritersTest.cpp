@@ -1,5 +1,5 @@
-// Each writer on the fixture page, read back by the project's own readers: the MHT reader,
-// fb2porter and the MOBI reader.
+// Each writer on the fixture page, read back by the project's own readers (the MHT reader,
+// fb2porter and the MOBI reader) and, for MOBI and MHT, by readers that are not ours.
 #include "services/ebookwriters/EbookWriters.h"
 #include "services/ebookwriters/Writers.h"
 #include "services/ebookwriters/tests/Fixture.h"
@@ -12,10 +12,14 @@
 #include "services/zipextractor/ZipExtract.h"
 
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -237,6 +241,85 @@ TEST(MobiWriter, ProjectReaderFindsTextPicturesLinksAndContents) {
     EXPECT_GE(links, 4u) << "two contents entries, the table link, the footnote";
 }
 
+// Runs a reader that is not ours and answers its standard output; nullopt when it is not
+// installed. A run that fails or does not end fails the test.
+std::optional<std::string> RunReader(const QString& program, const QStringList& args) {
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return std::nullopt;
+    QProcess proc;
+    proc.start(program, args);
+    if (!proc.waitForFinished(60000) || proc.exitStatus() != QProcess::NormalExit ||
+        proc.exitCode() != 0) {
+        proc.kill();
+        proc.waitForFinished();
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << proc.readAllStandardError().toStdString();
+        return std::string();
+    }
+    return proc.readAllStandardOutput().toStdString();
+}
+
+// Every file under `dir` by its bytes.
+std::set<std::string> FilesUnder(const fs::path& dir) {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            files.insert(ReadFile(e.path()));
+    return files;
+}
+
+// Readers not written here: libmobi's mobitool for the MOBI book, mpack's munpack (a plain
+// MIME unpacker) for the MHT archive. Each finds the text, the title and both pictures.
+TEST(EbookWriters, OutsideReadersOpenMobiAndMht) {
+    if (QStandardPaths::findExecutable("mobitool").isEmpty() ||
+        QStandardPaths::findExecutable("munpack").isEmpty())
+        GTEST_SKIP() << "mobitool (libmobi-tools) or munpack (mpack) is not installed";
+    TempDir dir;
+    const fs::path html = WritePage(dir.Path() / "page");
+    const QString book = QString::fromStdString((dir.Path() / "book.mobi").string());
+    const QString archive = QString::fromStdString((dir.Path() / "page.mht").string());
+    ASSERT_EQ(ebookwriters::WriteMobi(html, kInfo, book.toStdString()), "");
+    ASSERT_EQ(ebookwriters::WriteMht(html, kInfo, archive.toStdString()), "");
+
+    const auto metadata = RunReader("mobitool", {book});
+    ASSERT_TRUE(metadata);
+    EXPECT_NE(metadata->find("Title: The Fox Book"), std::string::npos) << *metadata;
+    EXPECT_NE(metadata->find("Author: Anna Maria Weber"), std::string::npos);
+    EXPECT_NE(metadata->find("Language: de"), std::string::npos);
+    const fs::path mobiOut = dir.Path() / "mobi";
+    fs::create_directories(mobiOut);
+    ASSERT_TRUE(
+        RunReader("mobitool", {"-s", "-o", QString::fromStdString(mobiOut.string()), book}));
+    const std::string markup = ReadFile(mobiOut / "book_markup/part00000.html");
+    for (const char* text : {kSentence, kCellText, kNoteText})
+        EXPECT_NE(markup.find(text), std::string::npos) << text << " missing from: " << markup;
+    // The reader turns every filepos offset into an anchor only where it lands on one.
+    size_t links = 0;
+    for (size_t at = markup.find("href=\"#"); at != std::string::npos;
+         at = markup.find("href=\"#", at + 1), ++links) {
+        const size_t end = markup.find('"', at + 7);
+        const std::string id = markup.substr(at + 7, end - at - 7);
+        EXPECT_NE(markup.find("id=\"" + id + "\""), std::string::npos) << id;
+    }
+    EXPECT_GE(links, 4u) << "two contents entries, the table link, the footnote";
+    const std::set<std::string> mobiFiles = FilesUnder(mobiOut);
+    EXPECT_TRUE(mobiFiles.count(FixturePictures().png));
+    EXPECT_TRUE(mobiFiles.count(FixturePictures().jpeg));
+
+    const fs::path mhtOut = dir.Path() / "mht";
+    fs::create_directories(mhtOut);
+    ASSERT_TRUE(
+        RunReader("munpack", {"-t", "-q", "-C", QString::fromStdString(mhtOut.string()), archive}));
+    const std::set<std::string> parts = FilesUnder(mhtOut);
+    EXPECT_EQ(parts.size(), 4u) << "the page, its style sheet and two pictures";
+    EXPECT_TRUE(parts.count(FixturePictures().png));
+    EXPECT_TRUE(parts.count(FixturePictures().jpeg));
+    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+        return part.find(kSentence) != std::string::npos &&
+               part.find(kCellText) != std::string::npos;
+    })) << "no part holds the page's text";
+}
+
 TEST(MobiWriter, PageWithoutHeadingsHasNoEmptyContents) {
     TempDir dir;
     WriteFile(dir.Path() / "plain.html", "<p>Only words here.</p>");
@@ -299,6 +382,10 @@ TEST(EbookWriters, BadInputGivesClearErrorAndWritesNothing) {
     smallPage.maxPageBytes = 100;
     ebookwriters::Limits smallFile;
     smallFile.maxFileBytes = 10;
+    // Each file alone is allowed; the page's two pictures together are not.
+    ebookwriters::Limits smallTotal;
+    smallTotal.maxTotalBytes =
+        std::max(FixturePictures().png.size(), FixturePictures().jpeg.size()) + 100;
     const std::vector<Case> cases = {
         {"missing page", [](const fs::path& f) { return f / "none.html"; }, {}, "does not exist"},
         {"outside the folder",
@@ -331,6 +418,8 @@ TEST(EbookWriters, BadInputGivesClearErrorAndWritesNothing) {
          "larger than"},
         {"picture too large", [](const fs::path& f) { return WritePage(f); }, smallFile,
          "larger than"},
+        {"pictures too large together", [](const fs::path& f) { return WritePage(f); }, smallTotal,
+         "in all"},
         {"nesting too deep",
          [](const fs::path& f) {
              std::string deep;

@@ -11,10 +11,6 @@
 #include "services/webdoc/tests/MobiSamples.h"
 #include "services/webdoc/tests/Samples.h"
 
-#if FOLIOPORT_HAVE_EBOOKWRITERS
-#include "services/ebookwriters/EbookWriters.h"
-#endif
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -361,15 +357,6 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
     const std::vector<Source> sources = MakeSources(root);
     EXPECT_EQ(sources.size(), 17u) << "every source kind made";
 
-    bool writers = false;
-#if FOLIOPORT_HAVE_EBOOKWRITERS
-    {
-        WriteFile(root / "probe/index.html", "<html><body><p>x</p></body></html>");
-        writers =
-            ebookwriters::WriteMht(root / "probe/index.html", {}, root / "probe/x.mht").empty();
-    }
-#endif
-
     // One task: every source to every target the window offers for it, plus bad sources.
     struct Cell {
         const Source* source;
@@ -490,11 +477,10 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
     }
 
     std::map<std::pair<int, int>, std::string> table;
-    int failures = 0, pending = 0;
+    int failures = 0;
     for (const Cell& c : cells) {
         std::string why;
         bool ok = false;
-        const bool writer = c.target == Mht || c.target == Fb2 || c.target == Mobi;
         if (IsPicture(c.target)) {
             ok = PictureOk(c.out, why);
         } else if (c.target == Pdf && (c.source->code == Djvu || c.source->code == Tiff)) {
@@ -519,11 +505,6 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
         } else {
             why = "unreadable or missing";
         }
-        if (!ok && writer && !writers) {
-            table[{c.source->code, c.target}] = "wait";
-            ++pending;
-            continue;
-        }
         table[{c.source->code, c.target}] = ok ? "ok" : "FAIL";
         if (!ok) {
             ++failures;
@@ -532,8 +513,7 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
     }
 
     std::string printed = "conversion matrix (" + std::to_string(cells.size()) + " pairs, " +
-                          std::to_string(static_cast<int>(seconds)) + " s; wait = e-book writer " +
-                          "not built yet)\n| source |";
+                          std::to_string(static_cast<int>(seconds)) + " s)\n| source |";
     for (int t : kWindowTargets)
         printed += " " + std::string(Name(t)) + " |";
     printed += "\n";
@@ -547,7 +527,6 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
     }
     std::printf("%s", printed.c_str());
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(pending, writers ? 0 : pending);
 }
 
 // runtask exits 0 when the run completed without an error.
