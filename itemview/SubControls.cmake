@@ -5,12 +5,12 @@ target_sources(folioport_itemview PRIVATE
     UcpScLayouts.cpp
     UcpScButton.cpp
     UcpGraphicContainer.cpp
-    UcpPngContainer.cpp)
+    UcpPngContainer.cpp
+    TGdiplusGraphic.cpp
+    UcpGdiplusGraphicContainer.cpp)
 # The button shortens its caption with the shared string helpers.
-target_link_libraries(folioport_itemview PUBLIC folioport_components)
+target_link_libraries(folioport_itemview PUBLIC folioport_components folioport_gdiplus)
 target_compile_definitions(folioport_itemview PRIVATE UCP_HAVE_KIVUTILS=1)
-target_sources(folioport_itemview PRIVATE TGdiplusGraphic.cpp UcpGdiplusGraphicContainer.cpp)
-target_link_libraries(folioport_itemview PUBLIC folioport_gdiplus)
 
 if(FOLIOPORT_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
