@@ -10,7 +10,6 @@ target_sources(folioport_itemview PRIVATE
     UcpGdiplusGraphicContainer.cpp)
 # The button shortens its caption with the shared string helpers.
 target_link_libraries(folioport_itemview PUBLIC folioport_components folioport_gdiplus)
-target_compile_definitions(folioport_itemview PRIVATE UCP_HAVE_KIVUTILS=1)
 
 if(FOLIOPORT_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)

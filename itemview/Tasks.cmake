@@ -8,7 +8,6 @@ target_sources(folioport_itemview PRIVATE
     UcpThreadFilesUpdating.cpp
     UcpFileController.cpp)
 target_link_libraries(folioport_itemview PRIVATE folioport_com folioport_components)
-set_source_files_properties(UcpTaskProcessor.cpp PROPERTIES COMPILE_DEFINITIONS FOLIOPORT_TASKS_COM=1)
 
 if(FOLIOPORT_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)

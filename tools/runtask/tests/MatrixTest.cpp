@@ -11,9 +11,7 @@
 #include "services/webdoc/tests/MobiSamples.h"
 #include "services/webdoc/tests/Samples.h"
 
-#if FOLIOPORT_HAVE_EBOOKWRITERS
 #include "services/ebookwriters/EbookWriters.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -362,13 +360,11 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
     EXPECT_EQ(sources.size(), 17u) << "every source kind made";
 
     bool writers = false;
-#if FOLIOPORT_HAVE_EBOOKWRITERS
     {
         WriteFile(root / "probe/index.html", "<html><body><p>x</p></body></html>");
         writers =
             ebookwriters::WriteMht(root / "probe/index.html", {}, root / "probe/x.mht").empty();
     }
-#endif
 
     // One task: every source to every target the window offers for it, plus bad sources.
     struct Cell {
