@@ -20,15 +20,23 @@ endif()
 
 set(FOLIOPORT_TEST_ENV "QT_QPA_PLATFORM=offscreen")
 
-# folioport_test(NAME SOURCES src... [LIBS lib...] [ENV var=value...])
-# One GoogleTest program; every test case becomes a CTest test.
+# folioport_test(NAME SOURCES src... [LIBS lib...] [DEFINES def...] [DEPENDS target...]
+#                [ENV var=value...])
+# One GoogleTest program; every test case becomes a CTest test. DEPENDS names what the tests
+# load at run time (modules, tools), built before the program.
 function(folioport_test name)
   if(NOT FOLIOPORT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINES;DEPENDS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(T_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   # The environment goes through a launcher: a list-valued ENVIRONMENT property does not
   # survive test discovery intact.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
@@ -38,16 +46,22 @@ function(folioport_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# folioport_fuzz(NAME SOURCES src... [LIBS lib...])
+# folioport_fuzz(NAME SOURCES src... [LIBS lib...] [DEFINES def...] [DEPENDS target...])
 # A libFuzzer target, built only with FOLIOPORT_FUZZ; the binaries land in <build>/fuzz/.
 # A seed corpus, when there is one, lives in <folder>/tests/corpus/NAME/.
 function(folioport_fuzz name)
   if(NOT FOLIOPORT_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;DEFINES;DEPENDS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(F_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${F_DEFINES})
+  endif()
+  if(F_DEPENDS)
+    add_dependencies(${name} ${F_DEPENDS})
+  endif()
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/corpus/${name})
@@ -55,15 +69,21 @@ function(folioport_fuzz name)
   endif()
 endfunction()
 
-# folioport_bench(NAME SOURCES src... [LIBS lib...])
+# folioport_bench(NAME SOURCES src... [LIBS lib...] [DEFINES def...] [DEPENDS target...])
 function(folioport_bench name)
   if(NOT FOLIOPORT_BENCH)
     return()
   endif()
   find_package(benchmark REQUIRED)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS;DEFINES;DEPENDS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  if(B_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${B_DEFINES})
+  endif()
+  if(B_DEPENDS)
+    add_dependencies(${name} ${B_DEPENDS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
@@ -79,17 +99,6 @@ function(folioport_module name)
 endfunction()
 
 # Resource embedding (folioport_embed_resources), kept in its own file.
-include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
 # Version records (folioport_version_info), read back by GetVersionInfo.
 include(${CMAKE_CURRENT_LIST_DIR}/VersionInfo.cmake)
-
-# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
-function(folioport_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
-endfunction()

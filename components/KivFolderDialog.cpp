@@ -1,8 +1,6 @@
 // The real folder dialog: a folder picker that refuses the folders the options exclude.
 #include "components/KivShell.h"
-#ifdef FOLIOPORT_HAVE_VCL
 #include "platform/vcl/Controls.h"
-#endif
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -18,12 +16,8 @@ namespace {
 // The owner is a window handle, as the shell's folder dialog takes one: the dialog belongs
 // to the top-level window of that control (none when the handle names no control).
 QWidget* OwnerWindow(void* owner) {
-#ifdef FOLIOPORT_HAVE_VCL
     if (TWinControl* c = FindControl(static_cast<HWND>(owner)))
         return c->Peer() ? c->Peer()->window() : nullptr;
-#else
-    (void)owner;
-#endif
     return nullptr;
 }
 } // namespace

@@ -110,7 +110,6 @@ TBitmap* PNGToBitmap(const unsigned char* data, long size) {
     return Decoded(png, data, size);
 }
 
-#ifdef FOLIOPORT_HAVE_SAFEARRAY
 SAFEARRAY* CreateImageSafeArray(long width, long height) {
     if (PixelBytes(width, height) < 0)
         return nullptr;
@@ -169,6 +168,5 @@ TBitmap* SafeArrayToBitmap(SAFEARRAY* array) {
     SafeArrayUnaccessData(array);
     return bitmap;
 }
-#endif
 
 } // namespace KIVUTILS

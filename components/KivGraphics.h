@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-#ifdef FOLIOPORT_HAVE_SAFEARRAY
 #include "platform/com/SafeArray.h"
-#endif
 
 namespace KIVUTILS {
 
@@ -36,7 +34,6 @@ TBitmap* JpegToBitmap(const unsigned char* data, long size);
 unsigned char* BitmapToPNG(TBitmap* bitmap, long& size);
 TBitmap* PNGToBitmap(const unsigned char* data, long size);
 
-#ifdef FOLIOPORT_HAVE_SAFEARRAY
 // Image safe arrays: unsigned bytes in three dimensions, all with lower bound 0: the 4 bytes
 // of a pixel, the width, the height; rows bottom-up.
 SAFEARRAY* CreateImageSafeArray(long width, long height);
@@ -45,6 +42,5 @@ bool GetImageSize(SAFEARRAY* array, long& width, long& height);
 SAFEARRAY* BitmapToSafeArray(TBitmap* bitmap);
 // Null when the array is not an image array whose data covers its size.
 TBitmap* SafeArrayToBitmap(SAFEARRAY* array);
-#endif
 
 } // namespace KIVUTILS

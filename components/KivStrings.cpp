@@ -217,7 +217,6 @@ long ClipString(const std::string& text, const TextWidthFunc& measure, long widt
     return count;
 }
 
-#ifdef FOLIOPORT_HAVE_VCL
 namespace {
 TextWidthFunc CanvasMeasure(TCanvas* canvas) {
     return [canvas](const std::string& s) -> long {
@@ -248,6 +247,5 @@ void ClipString(TStringList* lines, const std::string& text, TCanvas* canvas, lo
 long ClipString(const std::string& text, TCanvas* canvas, long width, long ignored, long maxLines) {
     return ClipString(text, CanvasMeasure(canvas), width, ignored, maxLines);
 }
-#endif
 
 } // namespace KIVUTILS

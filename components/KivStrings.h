@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#ifdef FOLIOPORT_HAVE_VCL
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/graphics/Graphics.h"
-#endif
 
 namespace KIVUTILS {
 
@@ -36,11 +34,9 @@ void ClipString(std::vector<std::string>& lines, const std::string& text,
 long ClipString(const std::string& text, const TextWidthFunc& measure, long width, long ignored,
                 long maxLines);
 
-#ifdef FOLIOPORT_HAVE_VCL
 std::string ClipString(const std::string& text, TCanvas* canvas, long width);
 void ClipString(TStringList* lines, const std::string& text, TCanvas* canvas, long width,
                 long maxLines);
 long ClipString(const std::string& text, TCanvas* canvas, long width, long ignored, long maxLines);
-#endif
 
 } // namespace KIVUTILS

@@ -524,7 +524,6 @@ void RFTParser::PrintChar(int ch) {
     }
 }
 
-#ifdef FOLIOPORT_HAVE_VCL
 namespace {
 class CanvasTarget : public RtfTextTarget {
 public:
@@ -546,4 +545,3 @@ int RFTParser::ParseFile(const char* fileName, TCanvas* canvas, char* charset) {
     CanvasTarget target(canvas);
     return ParseFile(fileName, &target, charset);
 }
-#endif

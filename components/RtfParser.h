@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#ifdef FOLIOPORT_HAVE_VCL
 #include "platform/vcl/graphics/Graphics.h"
-#endif
 
 // Where the text goes; text handed out is UTF-8.
 class RtfTextTarget {
@@ -48,10 +46,8 @@ public:
     // *charset receives the reported character set on success only.
     int ParseFile(const char* fileName, RtfTextTarget* target, char* charset);
     int ParseText(std::string_view rtf, RtfTextTarget* target, char* charset);
-#ifdef FOLIOPORT_HAVE_VCL
     // Draws with the canvas's current font and colour; the line width is its clip width.
     int ParseFile(const char* fileName, TCanvas* canvas, char* charset);
-#endif
 
     // Longest control word and parameter kept; longer ones are read but never match.
     static constexpr size_t kMaxKeyword = 32;

@@ -2,10 +2,10 @@
 // WordprocessingML package and keeps the book's metadata text for GetAdditionalParam.
 #pragma once
 
-#include "fb2porter/FB2Ids.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
+#include "services/interfaces/FB2Converter.h"
 #include "services/interfaces/ZipExtractor.h"
 
 #include <span>

@@ -1,9 +1,5 @@
-# The COM server module and its tests; needs the COM, XML and Windows API layers and the
+# The COM server module and its tests, over the COM, XML and Windows API layers and the
 # shared interface headers.
-if(NOT (TARGET folioport_com AND TARGET folioport_xml AND TARGET folioport_win
-        AND TARGET folioport_interfaces))
-  return()
-endif()
 
 add_library(foporter_objects STATIC
     OfficeFOFile.cpp
@@ -20,32 +16,25 @@ set_target_properties(foporter_core PROPERTIES
 add_dependencies(foporter_objects foporter_generated)
 
 folioport_module(foporter SOURCES FoporterModule.cpp LIBS foporter_objects)
-if(COMMAND folioport_embed_resources)
-  set_source_files_properties(${FOPORTER_CRPT} PROPERTIES GENERATED TRUE)
-  folioport_embed_resources(TARGET foporter RESOURCES CRPT:208=${FOPORTER_CRPT})
-  add_dependencies(foporter foporter_generated)
-endif()
-# folioport_version_info comes from cmake/VersionInfo.cmake.
-if(COMMAND folioport_version_info)
-  folioport_version_info(TARGET foporter FILE_DESCRIPTION "Folioport XSL-FO converter")
-endif()
+set_source_files_properties(${FOPORTER_CRPT} PROPERTIES GENERATED TRUE)
+folioport_embed_resources(TARGET foporter RESOURCES CRPT:208=${FOPORTER_CRPT})
+add_dependencies(foporter foporter_generated)
+folioport_version_info(TARGET foporter FILE_DESCRIPTION "Folioport XSL-FO converter")
 
-if(TARGET mediacore AND FOPORTER_ENCODER_PRIVATE)
+# The tests open the output with the private key, which a build given only key records lacks.
+if(FOPORTER_ENCODER_PRIVATE)
   folioport_test(foporter_tests
     SOURCES tests/PackageTextTest.cpp tests/OfficeFOFileTest.cpp tests/StylesheetTest.cpp
             tests/SameOutputTest.cpp
-    LIBS foporter_objects foporter_keyfiles folioport_registry ${CMAKE_DL_LIBS})
-  if(TARGET foporter_tests)
-    add_dependencies(foporter_tests foporter mediacore)
-    target_compile_definitions(foporter_tests PRIVATE
-      MEDIACORE_MODULE="$<TARGET_FILE:mediacore>"
-      FOPORTER_MODULE="$<TARGET_FILE:foporter>"
-      FOPORTER_DECODER_RECORD="${FOPORTER_DECODER_RECORD}"
-      FOPORTER_PRIVATE_KEY="${FOPORTER_ENCODER_PRIVATE}"
-      FOPORTER_STYLESHEET_SOURCE="${FOPORTER_STYLESHEET}"
-      FOPORTER_STYLESHEET_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
-      FOPORTER_BASE_PACKAGE="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/pandoc-package")
-  endif()
+    LIBS foporter_objects foporter_keyfiles folioport_registry ${CMAKE_DL_LIBS}
+    DEFINES MEDIACORE_MODULE="$<TARGET_FILE:mediacore>"
+            FOPORTER_MODULE="$<TARGET_FILE:foporter>"
+            FOPORTER_DECODER_RECORD="${FOPORTER_DECODER_RECORD}"
+            FOPORTER_PRIVATE_KEY="${FOPORTER_ENCODER_PRIVATE}"
+            FOPORTER_STYLESHEET_SOURCE="${FOPORTER_STYLESHEET}"
+            FOPORTER_STYLESHEET_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+            FOPORTER_BASE_PACKAGE="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/pandoc-package"
+    DEPENDS foporter mediacore)
 endif()
 
-# The end-to-end test lives with tools/fodecode, which is configured after this folder.
+# The end-to-end test lives with tools/fodecode, a layer above, which drives this module.

@@ -1,8 +1,5 @@
 # The file collection, its items and filters, the thumbnail task and the file painter; they
 # need the shell folders of the component helpers.
-if(NOT TARGET folioport_components OR NOT TARGET folioport_com)
-  return()
-endif()
 target_sources(folioport_itemview PRIVATE
     UcpFileCollection.cpp
     UcpFileItemView.cpp)

@@ -1,28 +1,20 @@
 #include "itemview/UcpTaskProcessor.h"
 
-#if FOLIOPORT_TASKS_COM
 #include "platform/com/Activation.h"
-#endif
 
 UcpTaskThread::UcpTaskThread(UcpTaskProcessor* processor) : TThread(true), processor_(processor) {}
 
 void UcpTaskThread::Execute() {
-#if FOLIOPORT_TASKS_COM
     const HRESULT hr = CoInitialize(nullptr);
-#endif
     try {
         processor_->RunLoop();
     } catch (...) {
-#if FOLIOPORT_TASKS_COM
         if (SUCCEEDED(hr))
             CoUninitialize();
-#endif
         throw;
     }
-#if FOLIOPORT_TASKS_COM
     if (SUCCEEDED(hr))
         CoUninitialize();
-#endif
 }
 
 UcpTaskProcessor::UcpTaskProcessor() {

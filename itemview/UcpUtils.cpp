@@ -5,9 +5,7 @@
 #include "platform/skin/SkinImage.h"
 #include "platform/vcl/graphics/Canvas.h"
 
-#ifdef UCP_HAVE_KIVUTILS
 #include "components/KivStrings.h"
-#endif
 
 namespace {
 
@@ -261,18 +259,5 @@ TRect UcpStratchRect(const TRect& Rect, const TSize& Size, int Type) {
 }
 
 std::string UcpClipToWidth(const std::string& text, TCanvas* canvas, long width) {
-#ifdef UCP_HAVE_KIVUTILS
     return KIVUTILS::ClipString(text, canvas, width);
-#else
-    // Without the shared helpers: cut whole code points and end in "...".
-    std::string s = text;
-    while (!s.empty()) {
-        do
-            s.pop_back();
-        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80);
-        if (canvas->TextWidth(s + "...") <= width)
-            return s + "...";
-    }
-    return std::string();
-#endif
 }

@@ -21,7 +21,7 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$ROOT/.ci/lsan.supp" UBSA
 
 echo "== threaded tests (ThreadSanitizer)"
 bash "$ROOT/scripts/build.sh" "$ROOT/build-tsan" -DFOLIOPORT_TSAN=ON -DFOLIOPORT_BENCH=OFF \
-  -DFOLIOPORT_DIRS="platform/text;platform/registry;platform/com;platform/win;platform/xml;platform/vcl;platform/gdiplus;platform/skin;platform/lang;services;fb2porter;components;itemview;app"
+  -DFOLIOPORT_DIRS="platform/text;platform/win;platform/registry;platform/com;platform/xml;platform/vcl;platform/gdiplus;platform/skin;platform/lang;services;fb2porter;foporter;components;itemview;app"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600 \
   -R "^(Apartments|Activation|Messages|Threads|Sync|MediaCore|ThreadTimer|Animation|ConverterRun|PipelineRun|EngineProcess|OfficeWorker|FilesCache|OfficeFile|UcpTasks|UcpDirWatcher|FileCollectionTest|DocumentThreads|AppCOMEventsSink|DocumentPrepare|DocumentPrepareService|OfficeServiceCalls|ConverterEventsService|DocumentPrint|PrintAction|DocumentPrintService|ThumbnailThread|ThumbnailService|DocumentThumbnails|ShellChangeNotify|AudioPlayer|AudioPlayerComponent)\."
 

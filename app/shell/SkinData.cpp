@@ -3,6 +3,7 @@
 #include "app/shell/AppKeys.h"
 #include "app/shell/LanguageData.h"
 #include "components/KivRegistry.h"
+#include "itemview/UcpSkinData.h"
 
 TSkinData* SkinData = nullptr;
 
@@ -44,6 +45,9 @@ TSkinData::TSkinData(TComponent* AOwner)
     : TDataModule(AOwner), GlobalSkinData(new TspSkinData(this)),
       GlobalStoredSkin(new TspCompressedStoredSkin(this)),
       GlobalResourceData(new TspResourceStrData(this)), GlobalSkinList(CreateStoredSkinList(this)) {
+    // The program's skins carry the item views' record ("ucpskindata"); its class must be known
+    // before the first skin is read.
+    RegisterUcpSkinData();
     GlobalSkinData->SetName("GlobalSkinData");
     GlobalStoredSkin->SetName("GlobalStoredSkin");
     GlobalResourceData->SetName("GlobalResourceData");

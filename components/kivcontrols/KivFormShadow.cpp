@@ -12,10 +12,8 @@
 
 #include "platform/skin/SkinForms.h"
 
-#ifdef FOLIOPORT_HAVE_SKINRECORDS
 #include "components/skinrecords/KivSkinControls.h"
 #include "components/skinrecords/KivSkinRecords.h"
-#endif
 
 // The shared event filter of all shadows of the UI thread.
 class KivShadowHooks : public QObject {
@@ -94,11 +92,9 @@ bool TKivFormShadow::HooksInstalled() {
 
 TKivFormShadow::TKivFormShadow(TComponent* AOwner) : TspSkinComponent(AOwner) {
     FSkinDataName = "FormShadow";
-#ifdef FOLIOPORT_HAVE_SKINRECORDS
     // Skins read from now on know the shadow's record (and the library stays linked).
     static const bool registered = (RegisterKivSkinRecords(), true);
     (void)registered;
-#endif
     timer_ = new TTimer(this);
     timer_->SetEnabled(false);
     timer_->SetInterval(5);
@@ -205,7 +201,6 @@ void TKivFormShadow::InitializeResources() {
     skinIndex_ = FSkinData && !FSkinData->Empty() ? FSkinData->GetControlIndex(FSkinDataName) : -1;
     if (skinIndex_ < 0)
         return;
-#ifdef FOLIOPORT_HAVE_SKINRECORDS
     auto* rec = dynamic_cast<TKivFormShadowSkinData*>(FSkinData->CtrlList()[skinIndex_]);
     if (!rec)
         return;
@@ -225,7 +220,6 @@ void TKivFormShadow::InitializeResources() {
     leftTop_ = rec->LTPoint;
     rightDistance_ = r.Width() - rec->RBPoint.x;
     bottomDistance_ = r.Height() - rec->RBPoint.y;
-#endif
 }
 
 void TKivFormShadow::UpdateShadowData() {

@@ -22,10 +22,9 @@ struct KeywordPositions {
 // All 30 rows, "ucpskindata" included, in read order.
 extern const KeywordPositions kSystemKeywords[30];
 
-// The item-view record lives in the item-view library, which configures after this folder.
-// When that library is part of the build, this library links it and registers its record on
-// load together with ours; a build without it can register a record class under the same
-// keyword and positions through this.
+// The item-view record lives in the item-view library, a layer above; the program registers it
+// with its skins (RegisterUcpSkinData), and a host without that library can register a record
+// class under the same keyword and positions through this.
 inline constexpr int kUcpSkinDataReadPosition = 63;
 inline constexpr int kUcpSkinDataWritePosition = 63;
 inline constexpr const char* kUcpSkinDataKeyword = "ucpskindata";

@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#ifdef FOLIOPORT_HAVE_VCL
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
-#endif
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -84,7 +82,6 @@ TEST(FolderDialog, RefusesTheRootOfItsDrive) {
     EXPECT_TRUE(okEnabled);
 }
 
-#ifdef FOLIOPORT_HAVE_VCL
 // The owner is a window handle: the dialog belongs to that control's window; anything that
 // is not a handle (an object's address) leaves the dialog without an owner, never a crash.
 TEST(FolderDialog, BelongsToTheWindowOfItsOwnerHandle) {
@@ -104,4 +101,3 @@ TEST(FolderDialog, BelongsToTheWindowOfItsOwnerHandle) {
     EXPECT_EQ(parent, nullptr);
     delete form;
 }
-#endif

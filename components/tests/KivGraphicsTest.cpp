@@ -85,7 +85,6 @@ TEST(KivGraphics, JpegAndPng) {
     EXPECT_EQ(again->Canvas()->Pixels(0, 1), clBlue);
 }
 
-#ifdef FOLIOPORT_HAVE_SAFEARRAY
 TEST(KivGraphics, ImageSafeArrays) {
     EnsureGuiApp();
     auto bitmap = Sample();
@@ -127,4 +126,3 @@ TEST(KivGraphics, ImageSafeArrays) {
     EXPECT_EQ(SafeArrayToBitmap(three), nullptr);
     SafeArrayDestroy(three);
 }
-#endif

@@ -1,11 +1,11 @@
 // The COM object through its registration: creation by ProgID, the interfaces it answers,
 // late binding and the metadata answer.
-#include "fb2porter/FB2Ids.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Module.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
+#include "services/interfaces/FB2Converter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#ifdef FOLIOPORT_HAVE_VCL_GRAPHICS
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Menus.h"
-#endif
 
 namespace {
 TsiLangDispatcher* g_global = nullptr;
@@ -183,7 +181,6 @@ bool TsiLang::HasText(const std::string& key) const {
 }
 
 void TsiLang::TranslateComponents() {
-#ifdef FOLIOPORT_HAVE_VCL_GRAPHICS
     TComponent* owner = Owner();
     if (!owner)
         return;
@@ -213,7 +210,6 @@ void TsiLang::TranslateComponents() {
                 a->SetHint(GetText(name + ".Hint"));
         }
     }
-#endif
 }
 
 void TsiLang::ChangeLanguage() {

@@ -12,9 +12,7 @@
 #include <mutex>
 
 #include "platform/vcl/Forms.h"
-#ifdef FOLIOPORT_HAVE_WIN
 #include "platform/win/Resource.h"
-#endif
 
 namespace {
 uint16_t Le16(const uint8_t* p) {
@@ -139,7 +137,6 @@ HCURSOR LoadCursor(HINSTANCE module, const char* name) {
             h = CreateCursorHandle(QCursor(shape));
         return h;
     }
-#ifdef FOLIOPORT_HAVE_WIN
     for (LPCSTR type : {RT_CURSOR, RT_GROUP_CURSOR, static_cast<LPCSTR>("CURSOR"), RT_RCDATA}) {
         HRSRC res = FindResource(static_cast<HMODULE>(module), name, type);
         if (!res)
@@ -150,7 +147,6 @@ HCURSOR LoadCursor(HINSTANCE module, const char* name) {
         if (HCURSOR c = LoadCursorFromBytes(p, n))
             return c;
     }
-#endif
     return nullptr;
 }
 

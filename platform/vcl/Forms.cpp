@@ -17,9 +17,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/PeerWidget.h"
 
-#ifdef FOLIOPORT_HAVE_COM
 #include "platform/com/Apartment.h"
-#endif
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
@@ -221,7 +219,6 @@ void TApplication::InstallHooks() {
             OnMessage(msg, handled);
         return handled;
     });
-#ifdef FOLIOPORT_HAVE_COM
     vcl::msgq::SetApartmentPump([] { return com::PumpApartment() > 0; });
     const DWORD mainId = MainThreadID();
     auto hook = [mainId](com::ApartmentId id) {
@@ -231,7 +228,6 @@ void TApplication::InstallHooks() {
     com::SetApartmentCreatedHook(hook);
     if (com::ApartmentId id = com::CurrentApartment())
         hook(id);
-#endif
     // Anything queued before the hooks existed.
     g_waker->Wake();
 }

@@ -1,8 +1,8 @@
 #include "services/conversion/Bundle.h"
 
-#include "fb2porter/FB2Ids.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
+#include "services/interfaces/FB2Converter.h"
 
 #include <zip.h>
 

@@ -1,9 +1,7 @@
 // The image transform server module. Its frames come from the registered media core.
 #include "platform/com/Module.h"
 #include "services/imagetransform/ImageTransform.h"
-#ifdef FOLIOPORT_HAVE_SCRIPT_TRANSFORMS
 #include "services/imagetransform/ScriptTransforms.h"
-#endif
 
 namespace {
 
@@ -12,11 +10,9 @@ using imagetransform::CImageTransform;
 const com::ClassEntry kClasses[] = {
     {&CLSID_ImageTransform3, &com::Object<CImageTransform>::CreateInstance, "ImageTransform Class",
      kImageTransformVersionedProgId, kImageTransformProgId, "Both", false},
-#ifdef FOLIOPORT_HAVE_SCRIPT_TRANSFORMS
     {&CLSID_ImageTransforms, &com::Object<imagetransform::CImageTransforms>::CreateInstance,
      "ImageTransforms Class", kImageTransformsVersionedProgId, kImageTransformsProgId, "Both",
      false},
-#endif
 };
 
 com::ServerModule g_module({.classes = kClasses});

@@ -210,7 +210,6 @@ TEST_F(FormShadowTest, TheFormGoingAwayUnlinksTheShadow) {
     EXPECT_EQ(TKivFormShadow::HookRefCount(), 0);
 }
 
-#ifdef FOLIOPORT_HAVE_SKINRECORDS
 TEST_F(FormShadowTest, ReadsItsPicturesFromTheSkin) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -249,4 +248,3 @@ TEST_F(FormShadowTest, ReadsItsPicturesFromTheSkin) {
     EXPECT_FALSE(shadow->ShadowVisible());
     shadow->SetSkinData(nullptr);
 }
-#endif

@@ -16,36 +16,21 @@
 #include "platform/skin/SkinData.h"
 #include "platform/vcl/SysUtils.h"
 
-#ifdef FOLIOPORT_HAVE_ITEMVIEW
-#include "itemview/UcpSkinData.h"
-#endif
-
 using skinrecordstest::IniFromText;
 using skinrecordstest::SectionMap;
 
 namespace {
 
-#ifdef FOLIOPORT_HAVE_ITEMVIEW
-// Registered with ours when the library loads.
-using TTestUcpSkinData = UcpSkinData;
-#else
-// Stands in for the item-view library's record when that library is not part of the build.
+// Stands in for the item-view library's record, which lives a layer above.
 class TTestUcpSkinData : public TspDataSkinControl {
 public:
     using TspDataSkinControl::TspDataSkinControl;
 };
-#endif
 
 class SkinControlListTest : public ::testing::Test {
 protected:
-#ifndef FOLIOPORT_HAVE_ITEMVIEW
-    static void SetUpTestSuite() {
-        kivskin::RegisterUcpSkinDataKeyword<TTestUcpSkinData>();
-    }
-    static void TearDownTestSuite() {
-        UnregisterSkinKeyword(kivskin::kUcpSkinDataKeyword);
-    }
-#endif
+    static void SetUpTestSuite() { kivskin::RegisterUcpSkinDataKeyword<TTestUcpSkinData>(); }
+    static void TearDownTestSuite() { UnregisterSkinKeyword(kivskin::kUcpSkinDataKeyword); }
 
     static std::unique_ptr<TspSkinData> Read(const std::string& text) {
         auto ini = IniFromText(text);

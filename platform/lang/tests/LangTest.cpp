@@ -332,7 +332,6 @@ TEST(LangFileTest, OurFileTranslatesEveryTextIntoEveryLanguage) {
 
 } // namespace
 
-#ifdef FOLIOPORT_HAVE_VCL_GRAPHICS
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -387,4 +386,3 @@ TEST(SiLangTest, MenuItemsAndActionsFollowTheLanguage) {
 }
 
 } // namespace
-#endif

@@ -5,9 +5,7 @@
 #include <fstream>
 
 #include "platform/vcl/IniFiles.h"
-#ifdef FOLIOPORT_HAVE_REGISTRY
 #include "platform/vcl/Registry.h"
-#endif
 
 namespace {
 
@@ -59,7 +57,6 @@ TEST(IniFiles, IniFileWritesThroughAndMissingFileIsEmpty) {
     EXPECT_THROW(bad.WriteString("S", "k", "v"), EIniFileException);
 }
 
-#ifdef FOLIOPORT_HAVE_REGISTRY
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("FOLIOPORT_REGISTRY", dir.path.c_str(), 1); }
@@ -103,6 +100,5 @@ TEST_F(RegistryTest, WriteReadAndTypeChecks) {
     EXPECT_TRUE(other.DeleteKey("Software\\Folioport"));
     EXPECT_FALSE(other.KeyExists("Software\\Folioport\\Test"));
 }
-#endif
 
 } // namespace

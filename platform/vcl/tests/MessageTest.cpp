@@ -236,7 +236,6 @@ TEST(Messages, WorkerProcessMessagesRunsOnlyItsOwnQueue) {
 
 } // namespace
 
-#ifdef FOLIOPORT_HAVE_COM
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 
@@ -288,7 +287,6 @@ TEST(Apartments, UiApartmentCallsRunInsideAModalLoop) {
 }
 
 } // namespace
-#endif
 
 namespace {
 

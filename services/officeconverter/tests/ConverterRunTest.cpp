@@ -333,7 +333,6 @@ TEST_F(ConverterRun, OfficeTargetsWriteTheirFormats) {
 
 } // namespace
 
-#if FOLIOPORT_HAVE_WEBDOC
 #include "services/webdoc/tests/Samples.h"
 
 namespace {
@@ -459,4 +458,3 @@ TEST_F(ConverterRun, BrokenEpubIsASourceError) {
 }
 
 } // namespace
-#endif

@@ -113,6 +113,12 @@ private:
     std::vector<Event> events_;
 };
 
+// The FictionBook converter library sits a layer above this service; its module is there when
+// the whole tree is built.
+bool HaveBookConverter() {
+    return fs::exists(FB2PORTER_MODULE);
+}
+
 class OfficeFileTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -122,15 +128,13 @@ protected:
         root_ = dir;
         setenv("FOLIOPORT_REGISTRY", (root_ / "registry").c_str(), 1);
         std::vector<const char*> modules = {MEDIACORE_MODULE, OFFICEFILE_MODULE};
-#ifdef FB2PORTER_MODULE
-        modules.push_back(ZIPEXTRACTOR_MODULE);
-        modules.push_back(FB2PORTER_MODULE);
-#endif
+        if (HaveBookConverter()) {
+            modules.push_back(ZIPEXTRACTOR_MODULE);
+            modules.push_back(FB2PORTER_MODULE);
+        }
         ASSERT_NO_FATAL_FAILURE(RegisterModules(modules));
     }
-    static void TearDownTestSuite() {
-        fs::remove_all(root_);
-    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
 
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
@@ -790,9 +794,8 @@ TEST_F(OfficeFileTest, DocxThroughLibreOffice) {
 }
 
 TEST_F(OfficeFileTest, BookThroughTheFictionBookLibrary) {
-#ifndef FB2PORTER_MODULE
-    GTEST_SKIP() << "the FictionBook converter library is not part of this build";
-#else
+    if (!HaveBookConverter())
+        GTEST_SKIP() << "the FictionBook converter library is not part of this build";
     SKIP_ENGINE_PROCESS_UNDER_TSAN();
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -822,5 +825,4 @@ TEST_F(OfficeFileTest, BookThroughTheFictionBookLibrary) {
         for (int x = 0; x < 210; ++x)
             dark += Pixel(frame.Get(), x, y).lightness() < 160;
     EXPECT_GT(dark, 100);
-#endif
 }

@@ -1,4 +1,5 @@
-// COM identifiers of the FictionBook converter library.
+// The FictionBook converter library's class and interface: the services activate it by this
+// class id through the registration, never by linking the library.
 #pragma once
 
 #include "platform/com/Guid.h"
