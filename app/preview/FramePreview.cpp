@@ -9,13 +9,9 @@
 #include "app/dialogs/FrameStartPage2.h"
 #include "app/preparation/ApplicationFlags.h"
 #include "app/preview/ImageView5.h"
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
 #include "app/preview/PreviewThumbnails.h"
 #include "app/thumbnails/ControlsEvents.h"
 #include "app/thumbnails/PreviewScreenshot.h"
-#else
-#include "app/preview/PreviewStateOverlay.h"
-#endif
 #include "components/KivStrings.h"
 #include "platform/lang/SiLang.h"
 #include "platform/skin/SkinBars.h"
@@ -219,9 +215,7 @@ void TFrameDocumentPreview::BuildView() {
     PanelPagesContainer->SetSkinDataName("panel");
     PanelPagesContainer->SetAlign(alClient);
     PanelPagesContainer->SetVisible(false);
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
     SetThumbnails(new TPreviewThumbnails(this, PanelPagesContainer));
-#endif
 
     PanelNoFiles = vcl::MakeChild<TspSkinPanel>(this, PanelView, "PanelNoFiles");
     PanelNoFiles->SetSkinDataName("panel");
@@ -310,16 +304,12 @@ void TFrameDocumentPreview::WireEvents() {
     txtPageNumber->OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) {
         txtPageNumber_KeyUp(s, k, sh);
     };
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
     pageNumberControl_ = txtPageNumber;
     focusHook_ = std::make_unique<AppCtrlEvents::CAdditionalEvents>(pageNumberControl_);
     focusHook_->OnFocusChanged = [this](TControl* c, bool focused) {
         if (!focused)
             txtPageNumber_Exit(c);
     };
-#else
-    txtPageNumber->OnExit = [this](TObject* s) { txtPageNumber_Exit(s); };
-#endif
     cmbZoomPreset->OnChange = [this](TObject* s) { cmbZoomPreset_Change(s); };
     cmbZoomPreset->OnDrawItem = [this](TObject* s, TCanvas* c, int i, const TRect& r, bool face) {
         cmbZoomPreset_ComboBoxDrawItem(s, c, i, r, face);
@@ -371,9 +361,7 @@ TFrameDocumentPreview::~TFrameDocumentPreview() {
     if (thumbs_)
         thumbs_->DetachThread();
     thumbs_.reset();
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
     focusHook_.reset();
-#endif
 }
 
 void TFrameDocumentPreview::SetActions(const TPreviewActions& actions) {

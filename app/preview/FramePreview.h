@@ -13,16 +13,11 @@
 #include <memory>
 #include <string>
 
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
 class CPreviewScreenshot;
 using TPreviewOverlay = CPreviewScreenshot;
 namespace AppCtrlEvents {
 class CAdditionalEvents;
 }
-#else
-class TPreviewStateOverlay;
-using TPreviewOverlay = TPreviewStateOverlay;
-#endif
 class TFrameStartPage2;
 class TBitmap;
 class TCanvas;
@@ -246,8 +241,6 @@ private:
     bool pageMode_ = true;
     std::u16string wmText_, wmXml_;
     std::unique_ptr<TBitmap> shade_;
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
     TControl* pageNumberControl_ = nullptr;
     std::unique_ptr<AppCtrlEvents::CAdditionalEvents> focusHook_;
-#endif
 };

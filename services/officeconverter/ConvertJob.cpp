@@ -13,9 +13,7 @@
 #if FOLIOPORT_HAVE_XPS
 #include "services/officeconverter/XpsConvert.h"
 #endif
-#if FOLIOPORT_HAVE_EBOOKWRITERS
 #include "services/ebookwriters/EbookWriters.h"
-#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -477,7 +475,6 @@ private:
     }
 
     HRESULT WriteBook() {
-#if FOLIOPORT_HAVE_EBOOKWRITERS
         if (!conversion::KeepPageInsideFolder(cur_.file))
             return KIVCONV_E_WRITE;
         ebookwriters::BookInfo info;
@@ -499,9 +496,6 @@ private:
             return KIVCONV_E_ENGINE;
         }
         return S_OK;
-#else
-        return KIVCONV_E_NOENGINE;
-#endif
     }
 
     const TaskDocument& doc_;

@@ -10,9 +10,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#if FOLIOPORT_HAVE_FB2PORTER
 #include <zip.h>
-#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -136,7 +134,6 @@ HRESULT FromPdf(const std::string& source, const std::string& folder, const std:
     return S_OK;
 }
 
-#if FOLIOPORT_HAVE_FB2PORTER
 // Word-processing packages keep their pictures as parts under a media folder.
 HRESULT FromPackage(const std::string& source, const std::string& folder, const std::string& stem,
                     const std::atomic<bool>* stop, const ProgressFn& progress,
@@ -185,7 +182,6 @@ HRESULT FromPackage(const std::string& source, const std::string& folder, const 
     zip_discard(za);
     return hr;
 }
-#endif
 
 } // namespace
 
@@ -204,10 +200,8 @@ HRESULT ExtractImages(const std::string& source, LONG sourceType, const std::str
     if (sourceType == kPdf)
         hr = LooksLikePdf(source) ? FromPdf(source, folder, stem, stop, progress, written)
                                   : KIVCONV_E_SOURCE;
-#if FOLIOPORT_HAVE_FB2PORTER
     else if (sourceType == kDocx || sourceType == kOdt)
         hr = FromPackage(source, folder, stem, stop, progress, written);
-#endif
     if (FAILED(hr)) {
         for (auto& f : written)
             fs::remove(f, ec);

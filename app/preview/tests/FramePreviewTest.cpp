@@ -3,25 +3,19 @@
 #include "app/preview/tests/PreviewTestSupport.h"
 
 #include "app/dialogs/FailureTexts.h"
-#include "services/interfaces/OfficeConverter.h"
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
 #include "app/thumbnails/PreviewScreenshot.h"
-#else
-#include "app/preview/PreviewStateOverlay.h"
-#endif
 #include "platform/skin/SkinBars.h"
 #include "platform/skin/SkinButtons.h"
 #include "platform/skin/SkinEdits.h"
 #include "platform/skin/SkinPanels.h"
 #include "platform/vcl/ActnList.h"
+#include "services/interfaces/OfficeConverter.h"
 #include "services/mediacore/VideoFrame.h"
 
 #include <QCursor>
 
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
 #include "app/preview/PreviewThumbnails.h"
 #include "app/thumbnails/ThreadWaitThumbnail.h"
-#endif
 
 using prevtest::Host;
 using prevtest::PageColour;
@@ -373,7 +367,6 @@ TEST_F(Preview, ErrorStatesShowTheirTexts) {
     EXPECT_FALSE(r->HasState(dsError));
 }
 
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
 TEST_F(Preview, ADocumentInPreparationErrorNeverStartsItsThumbnailWorker) {
     TDocumentInfo* r = list.Add("empty");
     ASSERT_NE(r, nullptr);
@@ -409,7 +402,6 @@ TEST_F(Preview, TheWorkerAsksForEachPageAndOpeningAThumbnailShowsItsPage) {
     EXPECT_EQ(p->GetPageIndex(), 2);
     EXPECT_EQ(host.CentrePixel(), PageColour(2));
 }
-#endif
 
 TEST_F(Preview, StateMessagesFollowTheRecordOnShow) {
     TDocumentInfo* r = Show(fcPDF, 100);

@@ -91,7 +91,6 @@ TEST(PreviewService, ShowsTurnsAndZoomsTheRenderedPagesOfAPdf) {
                   p->sbarPreviewV->Max() - p->sbarPreviewV->PageSize());
         EXPECT_TRUE(Near(host.CentrePixel(), prevtest::PageColour(0)));
 
-#ifdef FOLIOPORT_PREVIEW_THUMBNAILS
         // The thumbnail worker asks for each page once.
         ASSERT_TRUE(preptest::PumpUntil([&] { return p->Thumbnails()->Count() == 3; }, 30000));
         p->SetViewMode(TFrameDocumentPreview::kModeThumbnails);
@@ -101,7 +100,6 @@ TEST(PreviewService, ShowsTurnsAndZoomsTheRenderedPagesOfAPdf) {
         EXPECT_TRUE(p->PageMode());
         EXPECT_EQ(p->GetPageIndex(), 2);
         EXPECT_TRUE(Near(host.CentrePixel(), prevtest::PageColour(2)));
-#endif
         p->ReleaseDocument();
     }
     preptest::PumpFor(50);
