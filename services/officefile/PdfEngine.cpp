@@ -1,5 +1,5 @@
 #include "services/interfaces/OfficeFile.h"
-#include "services/officefile/PageEngine.h"
+#include "services/officefile/EnginePlugin.h"
 
 #include <poppler/qt6/poppler-qt6.h>
 #include <qpdf/QPDF.hh>
@@ -93,17 +93,8 @@ private:
     LONG images_ = -1;
 };
 
-} // namespace
-
-void WipeSecret(std::string& secret) {
-    volatile char* p = secret.data();
-    for (size_t i = 0; i < secret.size(); ++i)
-        p[i] = 0;
-    secret.clear();
-}
-
-std::unique_ptr<PageEngine> OpenPdf(const std::string& path, const std::string& password,
-                                    HRESULT* hr) {
+std::unique_ptr<PageEngine> OpenPdfFile(const std::string& path, const std::string& password,
+                                        HRESULT* hr) {
     // A damaged or locked file is answered by the result code, not by the engine's chatter.
     static std::once_flag quiet;
     std::call_once(quiet, [] {
@@ -139,4 +130,7 @@ std::unique_ptr<PageEngine> OpenPdf(const std::string& path, const std::string& 
     return std::make_unique<PdfEngine>(std::move(doc), path, password);
 }
 
+} // namespace
 } // namespace officefile
+
+OFFICEFILE_ENGINE_PLUGIN("pdf", officefile::OpenPdfFile)
