@@ -1,10 +1,7 @@
-// Opening a PDF and drawing its first page at 96 dpi as a whole process, the way the preview
-// does it (office-file object made through the registry, parsed until page 1 is there, the page
-// read into a media-core frame at its size on a 96 dpi screen), against
-// `pdftoppm -r 96 -f 1 -l 1`. Both write the page as a PPM file.
-#include "platform/com/Activation.h"
-#include "services/interfaces/OfficeFile.h"
-#include "services/mediacore/MediaCore.h"
+// Opening a PDF and drawing its first page at 96 dpi as a whole process (officefile_first_page,
+// which does what the preview does) against `pdftoppm -r 96 -f 1 -l 1`. Both write the page as a
+// PPM file.
+#include "platform/win/WinTypes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +19,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -79,59 +75,6 @@ std::string MakePdf(int pages) {
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
-}
-
-// The child: page 1 of the PDF into a PPM file, through the registered modules.
-int RunChild(const char* pdf, const char* out) {
-    if (FAILED(CoInitialize(nullptr)))
-        return 2;
-    int rc = 1;
-    {
-        com::ComPtr<IKivOfficeFile> file;
-        if (FAILED(com::CreateInstance(CLSID_CKivOfficeFile, file)))
-            return 3;
-        if (file->OpenFile(com::Bstr(std::string(pdf)).Get(), nullptr) != S_OK ||
-            FAILED(file->StartParse()))
-            return 4;
-        LONG pages = 0;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (SUCCEEDED(file->GetPageCount(&pages)) && pages < 1 &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        double wmm = 0, hmm = 0;
-        if (pages < 1 || file->GetPageSize(0, &wmm, &hmm) != S_OK)
-            return 5;
-        // The preview's page size on a 96 dpi screen.
-        const LONG w = static_cast<LONG>(96 * wmm / 25.4), h = static_cast<LONG>(96 * hmm / 25.4);
-        file->set_Width(w);
-        file->set_Height(h);
-        file->set_ResizeMode(KIV_RESIZE_EXACT);
-        com::ComPtr<IUnknown> page;
-        com::ComPtr<IKivUncompressedVideoFrame> frame;
-        if (file->ReadPage(0, &page) != S_OK ||
-            FAILED(page->QueryInterface(IID_IKivUncompressedVideoFrame,
-                                        reinterpret_cast<void**>(&frame))))
-            return 6;
-        BYTE* plane = nullptr;
-        LONG stride = 0;
-        frame->get_Plane(0, &plane);
-        frame->get_Stride(0, &stride);
-        std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-        ppm.reserve(ppm.size() + size_t(w) * h * 3);
-        for (LONG y = 0; y < h; ++y) {
-            const BYTE* row = plane + y * stride;
-            for (LONG x = 0; x < w; ++x) {
-                const char rgb[3] = {char(row[4 * x + 2]), char(row[4 * x + 1]), char(row[4 * x])};
-                ppm.append(rgb, 3);
-            }
-        }
-        std::ofstream(out, std::ios::binary) << ppm;
-        file->StopParse();
-        file->CloseFile();
-        rc = 0;
-    }
-    CoUninitialize();
-    return rc;
 }
 
 struct ProcessRun {
@@ -198,13 +141,12 @@ void BM_FirstPageAgainstPdftoppm(benchmark::State& state) {
         fs::remove_all(root);
         return;
     }
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string pdf = (root / "doc.pdf").string();
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
     bool oursFirst = true;
     for (auto _ : state) {
         ProcessRun a, b;
-        auto runOurs = [&] { a = Run({self, "--first-page", pdf, (root / "ours.ppm").string()}); };
+        auto runOurs = [&] { a = Run({FIRST_PAGE_PROGRAM, pdf, (root / "ours.ppm").string()}); };
         auto runTheirs = [&] {
             b = Run(
                 {"pdftoppm", "-r", "96", "-f", "1", "-l", "1", pdf, (root / "theirs").string()});
@@ -241,8 +183,6 @@ void BM_FirstPageAgainstPdftoppm(benchmark::State& state) {
 BENCHMARK(BM_FirstPageAgainstPdftoppm)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--first-page") == 0)
-        return RunChild(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "--write-pdf") == 0) {
         std::ofstream(argv[2], std::ios::binary) << MakePdf(8);
         return 0;

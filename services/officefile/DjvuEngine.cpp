@@ -8,13 +8,14 @@ namespace {
 
 class DjvuEngine final : public PageEngine {
 public:
-    DjvuEngine(ddjvu_context_t* ctx, ddjvu_document_t* doc) : ctx_(ctx), doc_(doc) {}
+    DjvuEngine(ddjvu_context_t* ctx, ddjvu_document_t* doc)
+        : ctx_(ctx), doc_(doc), pages_(ddjvu_document_get_pagenum(doc)) {}
     ~DjvuEngine() override {
         ddjvu_document_release(doc_);
         ddjvu_context_release(ctx_);
     }
 
-    int PageCount() override { return ddjvu_document_get_pagenum(doc_); }
+    int PageCount() override { return pages_; }
 
     bool PageSizeMm(int page, double& width, double& height) override {
         if (page < 0 || page >= PageCount())
@@ -60,7 +61,7 @@ public:
     }
 
     LONG Permissions() override { return KIV_PERM_ALL; }
-    LONG ImagesCount() override { return PageCount(); }
+    LONG ImagesCount() override { return pages_; }
 
     static void Wait(ddjvu_context_t* ctx) {
         ddjvu_message_wait(ctx);
@@ -71,6 +72,7 @@ public:
 private:
     ddjvu_context_t* ctx_;
     ddjvu_document_t* doc_;
+    const int pages_; // known once decoding is done, before the engine is made
 };
 
 std::unique_ptr<PageEngine> OpenDjvuFile(const std::string& path, const std::string&, HRESULT* hr) {

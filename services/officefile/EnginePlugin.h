@@ -29,6 +29,12 @@ inline constexpr char kEngineFolderVariable[] = "FOLIOPORT_OFFICEFILE_ENGINES";
 inline constexpr char kEngineInfoSymbol[] = "OfficeFileEngineInfo";
 inline constexpr char kOpenEngineSymbol[] = "OfficeFileOpenEngine";
 
+// The PDF engine's image count lives in a plug-in of its own beside the PDF plug-in, over qpdf:
+// the number of image XObjects of every page, 0 when the file cannot be read.
+using PdfImagesCountFn = LONG (*)(const std::string& path, const std::string& password);
+inline constexpr char kPdfImagesPlugin[] = "officefile_pdfimages.so";
+inline constexpr char kPdfImagesSymbol[] = "OfficeFileCountPdfImages";
+
 } // namespace officefile
 
 // Defines a plug-in's two entry points over its factory, which has OpenEngineFn's arguments and

@@ -642,11 +642,14 @@ void CKivOfficeFile::Parse() {
             return;
     }
 
-    LONG images = 0;
+    // Outside the engine's lock, so that a page asked for meanwhile is not kept waiting; the
+    // engine stays until this thread is joined.
+    PageEngine* engine = nullptr;
     {
         std::lock_guard lock(engineMutex_);
-        images = engine_->ImagesCount();
+        engine = engine_.get();
     }
+    const LONG images = engine->ImagesCount();
     {
         std::lock_guard lock(mutex_);
         images_ = images;

@@ -2,19 +2,44 @@
 #include "services/officefile/EnginePlugin.h"
 
 #include <poppler/qt6/poppler-qt6.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <QFile>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 namespace officefile {
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
+
+const char kAnchor = 0; // an address inside this plug-in
+
+// qpdf's image count, from the plug-in beside this one: qpdf and its cryptography are not
+// needed for the first page, only once every page is parsed.
+PdfImagesCountFn ImagesCounter() {
+    static PdfImagesCountFn count = [] {
+        Dl_info info{};
+        if (!::dladdr(&kAnchor, &info) || !info.dli_fname)
+            return PdfImagesCountFn(nullptr);
+        const std::string file =
+            (std::filesystem::path(info.dli_fname).parent_path() / kPdfImagesPlugin).string();
+        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto fn = handle ? reinterpret_cast<PdfImagesCountFn>(::dlsym(handle, kPdfImagesSymbol))
+                         : nullptr;
+        if (!fn) {
+            const char* why = handle ? "no image counter in it" : ::dlerror();
+            std::fprintf(stderr, "officefile: no PDF image count: %s: %s\n", file.c_str(),
+                         why ? why : "cannot be loaded");
+        }
+        return fn;
+    }();
+    return count;
+}
 
 class PdfEngine final : public PageEngine {
 public:
@@ -68,28 +93,22 @@ public:
         return p;
     }
 
-    // Image XObjects of every page, counted through qpdf (poppler does not list them).
+    // Image XObjects of every page, counted through qpdf (poppler does not list them); 0 when
+    // the counter cannot be loaded.
     LONG ImagesCount() override {
-        if (images_ >= 0)
-            return images_;
-        LONG count = 0;
-        try {
-            QPDF pdf;
-            pdf.setSuppressWarnings(true);
-            pdf.processFile(path_.c_str(), password_.empty() ? nullptr : password_.c_str());
-            for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
-                count += static_cast<LONG>(page.getImages().size());
-        } catch (const std::exception&) {
-            count = 0;
+        std::lock_guard lock(imagesMutex_);
+        if (images_ < 0) {
+            PdfImagesCountFn count = ImagesCounter();
+            images_ = count ? count(path_, password_) : 0;
         }
-        images_ = count;
-        return count;
+        return images_;
     }
 
 private:
     std::unique_ptr<Poppler::Document> doc_;
     std::string path_;
     std::string password_;
+    std::mutex imagesMutex_;
     LONG images_ = -1;
 };
 
