@@ -8,14 +8,13 @@ namespace {
 
 class DjvuEngine final : public PageEngine {
 public:
-    DjvuEngine(ddjvu_context_t* ctx, ddjvu_document_t* doc)
-        : ctx_(ctx), doc_(doc), pages_(ddjvu_document_get_pagenum(doc)) {}
+    DjvuEngine(ddjvu_context_t* ctx, ddjvu_document_t* doc) : ctx_(ctx), doc_(doc) {}
     ~DjvuEngine() override {
         ddjvu_document_release(doc_);
         ddjvu_context_release(ctx_);
     }
 
-    int PageCount() override { return pages_; }
+    int PageCount() override { return ddjvu_document_get_pagenum(doc_); }
 
     bool PageSizeMm(int page, double& width, double& height) override {
         if (page < 0 || page >= PageCount())
@@ -61,7 +60,7 @@ public:
     }
 
     LONG Permissions() override { return KIV_PERM_ALL; }
-    LONG ImagesCount() override { return pages_; }
+    LONG ImagesCount() override { return PageCount(); }
 
     static void Wait(ddjvu_context_t* ctx) {
         ddjvu_message_wait(ctx);
@@ -72,7 +71,6 @@ public:
 private:
     ddjvu_context_t* ctx_;
     ddjvu_document_t* doc_;
-    const int pages_; // known once decoding is done, before the engine is made
 };
 
 std::unique_ptr<PageEngine> OpenDjvuFile(const std::string& path, const std::string&, HRESULT* hr) {

@@ -481,12 +481,9 @@ HRESULT CKivOfficeFile::GetAdditionalParam(BSTR name, VARIANT* value) {
         std::lock_guard lock(mutex_);
         if (!open_)
             return KIV_E_NOTOPEN;
-        if (images_ >= 0) {
-            value->vt = VT_I4;
-            value->lVal = images_;
-            return S_OK;
-        }
     }
+    // Counted when first asked for (the engine keeps the count): for a PDF that loads qpdf,
+    // which neither the pages nor their sizes need.
     LONG count = 0;
     {
         std::lock_guard lock(engineMutex_);
@@ -509,7 +506,6 @@ HRESULT CKivOfficeFile::CloseFile() {
     open_ = false;
     complete_ = false;
     suspended_ = false;
-    images_ = -1;
     sizes_.clear();
     path_.clear();
     format_ = KIV_FMT_UNKNOWN;
@@ -642,17 +638,8 @@ void CKivOfficeFile::Parse() {
             return;
     }
 
-    // Outside the engine's lock, so that a page asked for meanwhile is not kept waiting; the
-    // engine stays until this thread is joined.
-    PageEngine* engine = nullptr;
-    {
-        std::lock_guard lock(engineMutex_);
-        engine = engine_.get();
-    }
-    const LONG images = engine->ImagesCount();
     {
         std::lock_guard lock(mutex_);
-        images_ = images;
         complete_ = true;
     }
     Fire(DISPID_KivOnCompleteParseFile, {});

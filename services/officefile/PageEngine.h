@@ -1,5 +1,5 @@
 // Page engines: a document opened by a real engine, page sizes and pages rendered as images.
-// An engine is not thread-safe; its owner serialises the calls, except ImagesCount.
+// An engine is not thread-safe; its owner serialises the calls.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -21,7 +21,6 @@ public:
     virtual QImage Render(int page, int width, int height) = 0;
     // KIV_PERM_* bits.
     virtual LONG Permissions() = 0;
-    // May run beside the other calls (the parse thread counts while a page is drawn).
     virtual LONG ImagesCount() = 0;
 };
 

@@ -96,7 +96,6 @@ public:
     // Image XObjects of every page, counted through qpdf (poppler does not list them); 0 when
     // the counter cannot be loaded.
     LONG ImagesCount() override {
-        std::lock_guard lock(imagesMutex_);
         if (images_ < 0) {
             PdfImagesCountFn count = ImagesCounter();
             images_ = count ? count(path_, password_) : 0;
@@ -108,7 +107,6 @@ private:
     std::unique_ptr<Poppler::Document> doc_;
     std::string path_;
     std::string password_;
-    std::mutex imagesMutex_;
     LONG images_ = -1;
 };
 
