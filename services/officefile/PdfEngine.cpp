@@ -19,8 +19,8 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 
 const char kAnchor = 0; // an address inside this plug-in
 
-// qpdf's image count, from the plug-in beside this one: qpdf and its cryptography are not
-// needed for the first page, only once every page is parsed.
+// qpdf's image count, from the plug-in beside this one: qpdf and its cryptography are needed
+// for nothing else, so they are loaded when the count is first asked for.
 PdfImagesCountFn ImagesCounter() {
     static PdfImagesCountFn count = [] {
         Dl_info info{};
