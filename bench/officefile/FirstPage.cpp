@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,21 +43,20 @@ int FirstPage(const char* pdf, const char* out) {
     LONG stride = 0;
     frame->get_Plane(0, &plane);
     frame->get_Stride(0, &stride);
-    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    std::string ppm(header.size() + size_t(w) * h * 3, '\0');
-    char* p = ppm.data() + header.copy(ppm.data(), header.size());
-    for (LONG y = 0; y < h; ++y) {
-        const BYTE* row = plane + y * stride;
-        for (LONG x = 0; x < w; ++x, p += 3) {
-            p[0] = static_cast<char>(row[4 * x + 2]);
-            p[1] = static_cast<char>(row[4 * x + 1]);
-            p[2] = static_cast<char>(row[4 * x]);
-        }
-    }
     FILE* f = std::fopen(out, "wb");
     if (!f)
         return 7;
-    const bool written = std::fwrite(ppm.data(), 1, ppm.size(), f) == ppm.size();
+    bool written = std::fprintf(f, "P6\n%ld %ld\n255\n", long(w), long(h)) > 0;
+    std::vector<char> row(size_t(w) * 3);
+    for (LONG y = 0; y < h && written; ++y) {
+        const BYTE* src = plane + y * stride;
+        for (LONG x = 0; x < w; ++x) {
+            row[3 * x] = static_cast<char>(src[4 * x + 2]);
+            row[3 * x + 1] = static_cast<char>(src[4 * x + 1]);
+            row[3 * x + 2] = static_cast<char>(src[4 * x]);
+        }
+        written = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
     if (std::fclose(f) != 0 || !written)
         return 7;
     file->CloseFile();

@@ -68,9 +68,16 @@ HRESULT CopyIntoFrame(const QImage& img, IKivUncompressedVideoFrame* frame) {
         static_cast<int64_t>(stride) * height > size - (plane - buffer))
         return E_INVALIDARG;
     const bool bottomUp = (cs & KIV_CS_BOTTOMUP) != 0;
+    // On a little-endian machine an ARGB32 row already is blue, green, red, alpha in memory.
+    const bool sameLayout =
+        Q_BYTE_ORDER == Q_LITTLE_ENDIAN && bpp == 4 && img.format() == QImage::Format_ARGB32;
     for (int y = 0; y < height; ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         BYTE* dst = plane + static_cast<int64_t>(stride) * (bottomUp ? height - 1 - y : y);
+        if (sameLayout) {
+            std::memcpy(dst, src, static_cast<size_t>(width) * 4);
+            continue;
+        }
         for (int x = 0; x < width; ++x, dst += bpp) {
             const QRgb p = src[x];
             switch (bpp) {

@@ -77,6 +77,9 @@ public:
             return {};
         if (img.width() != width || img.height() != height)
             img = img.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Opaque 0xffRRGGBB pixels are ARGB32 as they are: no copy of the page.
+        if (img.format() == QImage::Format_RGB32 && img.reinterpretAsFormat(QImage::Format_ARGB32))
+            return img;
         return img.convertToFormat(QImage::Format_ARGB32);
     }
 
