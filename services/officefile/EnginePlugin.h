@@ -1,20 +1,25 @@
-// The entry points of a page-engine plug-in. Engines over large libraries (poppler and qpdf,
-// djvulibre, libgxps) live in plug-ins of their own, officefile_<kind>.so, which the module
-// loads on the first document of their format, so that loading the module stays cheap.
+// The entry points of the module's plug-ins. Engines over large libraries (poppler and qpdf,
+// djvulibre, libgxps), the LibreOffice glue and printing live in plug-ins of their own,
+// officefile_<kind>.so, which the module loads on the first document that needs them, so that
+// loading the module stays cheap.
 #pragma once
 
 #include "services/officefile/PageEngine.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace officefile {
 
 // Raised whenever PageEngine or the entry points change: a plug-in of another build is refused.
-inline constexpr int kEnginePluginAbi = 1;
+inline constexpr int kEnginePluginAbi = 2;
 
 struct EnginePluginInfo {
     int abi;
-    const char* kind; // "pdf", "djvu", "xps": what the file name says
+    const char* kind; // "pdf", "djvu", "xps", "office", "print": what the file name says
 };
 
 // A new engine the caller owns, or null with *hr set as the formats' factories describe.
@@ -29,6 +34,42 @@ inline constexpr char kEngineFolderVariable[] = "FOLIOPORT_OFFICEFILE_ENGINES";
 inline constexpr char kEngineInfoSymbol[] = "OfficeFileEngineInfo";
 inline constexpr char kOpenEngineSymbol[] = "OfficeFileOpenEngine";
 
+// The LibreOffice glue, officefile_office.so: OfficeConverter.h's functions over the conversion
+// pipeline and the web-document library (with libxml2 and libxslt beneath them).
+struct OfficeGlue {
+    std::string (*findOfficeProgram)();
+    HRESULT (*convertToPdf)
+    (const std::string& source, LONG format, const std::string& workDir,
+     const std::atomic<bool>& stop, std::chrono::milliseconds limit, std::string* pdfPath);
+    HRESULT (*convertBookToDocx)
+    (const std::string& source, const std::string& workDir, std::string* docxPath);
+    bool (*isWebDocument)(LONG format);
+    HRESULT (*webDocumentToHtml)
+    (const std::string& source, LONG format, const std::string& workDir, std::string* htmlPath);
+    HRESULT (*checkWebDocument)(const std::string& source, LONG format);
+    bool (*bookConverterAvailable)();
+};
+inline constexpr char kOfficeGlueSymbol[] = "OfficeFileOfficeGlue";
+
+// Printing, officefile_print.so over the class library's graphics layer and the XML layer: what
+// IKivOfficeFile::PrintPage does, with the settings as text and the document seen through this.
+class PrintSource {
+public:
+    // S_OK with the sizes (millimetres) of `page`, or of every page for -1; KIV_E_NOTOPEN or
+    // KIV_E_PAGE.
+    virtual HRESULT PageSizes(LONG page, std::vector<std::pair<double, double>>& sizes) = 0;
+    virtual QImage Render(LONG page, int width, int height) = 0;
+
+protected:
+    ~PrintSource() = default;
+};
+using PrintPageFn = HRESULT (*)(LONG page, LONG* deviceContext, const std::u16string& settings,
+                                PrintSource& source);
+inline constexpr char kPrintPageSymbol[] = "OfficeFilePrintPage";
+
+// The print plug-in's entry, loaded on first use; null after saying why on the error stream.
+PrintPageFn LoadPrinting();
+
 // The PDF engine's image count lives in a plug-in of its own beside the PDF plug-in, over qpdf:
 // the number of image XObjects of every page, 0 when the file cannot be read.
 using PdfImagesCountFn = LONG (*)(const std::string& path, const std::string& password);
@@ -37,14 +78,18 @@ inline constexpr char kPdfImagesSymbol[] = "OfficeFileCountPdfImages";
 
 } // namespace officefile
 
-// Defines a plug-in's two entry points over its factory, which has OpenEngineFn's arguments and
-// returns a std::unique_ptr<PageEngine>.
-#define OFFICEFILE_ENGINE_PLUGIN(KIND, FACTORY)                                                    \
+// Defines the entry point every plug-in has: what it is.
+#define OFFICEFILE_PLUGIN_INFO(KIND)                                                               \
     extern "C" __attribute__((visibility("default"))) const officefile::EnginePluginInfo*          \
     OfficeFileEngineInfo() {                                                                       \
         static const officefile::EnginePluginInfo info{officefile::kEnginePluginAbi, KIND};        \
         return &info;                                                                              \
-    }                                                                                              \
+    }
+
+// Defines an engine plug-in's two entry points over its factory, which has OpenEngineFn's
+// arguments and returns a std::unique_ptr<PageEngine>.
+#define OFFICEFILE_ENGINE_PLUGIN(KIND, FACTORY)                                                    \
+    OFFICEFILE_PLUGIN_INFO(KIND)                                                                   \
     extern "C" __attribute__((visibility("default"))) officefile::PageEngine*                      \
     OfficeFileOpenEngine(const std::string& path, const std::string& password, HRESULT* hr) {      \
         return FACTORY(path, password, hr).release();                                              \

@@ -3,12 +3,9 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Variant.h"
 #include "services/mediacore/MediaCore.h"
+#include "services/officefile/EnginePlugin.h"
 #include "services/officefile/FormatDetect.h"
 #include "services/officefile/OfficeConverter.h"
-#ifdef OFFICEFILE_HAVE_PRINT
-#include "services/officefile/PagePrinter.h"
-#include "services/officefile/PrintSettings.h"
-#endif
 
 #include <QDir>
 #include <QImage>
@@ -413,63 +410,38 @@ HRESULT CKivOfficeFile::DrawPage(LONG page, IUnknown* target) {
 
 #ifdef OFFICEFILE_HAVE_PRINT
 HRESULT CKivOfficeFile::PrintPage(LONG page, LONG* deviceContext, BSTR settings) {
-    using officefile::PagePlacement;
-    officefile::PrintSettings ps;
+    // The document as the print plug-in sees it: its page sizes and its pages rendered.
+    class Source final : public officefile::PrintSource {
+    public:
+        explicit Source(CKivOfficeFile& file) : file_(file) {}
+        HRESULT PageSizes(LONG page, std::vector<std::pair<double, double>>& sizes) override {
+            std::lock_guard lock(file_.mutex_);
+            if (!file_.open_)
+                return KIV_E_NOTOPEN;
+            if (page == -1)
+                sizes = file_.sizes_;
+            else if (static_cast<size_t>(page) < file_.sizes_.size())
+                sizes.push_back(file_.sizes_[page]);
+            else
+                return KIV_E_PAGE;
+            return S_OK;
+        }
+        QImage Render(LONG page, int width, int height) override {
+            return file_.RenderPage(page, width, height);
+        }
+
+    private:
+        CKivOfficeFile& file_;
+    };
+    const officefile::PrintPageFn print = officefile::LoadPrinting();
+    if (!print)
+        return E_NOTIMPL; // as a build without the graphics layer
     const std::u16string xml =
         settings
             ? std::u16string(reinterpret_cast<const char16_t*>(settings), SysStringLen(settings))
             : std::u16string();
-    if (FAILED(officefile::ParsePrintSettings(xml, ps, nullptr)))
-        return E_INVALIDARG;
-    if (page < -1)
-        return KIV_E_PAGE;
-
-    std::vector<std::pair<double, double>> sizes;
-    {
-        std::lock_guard lock(mutex_);
-        if (!open_)
-            return KIV_E_NOTOPEN;
-        if (page == -1)
-            sizes = sizes_;
-        else if (static_cast<size_t>(page) < sizes_.size())
-            sizes.push_back(sizes_[page]);
-        else
-            return KIV_E_PAGE;
-    }
-    if (sizes.empty())
-        return KIV_E_PAGE;
-
-    // The LONG* points at storage holding the HDC (pointer-sized), see the interface.
-    HDC dc = nullptr;
-    if (deviceContext)
-        std::memcpy(&dc, deviceContext, sizeof dc);
-    officefile::PrintTarget target;
-    const bool haveDevice = officefile::TargetOf(dc, target);
-
-    if (page == -1) {
-        // Before a job the context has no device yet: judge against the printer's A4 sheet.
-        if (!haveDevice)
-            target.widthMm = 210, target.heightMm = 297;
-        if (!officefile::LeavesArea(ps, target.widthMm, target.heightMm))
-            return E_INVALIDARG;
-        PagePlacement place;
-        for (const auto& [w, h] : sizes)
-            if (!officefile::PlacePage(ps, w, h, target.widthMm, target.heightMm, place))
-                return KIV_E_NOTPRINTABLE;
-        return S_OK;
-    }
-
-    if (!haveDevice || !officefile::LeavesArea(ps, target.widthMm, target.heightMm))
-        return E_INVALIDARG;
-    PagePlacement place;
-    if (!officefile::PlacePage(ps, sizes[0].first, sizes[0].second, target.widthMm, target.heightMm,
-                               place))
-        return KIV_E_NOTPRINTABLE;
-    const QSize px = officefile::RenderSizeFor(target, place);
-    const QImage img = RenderPage(page, px.width(), px.height());
-    if (img.isNull())
-        return KIV_E_UNSUPPORTED;
-    return officefile::DrawPlaced(dc, target, place, img) ? S_OK : E_FAIL;
+    Source source(*this);
+    return print(page, deviceContext, xml, source);
 }
 #else
 HRESULT CKivOfficeFile::PrintPage(LONG, LONG*, BSTR) {

@@ -1,14 +1,17 @@
-// The engines' plug-ins: a missing, broken or wrong plug-in is a clear error and no crash, and
+// The module's plug-ins: a missing, broken or wrong plug-in is a clear error and no crash, and
 // one put in place afterwards is found on the next document.
+#include "services/officefile/EnginePlugin.h"
 #include "platform/com/Com.h"
 #include "services/interfaces/OfficeFile.h"
+#include "services/officefile/OfficeConverter.h"
 #include "services/officefile/OfficeFile.h"
-#include "services/officefile/PageEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +107,24 @@ TEST_F(EnginePluginTest, MissingBrokenOrWrongPluginIsRefusedWithAReason) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(djvu, KIV_E_ENGINE);
     EXPECT_EQ(xps, KIV_E_ENGINE);
+
+    // Without the LibreOffice glue office documents are answered as without LibreOffice, and
+    // without the print plug-in there is no printing.
+    ::testing::internal::CaptureStderr();
+    const std::string docx = (dir_ / "letter.docx").string();
+    std::string pdf;
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(officefile::FindOfficeProgram(), "");
+    EXPECT_EQ(officefile::ConvertToPdf(docx, KIV_FMT_DOCX, dir_.string(), stop,
+                                       std::chrono::seconds(5), &pdf),
+              KIV_E_ENGINE);
+    EXPECT_EQ(officefile::CheckWebDocument(docx, KIV_FMT_EPUB), KIV_E_ENGINE);
+    EXPECT_FALSE(officefile::IsWebDocument(KIV_FMT_EPUB));
+    EXPECT_FALSE(officefile::BookConverterAvailable());
+    EXPECT_EQ(officefile::LoadPrinting(), nullptr);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no office engine"), std::string::npos) << said;
+    EXPECT_NE(said.find("officefile_print.so"), std::string::npos) << said;
 
     // The office-file object refuses the document when it is opened.
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
