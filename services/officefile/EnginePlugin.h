@@ -4,10 +4,9 @@
 // loading the module stays cheap.
 #pragma once
 
+#include "services/officefile/OfficeConverter.h"
 #include "services/officefile/PageEngine.h"
 
-#include <atomic>
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,17 +36,13 @@ inline constexpr char kOpenEngineSymbol[] = "OfficeFileOpenEngine";
 // The LibreOffice glue, officefile_office.so: OfficeConverter.h's functions over the conversion
 // pipeline and the web-document library (with libxml2 and libxslt beneath them).
 struct OfficeGlue {
-    std::string (*findOfficeProgram)();
-    HRESULT (*convertToPdf)
-    (const std::string& source, LONG format, const std::string& workDir,
-     const std::atomic<bool>& stop, std::chrono::milliseconds limit, std::string* pdfPath);
-    HRESULT (*convertBookToDocx)
-    (const std::string& source, const std::string& workDir, std::string* docxPath);
-    bool (*isWebDocument)(LONG format);
-    HRESULT (*webDocumentToHtml)
-    (const std::string& source, LONG format, const std::string& workDir, std::string* htmlPath);
-    HRESULT (*checkWebDocument)(const std::string& source, LONG format);
-    bool (*bookConverterAvailable)();
+    decltype(&FindOfficeProgram) findOfficeProgram;
+    decltype(&ConvertToPdf) convertToPdf;
+    decltype(&ConvertBookToDocx) convertBookToDocx;
+    decltype(&IsWebDocument) isWebDocument;
+    decltype(&WebDocumentToHtml) webDocumentToHtml;
+    decltype(&CheckWebDocument) checkWebDocument;
+    decltype(&BookConverterAvailable) bookConverterAvailable;
 };
 inline constexpr char kOfficeGlueSymbol[] = "OfficeFileOfficeGlue";
 
