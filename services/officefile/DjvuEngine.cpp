@@ -1,5 +1,5 @@
 #include "services/interfaces/OfficeFile.h"
-#include "services/officefile/PageEngine.h"
+#include "services/officefile/EnginePlugin.h"
 
 #include <libdjvu/ddjvuapi.h>
 
@@ -73,9 +73,7 @@ private:
     ddjvu_document_t* doc_;
 };
 
-} // namespace
-
-std::unique_ptr<PageEngine> OpenDjvu(const std::string& path, HRESULT* hr) {
+std::unique_ptr<PageEngine> OpenDjvuFile(const std::string& path, const std::string&, HRESULT* hr) {
     *hr = KIV_E_UNSUPPORTED;
     ddjvu_context_t* ctx = ddjvu_context_create("officefile");
     if (!ctx)
@@ -96,4 +94,7 @@ std::unique_ptr<PageEngine> OpenDjvu(const std::string& path, HRESULT* hr) {
     return std::make_unique<DjvuEngine>(ctx, doc);
 }
 
+} // namespace
 } // namespace officefile
+
+OFFICEFILE_ENGINE_PLUGIN("djvu", officefile::OpenDjvuFile)

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +22,59 @@ namespace {
 
 constexpr size_t kHeadSize = 64 * 1024;
 
+// libzip, with OpenSSL's crypto beneath it, is loaded only when a file starts like a zip
+// package: it is a large part of loading the module, and most documents opened are no package.
+struct ZipLibrary {
+    decltype(&zip_open) open = nullptr;
+    decltype(&zip_error_init) errorInit = nullptr;
+    decltype(&zip_error_fini) errorFini = nullptr;
+    decltype(&zip_source_buffer_create) sourceBufferCreate = nullptr;
+    decltype(&zip_source_free) sourceFree = nullptr;
+    decltype(&zip_open_from_source) openFromSource = nullptr;
+    decltype(&zip_discard) discard = nullptr;
+    decltype(&zip_name_locate) nameLocate = nullptr;
+    decltype(&zip_fopen_index) fopenIndex = nullptr;
+    decltype(&zip_fread) fread = nullptr;
+    decltype(&zip_fclose) fclose = nullptr;
+    decltype(&zip_get_num_entries) getNumEntries = nullptr;
+    decltype(&zip_get_name) getName = nullptr;
+};
+
+// Null, after saying why on the error stream, when libzip cannot be loaded: packages are then
+// not told apart.
+const ZipLibrary* Zip() {
+    static const ZipLibrary* const zip = []() -> const ZipLibrary* {
+        void* lib = ::dlopen(OFFICEFILE_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        static ZipLibrary z;
+        bool ok = lib != nullptr;
+        auto get = [&](auto& fn, const char* name) {
+            fn = ok ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name))
+                    : nullptr;
+            ok = fn != nullptr;
+        };
+        get(z.open, "zip_open");
+        get(z.errorInit, "zip_error_init");
+        get(z.errorFini, "zip_error_fini");
+        get(z.sourceBufferCreate, "zip_source_buffer_create");
+        get(z.sourceFree, "zip_source_free");
+        get(z.openFromSource, "zip_open_from_source");
+        get(z.discard, "zip_discard");
+        get(z.nameLocate, "zip_name_locate");
+        get(z.fopenIndex, "zip_fopen_index");
+        get(z.fread, "zip_fread");
+        get(z.fclose, "zip_fclose");
+        get(z.getNumEntries, "zip_get_num_entries");
+        get(z.getName, "zip_get_name");
+        if (!ok) {
+            const char* why = lib ? "a function is missing" : ::dlerror();
+            std::fprintf(stderr, "officefile: no zip packages: %s: %s\n", OFFICEFILE_LIBZIP_SONAME,
+                         why ? why : "cannot be loaded");
+        }
+        return ok ? &z : nullptr;
+    }();
+    return zip;
+}
+
 // Random access to the bytes being examined: a file or a buffer.
 class Source {
 public:
@@ -26,7 +82,7 @@ public:
     virtual uint64_t Size() const = 0;
     // Exactly `len` bytes at `offset`, or false.
     virtual bool Read(uint64_t offset, size_t len, uint8_t* out) const = 0;
-    virtual zip_t* OpenZip() const = 0;
+    virtual zip_t* OpenZip(const ZipLibrary& z) const = 0;
 };
 
 class FileSource final : public Source {
@@ -48,9 +104,9 @@ public:
         }
         return true;
     }
-    zip_t* OpenZip() const override {
+    zip_t* OpenZip(const ZipLibrary& z) const override {
         int err = 0;
-        return zip_open(path_.c_str(), ZIP_RDONLY, &err);
+        return z.open(path_.c_str(), ZIP_RDONLY, &err);
     }
 
 private:
@@ -69,14 +125,14 @@ public:
         std::memcpy(out, data_.data() + offset, len);
         return true;
     }
-    zip_t* OpenZip() const override {
+    zip_t* OpenZip(const ZipLibrary& z) const override {
         zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* src = zip_source_buffer_create(data_.data(), data_.size(), 0, &error);
-        zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+        z.errorInit(&error);
+        zip_source_t* src = z.sourceBufferCreate(data_.data(), data_.size(), 0, &error);
+        zip_t* za = src ? z.openFromSource(src, ZIP_RDONLY, &error) : nullptr;
         if (!za && src)
-            zip_source_free(src);
-        zip_error_fini(&error);
+            z.sourceFree(src);
+        z.errorFini(&error);
         return za;
     }
 
@@ -98,19 +154,20 @@ uint16_t Le16(const uint8_t* p) {
 // ---- zip packages ---------------------------------------------------------------------------
 
 LONG ClassifyZip(const Source& src) {
-    zip_t* za = src.OpenZip();
+    const ZipLibrary* z = Zip();
+    zip_t* za = z ? src.OpenZip(*z) : nullptr;
     if (!za)
         return KIV_FMT_UNKNOWN;
-    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
-    auto has = [&](const char* name) { return zip_name_locate(za, name, ZIP_FL_NOCASE) >= 0; };
+    std::unique_ptr<zip_t, decltype(z->discard)> guard(za, z->discard);
+    auto has = [&](const char* name) { return z->nameLocate(za, name, ZIP_FL_NOCASE) >= 0; };
 
-    zip_int64_t mimeIndex = zip_name_locate(za, "mimetype", 0);
+    zip_int64_t mimeIndex = z->nameLocate(za, "mimetype", 0);
     if (mimeIndex >= 0) {
         char buf[128] = {};
-        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(mimeIndex), 0);
-        zip_int64_t n = f ? zip_fread(f, buf, sizeof buf - 1) : -1;
+        zip_file_t* f = z->fopenIndex(za, static_cast<zip_uint64_t>(mimeIndex), 0);
+        zip_int64_t n = f ? z->fread(f, buf, sizeof buf - 1) : -1;
         if (f)
-            zip_fclose(f);
+            z->fclose(f);
         std::string_view mime(buf, n > 0 ? static_cast<size_t>(n) : 0);
         while (!mime.empty() && std::isspace(static_cast<unsigned char>(mime.back())))
             mime.remove_suffix(1);
@@ -129,9 +186,9 @@ LONG ClassifyZip(const Source& src) {
         return KIV_FMT_PPTX;
     if (has("xl/workbook.xml"))
         return KIV_FMT_XLSX;
-    zip_int64_t count = zip_get_num_entries(za, 0);
+    zip_int64_t count = z->getNumEntries(za, 0);
     for (zip_int64_t i = 0; i < count && i < 100000; ++i) {
-        const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+        const char* name = z->getName(za, static_cast<zip_uint64_t>(i), 0);
         if (!name)
             continue;
         std::string_view n(name);

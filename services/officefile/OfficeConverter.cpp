@@ -5,9 +5,7 @@
 #include "services/conversion/WebPage.h"
 #include "services/interfaces/OfficeFile.h"
 
-#if OFFICEFILE_HAVE_WEBDOC
 #include "services/webdoc/WebDoc.h"
-#endif
 
 #include <filesystem>
 
@@ -44,12 +42,7 @@ const char* ExtensionOf(LONG format) {
 } // namespace
 
 bool IsWebDocument(LONG format) {
-#if OFFICEFILE_HAVE_WEBDOC
     return format == KIV_FMT_EPUB || format == KIV_FMT_MHT || format == KIV_FMT_MOBI;
-#else
-    (void)format;
-    return false;
-#endif
 }
 
 HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::string& workDir,
@@ -68,12 +61,8 @@ HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::str
 }
 
 HRESULT CheckWebDocument(const std::string& source, LONG format) {
-#if OFFICEFILE_HAVE_WEBDOC
     if (format == KIV_FMT_MOBI && webdoc::CheckMobiFile(source) != webdoc::Status::Ok)
         return KIV_E_UNSUPPORTED;
-#else
-    (void)source, (void)format;
-#endif
     return S_OK;
 }
 

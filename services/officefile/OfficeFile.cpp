@@ -3,12 +3,9 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Variant.h"
 #include "services/mediacore/MediaCore.h"
+#include "services/officefile/EnginePlugin.h"
 #include "services/officefile/FormatDetect.h"
 #include "services/officefile/OfficeConverter.h"
-#ifdef OFFICEFILE_HAVE_PRINT
-#include "services/officefile/PagePrinter.h"
-#include "services/officefile/PrintSettings.h"
-#endif
 
 #include <QDir>
 #include <QImage>
@@ -68,9 +65,16 @@ HRESULT CopyIntoFrame(const QImage& img, IKivUncompressedVideoFrame* frame) {
         static_cast<int64_t>(stride) * height > size - (plane - buffer))
         return E_INVALIDARG;
     const bool bottomUp = (cs & KIV_CS_BOTTOMUP) != 0;
+    // On a little-endian machine an ARGB32 row already is blue, green, red, alpha in memory.
+    const bool sameLayout =
+        Q_BYTE_ORDER == Q_LITTLE_ENDIAN && bpp == 4 && img.format() == QImage::Format_ARGB32;
     for (int y = 0; y < height; ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         BYTE* dst = plane + static_cast<int64_t>(stride) * (bottomUp ? height - 1 - y : y);
+        if (sameLayout) {
+            std::memcpy(dst, src, static_cast<size_t>(width) * 4);
+            continue;
+        }
         for (int x = 0; x < width; ++x, dst += bpp) {
             const QRgb p = src[x];
             switch (bpp) {
@@ -404,72 +408,40 @@ HRESULT CKivOfficeFile::DrawPage(LONG page, IUnknown* target) {
     return CopyIntoFrame(canvas, frame);
 }
 
-#ifdef OFFICEFILE_HAVE_PRINT
 HRESULT CKivOfficeFile::PrintPage(LONG page, LONG* deviceContext, BSTR settings) {
-    using officefile::PagePlacement;
-    officefile::PrintSettings ps;
+    // The document as the print plug-in sees it: its page sizes and its pages rendered.
+    class Source final : public officefile::PrintSource {
+    public:
+        explicit Source(CKivOfficeFile& file) : file_(file) {}
+        HRESULT PageSizes(LONG page, std::vector<std::pair<double, double>>& sizes) override {
+            std::lock_guard lock(file_.mutex_);
+            if (!file_.open_)
+                return KIV_E_NOTOPEN;
+            if (page == -1)
+                sizes = file_.sizes_;
+            else if (static_cast<size_t>(page) < file_.sizes_.size())
+                sizes.push_back(file_.sizes_[page]);
+            else
+                return KIV_E_PAGE;
+            return S_OK;
+        }
+        QImage Render(LONG page, int width, int height) override {
+            return file_.RenderPage(page, width, height);
+        }
+
+    private:
+        CKivOfficeFile& file_;
+    };
+    const officefile::PrintPageFn print = officefile::LoadPrinting();
+    if (!print)
+        return E_NOTIMPL; // as a build without the graphics layer
     const std::u16string xml =
         settings
             ? std::u16string(reinterpret_cast<const char16_t*>(settings), SysStringLen(settings))
             : std::u16string();
-    if (FAILED(officefile::ParsePrintSettings(xml, ps, nullptr)))
-        return E_INVALIDARG;
-    if (page < -1)
-        return KIV_E_PAGE;
-
-    std::vector<std::pair<double, double>> sizes;
-    {
-        std::lock_guard lock(mutex_);
-        if (!open_)
-            return KIV_E_NOTOPEN;
-        if (page == -1)
-            sizes = sizes_;
-        else if (static_cast<size_t>(page) < sizes_.size())
-            sizes.push_back(sizes_[page]);
-        else
-            return KIV_E_PAGE;
-    }
-    if (sizes.empty())
-        return KIV_E_PAGE;
-
-    // The LONG* points at storage holding the HDC (pointer-sized), see the interface.
-    HDC dc = nullptr;
-    if (deviceContext)
-        std::memcpy(&dc, deviceContext, sizeof dc);
-    officefile::PrintTarget target;
-    const bool haveDevice = officefile::TargetOf(dc, target);
-
-    if (page == -1) {
-        // Before a job the context has no device yet: judge against the printer's A4 sheet.
-        if (!haveDevice)
-            target.widthMm = 210, target.heightMm = 297;
-        if (!officefile::LeavesArea(ps, target.widthMm, target.heightMm))
-            return E_INVALIDARG;
-        PagePlacement place;
-        for (const auto& [w, h] : sizes)
-            if (!officefile::PlacePage(ps, w, h, target.widthMm, target.heightMm, place))
-                return KIV_E_NOTPRINTABLE;
-        return S_OK;
-    }
-
-    if (!haveDevice || !officefile::LeavesArea(ps, target.widthMm, target.heightMm))
-        return E_INVALIDARG;
-    PagePlacement place;
-    if (!officefile::PlacePage(ps, sizes[0].first, sizes[0].second, target.widthMm, target.heightMm,
-                               place))
-        return KIV_E_NOTPRINTABLE;
-    const QSize px = officefile::RenderSizeFor(target, place);
-    const QImage img = RenderPage(page, px.width(), px.height());
-    if (img.isNull())
-        return KIV_E_UNSUPPORTED;
-    return officefile::DrawPlaced(dc, target, place, img) ? S_OK : E_FAIL;
+    Source source(*this);
+    return print(page, deviceContext, xml, source);
 }
-#else
-HRESULT CKivOfficeFile::PrintPage(LONG, LONG*, BSTR) {
-    // Built without the graphics layer: no device context to print on.
-    return E_NOTIMPL;
-}
-#endif
 
 HRESULT CKivOfficeFile::GetAdditionalParam(BSTR name, VARIANT* value) {
     if (!name || !value)
@@ -481,12 +453,9 @@ HRESULT CKivOfficeFile::GetAdditionalParam(BSTR name, VARIANT* value) {
         std::lock_guard lock(mutex_);
         if (!open_)
             return KIV_E_NOTOPEN;
-        if (images_ >= 0) {
-            value->vt = VT_I4;
-            value->lVal = images_;
-            return S_OK;
-        }
     }
+    // Counted when first asked for (the engine keeps the count): for a PDF that loads qpdf,
+    // which neither the pages nor their sizes need.
     LONG count = 0;
     {
         std::lock_guard lock(engineMutex_);
@@ -509,7 +478,6 @@ HRESULT CKivOfficeFile::CloseFile() {
     open_ = false;
     complete_ = false;
     suspended_ = false;
-    images_ = -1;
     sizes_.clear();
     path_.clear();
     format_ = KIV_FMT_UNKNOWN;
@@ -642,14 +610,8 @@ void CKivOfficeFile::Parse() {
             return;
     }
 
-    LONG images = 0;
-    {
-        std::lock_guard lock(engineMutex_);
-        images = engine_->ImagesCount();
-    }
     {
         std::lock_guard lock(mutex_);
-        images_ = images;
         complete_ = true;
     }
     Fire(DISPID_KivOnCompleteParseFile, {});

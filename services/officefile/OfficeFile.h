@@ -89,7 +89,6 @@ private:
     bool complete_ = false;
     bool suspended_ = false;
     LONG permissions_ = KIV_PERM_ALL;
-    LONG images_ = -1;
     LONG width_ = 200;
     LONG height_ = 200;
     LONG resizeMode_ = KIV_RESIZE_EXACT;

@@ -24,8 +24,10 @@ public:
     virtual LONG ImagesCount() = 0;
 };
 
-// PDF through poppler; the password stays in memory. *hr: S_OK, KIV_E_PASSWORD (none given
-// or a wrong one) or KIV_E_UNSUPPORTED (not a readable PDF).
+// PDF through poppler and qpdf; the password stays in memory. *hr: S_OK, KIV_E_PASSWORD (none
+// given or a wrong one) or KIV_E_UNSUPPORTED (not a readable PDF). The PDF, DjVu and XPS engines
+// are plug-ins loaded on first use (EnginePlugin.h): *hr is KIV_E_ENGINE when the plug-in is
+// missing or cannot be loaded.
 std::unique_ptr<PageEngine> OpenPdf(const std::string& path, const std::string& password,
                                     HRESULT* hr);
 
@@ -41,6 +43,11 @@ std::unique_ptr<PageEngine> OpenDjvu(const std::string& path, HRESULT* hr);
 std::unique_ptr<PageEngine> OpenXps(const std::string& path, HRESULT* hr);
 
 // Securely forgets a secret held in a string.
-void WipeSecret(std::string& secret);
+inline void WipeSecret(std::string& secret) {
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
 
 } // namespace officefile

@@ -1,20 +1,45 @@
 #include "services/interfaces/OfficeFile.h"
-#include "services/officefile/PageEngine.h"
+#include "services/officefile/EnginePlugin.h"
 
 #include <poppler/qt6/poppler-qt6.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <QFile>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 namespace officefile {
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
+
+const char kAnchor = 0; // an address inside this plug-in
+
+// qpdf's image count, from the plug-in beside this one: qpdf and its cryptography are needed
+// for nothing else, so they are loaded when the count is first asked for.
+PdfImagesCountFn ImagesCounter() {
+    static PdfImagesCountFn count = [] {
+        Dl_info info{};
+        if (!::dladdr(&kAnchor, &info) || !info.dli_fname)
+            return PdfImagesCountFn(nullptr);
+        const std::string file =
+            (std::filesystem::path(info.dli_fname).parent_path() / kPdfImagesPlugin).string();
+        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto fn = handle ? reinterpret_cast<PdfImagesCountFn>(::dlsym(handle, kPdfImagesSymbol))
+                         : nullptr;
+        if (!fn) {
+            const char* why = handle ? "no image counter in it" : ::dlerror();
+            std::fprintf(stderr, "officefile: no PDF image count: %s: %s\n", file.c_str(),
+                         why ? why : "cannot be loaded");
+        }
+        return fn;
+    }();
+    return count;
+}
 
 class PdfEngine final : public PageEngine {
 public:
@@ -52,6 +77,9 @@ public:
             return {};
         if (img.width() != width || img.height() != height)
             img = img.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Opaque 0xffRRGGBB pixels are ARGB32 as they are: no copy of the page.
+        if (img.format() == QImage::Format_RGB32 && img.reinterpretAsFormat(QImage::Format_ARGB32))
+            return img;
         return img.convertToFormat(QImage::Format_ARGB32);
     }
 
@@ -68,22 +96,14 @@ public:
         return p;
     }
 
-    // Image XObjects of every page, counted through qpdf (poppler does not list them).
+    // Image XObjects of every page, counted through qpdf (poppler does not list them); 0 when
+    // the counter cannot be loaded.
     LONG ImagesCount() override {
-        if (images_ >= 0)
-            return images_;
-        LONG count = 0;
-        try {
-            QPDF pdf;
-            pdf.setSuppressWarnings(true);
-            pdf.processFile(path_.c_str(), password_.empty() ? nullptr : password_.c_str());
-            for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
-                count += static_cast<LONG>(page.getImages().size());
-        } catch (const std::exception&) {
-            count = 0;
+        if (images_ < 0) {
+            PdfImagesCountFn count = ImagesCounter();
+            images_ = count ? count(path_, password_) : 0;
         }
-        images_ = count;
-        return count;
+        return images_;
     }
 
 private:
@@ -93,17 +113,8 @@ private:
     LONG images_ = -1;
 };
 
-} // namespace
-
-void WipeSecret(std::string& secret) {
-    volatile char* p = secret.data();
-    for (size_t i = 0; i < secret.size(); ++i)
-        p[i] = 0;
-    secret.clear();
-}
-
-std::unique_ptr<PageEngine> OpenPdf(const std::string& path, const std::string& password,
-                                    HRESULT* hr) {
+std::unique_ptr<PageEngine> OpenPdfFile(const std::string& path, const std::string& password,
+                                        HRESULT* hr) {
     // A damaged or locked file is answered by the result code, not by the engine's chatter.
     static std::once_flag quiet;
     std::call_once(quiet, [] {
@@ -139,4 +150,7 @@ std::unique_ptr<PageEngine> OpenPdf(const std::string& path, const std::string& 
     return std::make_unique<PdfEngine>(std::move(doc), path, password);
 }
 
+} // namespace
 } // namespace officefile
+
+OFFICEFILE_ENGINE_PLUGIN("pdf", officefile::OpenPdfFile)

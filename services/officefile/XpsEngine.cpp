@@ -3,7 +3,7 @@
 #include <libgxps/gxps.h>
 
 #include "services/interfaces/OfficeFile.h"
-#include "services/officefile/PageEngine.h"
+#include "services/officefile/EnginePlugin.h"
 
 #include <zip.h>
 
@@ -132,9 +132,7 @@ private:
     LONG pictures_;
 };
 
-} // namespace
-
-std::unique_ptr<PageEngine> OpenXps(const std::string& path, HRESULT* hr) {
+std::unique_ptr<PageEngine> OpenXpsFile(const std::string& path, const std::string&, HRESULT* hr) {
     *hr = KIV_E_UNSUPPORTED;
     GFile* gfile = g_file_new_for_path(path.c_str());
     GError* error = nullptr;
@@ -156,4 +154,7 @@ std::unique_ptr<PageEngine> OpenXps(const std::string& path, HRESULT* hr) {
     return engine;
 }
 
+} // namespace
 } // namespace officefile
+
+OFFICEFILE_ENGINE_PLUGIN("xps", officefile::OpenXpsFile)

@@ -339,11 +339,7 @@ TEST_F(OfficeFileTest, PdfParsedWithEventsOnTheAdvisingThread) {
     EXPECT_EQ(images.vt, VT_I4);
     EXPECT_EQ(images.lVal, 0);
     // No settings: refused before anything is drawn (printing itself: OfficeFilePrintTest).
-#ifdef OFFICEFILE_HAVE_PRINT
     EXPECT_EQ(file_->PrintPage(0, nullptr, nullptr), E_INVALIDARG);
-#else
-    EXPECT_EQ(file_->PrintPage(0, nullptr, nullptr), E_NOTIMPL);
-#endif
 
     EXPECT_EQ(file_->CloseFile(), S_OK);
     EXPECT_EQ(file_->GetPageCount(&count), KIV_E_NOTOPEN);

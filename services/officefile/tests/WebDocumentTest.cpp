@@ -12,7 +12,6 @@
 #include <thread>
 #include <unistd.h>
 
-#if OFFICEFILE_HAVE_WEBDOC
 #include "services/webdoc/tests/MobiSamples.h"
 #include "services/webdoc/tests/Samples.h"
 
@@ -140,4 +139,3 @@ TEST_F(WebDocumentTest, OfficeFileOpensEpubMobiAndMht) {
 }
 
 } // namespace
-#endif

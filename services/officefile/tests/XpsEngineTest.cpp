@@ -1,4 +1,4 @@
-// XPS pages through libgxps: count, sizes, rendered pixels, and the office-file object.
+// XPS pages through the libgxps plug-in: count, sizes, rendered pixels, the office-file object.
 #include "platform/com/Com.h"
 #include "services/interfaces/OfficeFile.h"
 #include "services/officefile/FormatDetect.h"

@@ -1,0 +1,194 @@
+// Opening a PDF and drawing its first page at 96 dpi as a whole process (officefile_first_page,
+// which does what the preview does) against `pdftoppm -r 96 -f 1 -l 1`. Both write the page as a
+// PPM file.
+#include "platform/win/WinTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A text-heavy document of a few pages: lines of the standard sans-serif font, rules and
+// shaded boxes, as a report or a letter has.
+std::string MakePdf(int pages) {
+    std::vector<std::string> objects; // object n is objects[n - 1]
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back(""); // the page tree, once the pages are known
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        std::string content = "0.9 0.93 1 rg 50 700 495 90 re f 0 0 0 rg\n";
+        for (int line = 0; line < 55; ++line) {
+            const int y = 770 - line * 13;
+            if (line % 11 == 10) {
+                content += "0.5 w 50 " + std::to_string(y + 4) + " m 545 " + std::to_string(y + 4) +
+                           " l S\n";
+                continue;
+            }
+            content += "BT /F1 10 Tf 50 " + std::to_string(y) + " Td (Page " +
+                       std::to_string(p + 1) + ", line " + std::to_string(line + 1) +
+                       ": The quick brown fox jumps over the lazy dog; pack my box with five "
+                       "dozen liquor jugs.) Tj ET\n";
+        }
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                          content + "endstream");
+        const int contentId = static_cast<int>(objects.size());
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << "
+                          "/Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(contentId) + " 0 R >>");
+        kids += std::to_string(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+struct ProcessRun {
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+ProcessRun Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    ProcessRun run;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// A private registry holding the two modules the child uses, as an installer registers them.
+bool RegisterModules(const fs::path& registry) {
+    setenv("FOLIOPORT_REGISTRY", registry.c_str(), 1);
+    using DllRegisterServerFn = HRESULT (*)();
+    for (const char* path : {MEDIACORE_MODULE, OFFICEFILE_MODULE}) {
+        void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            return false;
+        auto reg = reinterpret_cast<DllRegisterServerFn>(dlsym(module, "DllRegisterServer"));
+        if (!reg || reg() != S_OK)
+            return false;
+    }
+    return true;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each iteration runs both commands once, alternating which goes first; the counters are the
+// medians of all runs and the ratio of ours over pdftoppm's.
+void BM_FirstPageAgainstPdftoppm(benchmark::State& state) {
+    const fs::path root = fs::temp_directory_path() / ("firstpage_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    std::ofstream(root / "doc.pdf", std::ios::binary) << MakePdf(8);
+    if (!RegisterModules(root / "registry")) {
+        state.SkipWithError("the modules cannot be registered");
+        fs::remove_all(root);
+        return;
+    }
+    const std::string pdf = (root / "doc.pdf").string();
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        ProcessRun a, b;
+        auto runOurs = [&] { a = Run({FIRST_PAGE_PROGRAM, pdf, (root / "ours.ppm").string()}); };
+        auto runTheirs = [&] {
+            b = Run(
+                {"pdftoppm", "-r", "96", "-f", "1", "-l", "1", pdf, (root / "theirs").string()});
+        };
+        if (oursFirst) {
+            runOurs();
+            runTheirs();
+        } else {
+            runTheirs();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        if (!a.ok || !b.ok) {
+            state.SkipWithError(!a.ok ? "page 1 not drawn" : "pdftoppm failed (installed?)");
+            break;
+        }
+        ours.push_back(a.seconds);
+        theirs.push_back(b.seconds);
+        oursCpu.push_back(a.cpuSeconds);
+        theirsCpu.push_back(b.cpuSeconds);
+    }
+    const double o = Median(ours), t = Median(theirs);
+    state.counters["ours_ms"] = o * 1000;
+    state.counters["pdftoppm_ms"] = t * 1000;
+    state.counters["ratio"] = t > 0 ? o / t : 0;
+    // Processor time (all threads): steadier than the clock on a busy machine.
+    const double oc = Median(oursCpu), tc = Median(theirsCpu);
+    state.counters["cpu_ratio"] = tc > 0 ? oc / tc : 0;
+    fs::remove_all(root);
+}
+
+} // namespace
+
+BENCHMARK(BM_FirstPageAgainstPdftoppm)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-pdf") == 0) {
+        std::ofstream(argv[2], std::ios::binary) << MakePdf(8);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
