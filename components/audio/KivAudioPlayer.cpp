@@ -20,6 +20,16 @@ int64_t VariantMs(const VARIANT& v) {
     return copy.llVal;
 }
 
+// Points Field at Value and moves Self's free notification along, so that Notification clears
+// the field when the other component goes.
+template <class T> void Relink(TComponent* Self, T*& Field, T* Value) {
+    if (Field)
+        Field->RemoveFreeNotification(Self);
+    Field = Value;
+    if (Value)
+        Value->FreeNotification(Self);
+}
+
 void Check(HRESULT hr) {
     if (FAILED(hr))
         throw std::runtime_error("audio service call failed");
@@ -91,19 +101,11 @@ TKivAudioPlayer::~TKivAudioPlayer() {
 }
 
 void TKivAudioPlayer::SetVisualization(TKivAudioSpectrum* Value) {
-    if (FVisualization)
-        FVisualization->RemoveFreeNotification(this);
-    FVisualization = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    Relink(this, FVisualization, Value);
 }
 
 void TKivAudioPlayer::SetVisualization1(TKivAudioLevels* Value) {
-    if (FVisualization1)
-        FVisualization1->RemoveFreeNotification(this);
-    FVisualization1 = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    Relink(this, FVisualization1, Value);
 }
 
 void TKivAudioPlayer::Notification(TComponent* AComponent, TOperation Operation) {
