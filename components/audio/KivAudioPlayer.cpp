@@ -201,6 +201,15 @@ void TKivAudioPlayer::LoadPlayBuffer() {
     }
 }
 
+void TKivAudioPlayer::SoundStarted() {
+    FPlayerObject->Player->set_Volume(FVolume);
+    FRestartPending = false;
+    // Two blocks queued: the next is asked for while the first sounds.
+    LoadPlayBuffer();
+    LoadPlayBuffer();
+    FStatus = 1;
+}
+
 HRESULT TKivAudioPlayer::Play(int position) {
     if (!Available())
         return E_FAIL;
@@ -214,11 +223,7 @@ HRESULT TKivAudioPlayer::Play(int position) {
             const HRESULT hr = StartWithFallback();
             if (FAILED(hr))
                 return hr;
-            FPlayerObject->Player->set_Volume(FVolume);
-            FRestartPending = false;
-            LoadPlayBuffer();
-            LoadPlayBuffer();
-            FStatus = 1;
+            SoundStarted();
             return S_OK;
         }
         if (FStatus == 1) {
@@ -257,11 +262,7 @@ HRESULT TKivAudioPlayer::Play(int position) {
         const HRESULT hr = StartWithFallback();
         if (FAILED(hr))
             return hr;
-        FPlayerObject->Player->set_Volume(FVolume);
-        FStatus = 1;
-        FRestartPending = false;
-        LoadPlayBuffer();
-        LoadPlayBuffer();
+        SoundStarted();
     } catch (...) {
     }
     return S_OK;
@@ -315,11 +316,7 @@ HRESULT TKivAudioPlayer::Seek(int position) {
             Stop();
             return hr;
         }
-        FPlayerObject->Player->set_Volume(FVolume);
-        FRestartPending = false;
-        LoadPlayBuffer();
-        LoadPlayBuffer();
-        FStatus = 1;
+        SoundStarted();
     } catch (...) {
     }
     return S_OK;
