@@ -39,9 +39,7 @@ TRect UcpStackView::GetItemRectGrouped(UcpGroupedItemInfo Info) {
 
 UcpGroupedItemInfo UcpStackView::GetItemAtGrouped(int X, int Y, TRect* Rect) {
     UcpGroupedItemInfo found;
-    if (!Grouped())
-        return found;
-    if (!UcpPointInRect(VisibleArea(), TPoint(X, Y)))
+    if (!Grouped() || !UcpPointInRect(VisibleArea(), TPoint(X, Y)))
         return found;
     const TRect& R = VisibleItemsRect();
     const int x = X - R.left + ScrollOffsetX(), y = Y - R.top + ScrollOffsetY();

@@ -409,9 +409,7 @@ TRect UcpWrappedLineView::GetItemRectGrouped(UcpGroupedItemInfo Info) {
 
 UcpGroupedItemInfo UcpWrappedLineView::GetItemAtGrouped(int X, int Y, TRect* Rect) {
     UcpGroupedItemInfo found;
-    if (!Grouped())
-        return found;
-    if (!UcpPointInRect(VisibleArea(), TPoint(X, Y)))
+    if (!Grouped() || !UcpPointInRect(VisibleArea(), TPoint(X, Y)))
         return found;
     const TRect& R = VisibleItemsRect();
     const int dx = X - R.left, dy = Y - R.top + ScrollOffsetY();
