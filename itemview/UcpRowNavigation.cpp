@@ -123,48 +123,22 @@ void NavigateRows(UcpView* View, int& Anchor, WORD Key, int Count, int PerLine, 
     bar->SetPosition(target);
 }
 
-void MakeGroupedVisible(UcpGroupedView* View, bool ShowInGroups, UcpGroupedItemInfo Info, bool Soft,
-                        bool FirstRow, int ItemHeight, int HeaderAndBefore,
-                        const std::function<int()>& TopOf) {
-    if (View->IsUpdatingLocked())
-        View->UpdateViewportParams();
-    UcpContainer* c = View->Container();
-    UcpGroups* groups = View->Groups();
-    if (!c || !groups || Info.Index < 0 || Info.Group < 0 || Info.Group >= groups->GetCount() ||
-        !c->VertScrollBarVisible())
-        return;
-    UcpGroup* g = groups->GetItem(Info.Group);
-    if (!g || Info.Index >= g->GetItemsCount() || !g->Visible())
-        return;
-    if (!ShowInGroups) {
-        const int index = View->GroupedCollection()->TranslateIndexToGlobal(Info);
-        if (index >= 0)
-            View->MakeVisible(index, Soft);
-        return;
-    }
-    if (!g->Expanded())
-        g->SetExpanded(true);
-    const int top = TopOf();
-    const int H = View->VisibleItemsRect().Height();
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    const int reference = View->AllowScrollAlignment() ? View->ScrollOffsetY() : bar->Position();
-    int target;
-    if (top < reference) {
-        target = FirstRow ? top - HeaderAndBefore : top;
-    } else if (reference < top + ItemHeight - H) {
-        target = top + ItemHeight - H;
-        if (View->AllowScrollAlignment()) {
-            const int a = View->ComputeAlignedScrollOffsetY(target);
-            if (a != target)
-                target = a + View->GetScrollIncrementSizeY(true, a);
-        }
-    } else {
-        return;
-    }
-    if (Soft)
-        bar->SetPosition(target);
+void ToggleSelect(UcpSelectedItems* Sel, int Index, bool Toggle) {
+    if (Toggle && Sel->IsSelected(Index))
+        Sel->Deselect(Index);
     else
-        View->SetScrollsPosHard(target, -1);
+        Sel->Select(Index);
+}
+
+TRect ClientRect(UcpContainer* C) {
+    if (!C)
+        return TRect();
+    TRect r(0, 0, C->Width(), C->Height());
+    if (C->HorzScrollBarVisible())
+        r.bottom -= C->HorizontalScrollBar()->Height();
+    if (C->VertScrollBarVisible())
+        r.right -= C->VerticalScrollBar()->Width();
+    return r;
 }
 
 } // namespace ucprows

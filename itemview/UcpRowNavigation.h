@@ -1,8 +1,6 @@
-// Selection and keyboard steps shared by the views that lay their items out in rows of equal
-// pitch (the stack view: one item per row; the wrapped-line view: several).
+// Selection, keyboard and drawing steps shared by the views that lay their items out in rows of
+// equal pitch (the stack view: one item per row; the wrapped-line view: several).
 #pragma once
-
-#include <functional>
 
 #include "itemview/UcpGroupedView.h"
 
@@ -26,48 +24,16 @@ void SelectAllKey(UcpSelectedItems* Sel, WORD Key, bool CtrlDown, bool& Handled)
 void NavigateRows(UcpView* View, int& Anchor, WORD Key, int Count, int PerLine, int Pitch,
                   int ItemHeight);
 
-// Visit(group, index, content top, height) for each group whose HeightOf is not 0, in order,
-// with AfterSpacing between groups, until Visit answers false.
-template <class H, class F>
-void WalkGroups(UcpGroups* Groups, int AfterSpacing, H HeightOf, F Visit) {
-    int y = 0;
-    for (int k = 0; Groups && k < Groups->GetCount(); ++k) {
-        UcpGroup* g = Groups->GetItem(k);
-        const int height = HeightOf(g);
-        if (height == 0)
-            continue;
-        if (!Visit(g, k, y, height))
-            return;
-        y += height + AfterSpacing;
-    }
+// Selects Index, or with Toggle deselects it when it is already selected (a Ctrl area).
+void ToggleSelect(UcpSelectedItems* Sel, int Index, bool Toggle);
+// Runs Draw with the descriptor's drawing rectangle set to Rect, restoring its state after.
+template <class F> void DrawIn(UcpDrawDescriptor* Desc, const TRect& Rect, F Draw) {
+    Desc->PushState();
+    Desc->GetDrawRect() = Rect;
+    Draw();
+    Desc->PopState();
 }
-
-// The group at content position Y (a header hit, or with HeaderOnly false also a body hit);
-// Rect spans Left..Right at screen top Origin + the group's content top.
-template <class Walk>
-UcpGroup* GroupAt(Walk WalkAll, int Y, int HeaderHeight, bool HeaderOnly, int Left, int Right,
-                  int Origin, TRect& Rect) {
-    UcpGroup* found = nullptr;
-    WalkAll([&](UcpGroup* g, int, int top, int height) {
-        if (Y > top + height)
-            return true;
-        const int rel = Y - top;
-        if (rel >= 0 && rel <= HeaderHeight) {
-            found = g;
-            Rect = TRect(Left, Origin + top, Right, Origin + top + HeaderHeight);
-        } else if (!HeaderOnly && rel > HeaderHeight && rel <= height) {
-            found = g;
-            Rect = TRect(Left, Origin + top, Right, Origin + top + height);
-        }
-        return false;
-    });
-    return found;
-}
-
-// Scrolls a grouped item into view (expanding its group): TopOf gives its content top once the
-// group is open; an item on the group's first row brings the header (HeaderAndBefore) along.
-void MakeGroupedVisible(UcpGroupedView* View, bool ShowInGroups, UcpGroupedItemInfo Info, bool Soft,
-                        bool FirstRow, int ItemHeight, int HeaderAndBefore,
-                        const std::function<int()>& TopOf);
+// The container's client rectangle less its visible scroll bars; empty without a container.
+TRect ClientRect(UcpContainer* Container);
 
 } // namespace ucprows

@@ -9,15 +9,10 @@
 #include "itemview/UcpRowNavigation.h"
 #include "platform/skin/SkinBars.h"
 
-UcpStackView::UcpStackView(TComponent* AOwner) : UcpGroupedView(AOwner) {}
+UcpStackView::UcpStackView(TComponent* AOwner) : UcpGroupedView(AOwner, 20, 20, 5) {}
 
 UcpStackView::~UcpStackView() {
     SetContainer(nullptr);
-}
-
-int UcpStackView::Count() const {
-    UcpCollection* c = CollectionOf();
-    return c ? c->GetCount() : 0;
 }
 
 UcpColumns* UcpStackView::HeaderColumns() const {
@@ -26,61 +21,21 @@ UcpColumns* UcpStackView::HeaderColumns() const {
 
 // ---- properties -------------------------------------------------------------------------------
 
-template <class T> void UcpStackView::SetProperty(T& Field, T Value) {
-    if (Field == Value)
-        return;
-    BeginUpdate();
-    Field = Value;
-    InvalidateViewportParams();
-    EndUpdate();
-}
-
 void UcpStackView::SetUseColumns(bool Value) {
-    SetProperty(useColumns_, Value);
+    ChangeLayout(useColumns_, Value);
 }
 void UcpStackView::SetShowColumnHeader(bool Value) {
-    SetProperty(showColumnHeader_, Value);
+    ChangeLayout(showColumnHeader_, Value);
 }
 void UcpStackView::SetColumnHeaderHeight(int Value) {
     if (Value > 0)
-        SetProperty(columnHeaderHeight_, Value);
-}
-void UcpStackView::SetShowInGroups(bool Value) {
-    if (Value != showInGroups_) {
-        anchorIndex_ = -1;
-        GroupedAnchor = UcpGroupedItemInfo();
-    }
-    SetProperty(showInGroups_, Value);
-}
-void UcpStackView::SetGroupHeaderHeight(int Value) {
-    if (Value >= 0)
-        SetProperty(groupHeaderHeight_, Value);
-}
-void UcpStackView::SetGroupBeforeSpacing(int Value) {
-    if (Value >= 0)
-        SetProperty(groupBeforeSpacing_, Value);
-}
-void UcpStackView::SetGroupAfterSpacing(int Value) {
-    if (Value >= 0)
-        SetProperty(groupAfterSpacing_, Value);
-}
-void UcpStackView::SetLineSpacing(int Value) {
-    if (Value >= 0)
-        SetProperty(lineSpacing_, Value);
-}
-void UcpStackView::SetItemHeight(int Value) {
-    if (Value > 0)
-        SetProperty(itemHeight_, Value);
-}
-void UcpStackView::SetItemWidth(int Value) {
-    if (Value > 0)
-        SetProperty(itemWidth_, Value);
+        ChangeLayout(columnHeaderHeight_, Value);
 }
 void UcpStackView::SetAutoItemWidth(bool Value) {
-    SetProperty(autoItemWidth_, Value);
+    ChangeLayout(autoItemWidth_, Value);
 }
 void UcpStackView::SetAutoItemWidthByColumns(bool Value) {
-    SetProperty(autoItemWidthByColumns_, Value);
+    ChangeLayout(autoItemWidthByColumns_, Value);
 }
 
 // ---- columns ----------------------------------------------------------------------------------
@@ -114,7 +69,7 @@ int UcpStackView::GetItemWidth() {
         const int w = GetColumnsWidth();
         return w < W && !autoItemWidthByColumns_ ? W : w;
     }
-    return autoItemWidth_ ? W : itemWidth_;
+    return autoItemWidth_ ? W : ItemWidth();
 }
 
 int UcpStackView::GetColumnOffset(int ColumnIndex) {
@@ -197,25 +152,10 @@ TRect UcpStackView::ComputeHeaderArea() {
 }
 
 TRect UcpStackView::ComputeBackgroundRect() {
-    UcpContainer* c = Container();
-    if (!c)
-        return TRect();
-    TRect r(0, 0, c->Width(), c->Height());
-    if (HeaderShown())
+    TRect r = ucprows::ClientRect(Container());
+    if (Container() && HeaderShown())
         r.top = ComputeHeaderArea().bottom;
-    if (c->HorzScrollBarVisible())
-        r.bottom -= c->HorizontalScrollBar()->Height();
-    if (c->VertScrollBarVisible())
-        r.right -= c->VerticalScrollBar()->Width();
     return r;
-}
-
-TRect UcpStackView::ComputeVisibleArea() {
-    return ComputeBackgroundRect();
-}
-
-TRect UcpStackView::ComputeVisibleItemsRect() {
-    return ucprows::InsetItemsRect(VisibleArea(), ItemsOffsets());
 }
 
 TSize UcpStackView::ComputeItemsBound() {
@@ -225,13 +165,13 @@ TSize UcpStackView::ComputeItemsBound() {
         const int total = GetGroupOffset(Groups()->GetCount());
         if (total == 0)
             return TSize(0, 0);
-        return TSize(GetItemWidth() + o.Left, o.Top + o.Bottom + total - groupAfterSpacing_);
+        return TSize(GetItemWidth() + o.Left, o.Top + o.Bottom + total - GroupAfterSpacing());
     }
     const int count = Count();
     if (count == 0)
         return TSize(0, 0);
     return TSize(GetItemWidth() + o.Left,
-                 count * itemHeight_ + (count - 1) * lineSpacing_ + o.Top + o.Bottom);
+                 count * ItemHeight() + (count - 1) * LineSpacing() + o.Top + o.Bottom);
 }
 
 void UcpStackView::UpdateViewportParams() {
@@ -262,27 +202,23 @@ TRect UcpStackView::GetItemRect(int Index) {
     const TRect& R = VisibleItemsRect();
     const int left = R.left - ScrollOffsetX();
     const int top = Index * Pitch() + R.top - ScrollOffsetY();
-    return TRect(left, top, left + GetItemWidth(), top + itemHeight_);
+    return TRect(left, top, left + GetItemWidth(), top + ItemHeight());
 }
 
 UcpItem* UcpStackView::GetItemAt(int X, int Y, TRect* Rect) {
     UcpCollection* c = CollectionOf();
     if (!c)
         return nullptr;
-    const TRect& V = VisibleArea();
-    if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
+    if (!UcpPointInRect(VisibleArea(), TPoint(X, Y)))
         return nullptr;
-    if (Grouped()) {
-        const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, Rect);
-        return info.Index < 0 ? nullptr
-                              : c->GetItem(GroupedCollection()->TranslateIndexToGlobal(info));
-    }
+    if (Grouped())
+        return GroupedItemAt(X, Y, Rect);
     const TRect& R = VisibleItemsRect();
     const int x = X - R.left + ScrollOffsetX(), y = Y - R.top + ScrollOffsetY();
     if (x < 0 || y < 0 || x > GetItemWidth())
         return nullptr;
     const int row = y / Pitch();
-    if (row >= c->GetCount() || y - row * Pitch() > itemHeight_)
+    if (row >= c->GetCount() || y - row * Pitch() > ItemHeight())
         return nullptr;
     if (Rect)
         *Rect = GetItemRect(row);
@@ -292,35 +228,23 @@ UcpItem* UcpStackView::GetItemAt(int X, int Y, TRect* Rect) {
 // ---- scrolling --------------------------------------------------------------------------------
 
 void UcpStackView::MakeVisible(int Index, bool Soft) {
-    if (IsUpdatingLocked())
-        UpdateViewportParams();
-    UcpContainer* c = Container();
-    if (!c || !CollectionOf() || Index < 0 || Index >= Count() || !c->VertScrollBarVisible())
+    if (MakeVisibleDone(Index, Soft))
         return;
-    if (Grouped()) {
-        const UcpGroupedItemInfo info = GroupedCollection()->TranslateIndexToGroup(Index, {});
-        if (info.Index >= 0)
-            MakeVisibleGrouped(info, Soft);
-        return;
-    }
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
     const TRect& R = VisibleItemsRect();
     const int P = Pitch();
-    const int reference = AllowScrollAlignment() ? ScrollOffsetY() : bar->Position();
+    const int reference =
+        AllowScrollAlignment() ? ScrollOffsetY() : Container()->VerticalScrollBar()->Position();
     const int top = Index * P;
     int target;
     if (top >= reference) {
-        if (reference >= top + R.top + itemHeight_ - R.bottom)
+        if (reference >= top + R.top + ItemHeight() - R.bottom)
             return;
         target = AllowScrollAlignment() ? P * (Index - R.Height() / P + 1) + 1
-                                        : top + R.top + itemHeight_ - R.bottom;
+                                        : top + R.top + ItemHeight() - R.bottom;
     } else {
         target = top;
     }
-    if (Soft)
-        bar->SetPosition(target);
-    else
-        SetScrollsPosHard(target, -1);
+    ScrollToY(target, Soft);
 }
 
 int UcpStackView::GetScrollIncrementSizeY(bool Forward, int Position) {
@@ -329,7 +253,7 @@ int UcpStackView::GetScrollIncrementSizeY(bool Forward, int Position) {
     if (Grouped())
         return GetScrollIncrementSizeYGrouped(Forward, Position);
     const int P = Pitch();
-    const int k = Forward ? (Position + lineSpacing_) / P + 1 : (Position - 1) / P;
+    const int k = Forward ? (Position + LineSpacing()) / P + 1 : (Position - 1) / P;
     return k * P - Position;
 }
 
@@ -340,19 +264,9 @@ void UcpStackView::DrawItems(UcpDrawDescriptor* Desc) {
     UcpCollection* c = CollectionOf();
     if (!Container() || !iv || !c)
         return;
-    if (auto* info = dynamic_cast<UcpInvalidateInfoItem*>(Desc->GetInvalidateInfo());
-        info && !Grouped()) {
-        UcpItem* item = c->GetItem(info->Index);
-        if (!item)
-            return;
-        const TRect r = GetItemRect(info->Index);
-        Desc->GetDrawRect() = r;
-        iv->DrawItem(item, Desc, GetItemState(info->Index, r));
-        return;
-    }
     if (Grouped())
         DrawItemsGrouped(Desc, gdmItems);
-    else
+    else if (!DrawInvalidatedItem(Desc))
         DrawItemsSimple(Desc);
 }
 
@@ -371,31 +285,26 @@ void UcpStackView::DrawItemsSimple(UcpDrawDescriptor* Desc) {
         if (top >= VisibleArea().bottom)
             break;
         const TRect r(R.left - ScrollOffsetX(), top, R.left - ScrollOffsetX() + width,
-                      top + itemHeight_);
-        Desc->PushState();
-        Desc->GetDrawRect() = r;
-        iv->DrawItem(c->GetItem(row), Desc, GetItemState(row, r));
-        Desc->PopState();
+                      top + ItemHeight());
+        ucprows::DrawIn(Desc, r,
+                        [&] { iv->DrawItem(c->GetItem(row), Desc, GetItemState(row, r)); });
     }
 }
 
 void UcpStackView::DrawAfterItems(UcpDrawDescriptor* Desc) {
     if (!Container() || !CollectionOf() || !ItemViewOf())
         return;
-    if (Grouped())
-        DrawItemsGrouped(Desc, gdmHeaders);
     UcpGroupedView::DrawAfterItems(Desc);
     if (!HeaderShown())
         return;
     UcpColumns* cols = GetColumns();
     const TRect& H = cols->HeaderArea();
     const int SX = ScrollOffsetX();
-    Desc->PushState();
-    Desc->GetDrawRect() =
-        TRect(H.left - SX, H.top,
-              std::max<int>(H.right, GetColumnsWidth() + ItemsOffsets().Left - SX), H.bottom);
-    cols->DrawHeader(Desc);
-    Desc->PopState();
+    ucprows::DrawIn(Desc,
+                    TRect(H.left - SX, H.top,
+                          std::max<int>(H.right, GetColumnsWidth() + ItemsOffsets().Left - SX),
+                          H.bottom),
+                    [&] { cols->DrawHeader(Desc); });
 }
 
 // ---- selection --------------------------------------------------------------------------------
@@ -419,19 +328,11 @@ void UcpStackView::AreaSelectionSelectItems() {
     if (right < 0 || bottom < 0 || left > GetItemWidth())
         return;
     const int P = Pitch();
-    const int first = std::max(0, (lineSpacing_ + top) / P);
+    const int first = std::max(0, (LineSpacing() + top) / P);
     const int last = std::min(count - 1, bottom / P);
     const bool toggle = pressShift_.Contains(ssCtrl);
-    for (int i = first; i <= last; ++i) {
-        if (toggle && sel->IsSelected(i))
-            sel->Deselect(i);
-        else
-            sel->Select(i);
-    }
-}
-
-void UcpStackView::ItemShiftSelectionSimple(int Index) {
-    ucprows::ShiftSelect(GetSelectedItems(), anchorIndex_, Index);
+    for (int i = first; i <= last; ++i)
+        ucprows::ToggleSelect(sel, i, toggle);
 }
 
 void UcpStackView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -444,15 +345,6 @@ void UcpStackView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X,
 }
 
 // ---- keys -------------------------------------------------------------------------------------
-
-void UcpStackView::KeyDown(WORD& Key, bool& Handled) {
-    if (Key >= VK_PRIOR && Key <= VK_HOME)
-        ProcessNavigateKey(Key, Handled);
-    else if (Key >= VK_LEFT && Key <= VK_DOWN)
-        ProcessArrowKey(Key, Handled);
-    if (!Handled)
-        ProcessHotKey(Key, Handled);
-}
 
 void UcpStackView::ProcessArrowKey(WORD Key, bool& Handled) {
     const int count = Count();
@@ -478,11 +370,7 @@ void UcpStackView::ProcessNavigateKey(WORD Key, bool& Handled) {
     if (Grouped())
         ProcessNavigateKeyGrouped(Key, Handled);
     else
-        ucprows::NavigateRows(this, anchorIndex_, Key, Count(), 1, Pitch(), itemHeight_);
-}
-
-void UcpStackView::ProcessHotKey(WORD Key, bool& Handled) {
-    ucprows::SelectAllKey(GetSelectedItems(), Key, KeyIsDown(VK_CONTROL), Handled);
+        ucprows::NavigateRows(this, anchorIndex_, Key, Count(), 1, Pitch(), ItemHeight());
 }
 
 // ---- mouse routing ----------------------------------------------------------------------------

@@ -27,26 +27,12 @@ public:
     bool UseColumns() const { return useColumns_; }
     bool ShowColumnHeader() const { return showColumnHeader_; }
     int ColumnHeaderHeight() const { return columnHeaderHeight_; }
-    bool ShowInGroups() const { return showInGroups_; }
-    int GroupHeaderHeight() const { return groupHeaderHeight_; }
-    int GroupBeforeSpacing() const { return groupBeforeSpacing_; }
-    int GroupAfterSpacing() const { return groupAfterSpacing_; }
-    int LineSpacing() const { return lineSpacing_; }
-    int ItemHeight() const { return itemHeight_; }
-    int ItemWidth() const { return itemWidth_; }
     bool AutoItemWidth() const { return autoItemWidth_; }
     bool AutoItemWidthByColumns() const { return autoItemWidthByColumns_; }
     // Out-of-range values (sizes below 1, negative spacings) are ignored.
     void SetUseColumns(bool Value);
     void SetShowColumnHeader(bool Value);
     void SetColumnHeaderHeight(int Value);
-    void SetShowInGroups(bool Value);
-    void SetGroupHeaderHeight(int Value);
-    void SetGroupBeforeSpacing(int Value);
-    void SetGroupAfterSpacing(int Value);
-    void SetLineSpacing(int Value);
-    void SetItemHeight(int Value);
-    void SetItemWidth(int Value);
     void SetAutoItemWidth(bool Value);
     void SetAutoItemWidthByColumns(bool Value);
 
@@ -89,30 +75,24 @@ public:
     virtual void OnColumnChanged(UcpColumnChangeEventDesc* Desc);
     virtual void OnColumnsChanged(UcpEventDescription* Desc);
 
-    void ItemShiftSelectionSimple(int Index);
     void ItemShiftSelectionGrouped(UcpGroupedItemInfo Info);
 
     // ---- groups (used while ShowInGroups and the collection has groups)
-    bool Grouped() const;
     UcpGroup* GetGroupAt(int X, int Y, bool HeaderOnly, TRect& Rect) override;
     UcpGroupedItemInfo GetItemAtGrouped(int X, int Y, TRect* Rect) override;
     TRect GetItemRectGrouped(UcpGroupedItemInfo Info) override;
     void MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) override;
-    // 0 for an invisible group; the header alone for a collapsed or empty one.
-    virtual int ComputeGroupHeight(UcpGroup* Group);
+    int ComputeGroupHeight(UcpGroup* Group) override;
     int GetGroupOffset(int Group);
     int GetItemPositionGrouped(UcpGroupedItemInfo Info);
 
 protected:
     virtual UcpColumns* CreateColumns();
     TRect ComputeBackgroundRect() override;
-    TRect ComputeVisibleArea() override;
-    TRect ComputeVisibleItemsRect() override;
     TSize ComputeItemsBound() override;
     void DrawItems(UcpDrawDescriptor* Desc) override;
     virtual void DrawItemsSimple(UcpDrawDescriptor* Desc);
-    enum UcpGroupDrawingMode { gdmAll = 0, gdmItems = 1, gdmHeaders = 2 };
-    virtual void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode);
+    void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) override;
     virtual void ProcessArrowKeyGrouped(WORD Key, bool& Handled);
     virtual void ProcessNavigateKeyGrouped(WORD Key, bool& Handled);
     virtual int GetScrollIncrementSizeYGrouped(bool Forward, int Position);
@@ -120,28 +100,20 @@ protected:
     void DrawAfterItems(UcpDrawDescriptor* Desc) override;
     void AreaSelectionSelectItems() override;
     void AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void KeyDown(WORD& Key, bool& Handled) override;
-    virtual void ProcessArrowKey(WORD Key, bool& Handled);
-    virtual void ProcessNavigateKey(WORD Key, bool& Handled);
-    virtual void ProcessHotKey(WORD Key, bool& Handled);
+    void ProcessArrowKey(WORD Key, bool& Handled) override;
+    void ProcessNavigateKey(WORD Key, bool& Handled) override;
 
 private:
-    template <class T> void SetProperty(T& Field, T Value);
-    // Visit(group, index, content top, height) for each group that takes room, until false.
-    template <class F> void WalkGroups(F Visit);
     // Focus, anchors and selection follow a key's grouped position.
     void FocusGrouped(UcpGroupedItemInfo Info, bool RangeKey);
     void AfterMouseDownGrouped(TMouseButton Button, TShiftState Shift, int X, int Y);
-    int Count() const;
-    int Pitch() const { return lineSpacing_ + itemHeight_; }
+    int Pitch() const { return LineSpacing() + ItemHeight(); }
     bool HeaderShown() const { return useColumns_ && showColumnHeader_; }
     // The columns when they take the mouse at all (shown header), else null.
     UcpColumns* HeaderColumns() const;
 
-    bool useColumns_ = false, showColumnHeader_ = false, showInGroups_ = false;
+    bool useColumns_ = false, showColumnHeader_ = false;
     int columnHeaderHeight_ = 20;
-    int groupHeaderHeight_ = 20, groupBeforeSpacing_ = 10, groupAfterSpacing_ = 10;
-    int lineSpacing_ = 5, itemHeight_ = 20, itemWidth_ = 20;
     bool autoItemWidth_ = true, autoItemWidthByColumns_ = true;
     std::unique_ptr<UcpColumns> columns_;
     bool overHeader_ = false;

@@ -8,22 +8,8 @@
 #include "itemview/UcpStackView.h"
 #include "platform/skin/SkinBars.h"
 
-bool UcpStackView::Grouped() const {
-    return showInGroups_ && Groups() != nullptr;
-}
-
-template <class F> void UcpStackView::WalkGroups(F Visit) {
-    ucprows::WalkGroups(
-        Groups(), groupAfterSpacing_, [this](UcpGroup* g) { return ComputeGroupHeight(g); }, Visit);
-}
-
 int UcpStackView::ComputeGroupHeight(UcpGroup* Group) {
-    if (!Group || !Group->Visible())
-        return 0;
-    const int count = Group->GetItemsCount();
-    if (!Group->Expanded() || count == 0)
-        return groupHeaderHeight_;
-    return groupHeaderHeight_ + count * Pitch() + groupBeforeSpacing_ - lineSpacing_;
+    return GroupHeightInRows(Group, 1, Pitch(), LineSpacing());
 }
 
 int UcpStackView::GetGroupOffset(int Group) {
@@ -31,14 +17,14 @@ int UcpStackView::GetGroupOffset(int Group) {
     WalkGroups([&](UcpGroup*, int k, int y, int height) {
         if (k >= Group)
             return false;
-        offset = y + height + groupAfterSpacing_;
+        offset = y + height + GroupAfterSpacing();
         return true;
     });
     return offset;
 }
 
 int UcpStackView::GetItemPositionGrouped(UcpGroupedItemInfo Info) {
-    return GetGroupOffset(Info.Group) + groupHeaderHeight_ + groupBeforeSpacing_ +
+    return GetGroupOffset(Info.Group) + GroupHeaderHeight() + GroupBeforeSpacing() +
            Info.Index * Pitch();
 }
 
@@ -48,15 +34,12 @@ TRect UcpStackView::GetItemRectGrouped(UcpGroupedItemInfo Info) {
     const TRect& R = VisibleItemsRect();
     const int left = R.left - ScrollOffsetX();
     const int top = GetItemPositionGrouped(Info) + R.top - ScrollOffsetY();
-    return TRect(left, top, left + GetItemWidth(), top + itemHeight_);
+    return TRect(left, top, left + GetItemWidth(), top + ItemHeight());
 }
 
 UcpGroupedItemInfo UcpStackView::GetItemAtGrouped(int X, int Y, TRect* Rect) {
     UcpGroupedItemInfo found;
-    if (!Grouped())
-        return found;
-    const TRect& V = VisibleArea();
-    if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
+    if (!Grouped() || !UcpPointInRect(VisibleArea(), TPoint(X, Y)))
         return found;
     const TRect& R = VisibleItemsRect();
     const int x = X - R.left + ScrollOffsetX(), y = Y - R.top + ScrollOffsetY();
@@ -65,10 +48,10 @@ UcpGroupedItemInfo UcpStackView::GetItemAtGrouped(int X, int Y, TRect* Rect) {
     WalkGroups([&](UcpGroup* g, int k, int O, int height) {
         if (y > O + height)
             return true;
-        const int E = O + groupHeaderHeight_ + groupBeforeSpacing_;
+        const int E = O + GroupHeaderHeight() + GroupBeforeSpacing();
         if (y >= E && g->Expanded()) {
             const int row = (y - E) / Pitch();
-            if (row < g->GetItemsCount() && y - E - row * Pitch() <= itemHeight_) {
+            if (row < g->GetItemsCount() && y - E - row * Pitch() <= ItemHeight()) {
                 found = UcpGroupedItemInfo(row, k);
                 if (Rect)
                     *Rect = GetItemRectGrouped(found);
@@ -82,17 +65,13 @@ UcpGroupedItemInfo UcpStackView::GetItemAtGrouped(int X, int Y, TRect* Rect) {
 UcpGroup* UcpStackView::GetGroupAt(int, int Y, bool HeaderOnly, TRect& Rect) {
     if (!Grouped())
         return nullptr;
-    const TRect& R = VisibleItemsRect();
-    const int left = R.left - ScrollOffsetX();
-    return ucprows::GroupAt([this](auto v) { WalkGroups(v); }, Y - R.top + ScrollOffsetY(),
-                            groupHeaderHeight_, HeaderOnly, left, left + GetItemWidth(),
-                            R.top - ScrollOffsetY(), Rect);
+    const int left = VisibleItemsRect().left - ScrollOffsetX();
+    return GroupAtY(Y, HeaderOnly, left, left + GetItemWidth(), Rect);
 }
 
 void UcpStackView::MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) {
-    ucprows::MakeGroupedVisible(this, showInGroups_, Info, Soft, Info.Index == 0, itemHeight_,
-                                groupBeforeSpacing_ + groupHeaderHeight_,
-                                [&] { return GetItemPositionGrouped(Info); });
+    ScrollGroupedIntoView(Info, Soft, Info.Index == 0, ItemHeight(),
+                          [&] { return GetItemPositionGrouped(Info); });
 }
 
 int UcpStackView::GetScrollIncrementSizeYGrouped(bool Forward, int Position) {
@@ -101,9 +80,9 @@ int UcpStackView::GetScrollIncrementSizeYGrouped(bool Forward, int Position) {
     TspSkinScrollBar* bar = Container()->VerticalScrollBar();
     int target = Forward ? std::max(0, bar->Max() - bar->PageSize()) : 0;
     WalkGroups([&](UcpGroup* g, int, int O, int height) {
-        if (height <= groupHeaderHeight_)
+        if (height <= GroupHeaderHeight())
             return true;
-        const int E = O + groupHeaderHeight_ + groupBeforeSpacing_;
+        const int E = O + GroupHeaderHeight() + GroupBeforeSpacing();
         for (int r = 0; r < g->GetItemsCount(); ++r) {
             const int stop = r == 0 ? O : E + r * Pitch();
             if (Forward && stop > Position) {
@@ -131,27 +110,23 @@ void UcpStackView::DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode
         if (O + height < SY - top0)
             return true;
         if (Mode != gdmItems && headers) {
-            const TRect hr(left, R.top + O - SY, left + width, R.top + O - SY + groupHeaderHeight_);
-            if (!hr.IsEmpty()) {
-                Desc->PushState();
-                Desc->GetDrawRect() = hr;
-                headers->DrawGroupHeader(g, Desc);
-                Desc->PopState();
-            }
+            const TRect hr(left, R.top + O - SY, left + width,
+                           R.top + O - SY + GroupHeaderHeight());
+            if (!hr.IsEmpty())
+                ucprows::DrawIn(Desc, hr, [&] { headers->DrawGroupHeader(g, Desc); });
         }
         if (Mode != gdmHeaders && g->Expanded()) {
-            const int E = O + groupHeaderHeight_ + groupBeforeSpacing_;
+            const int E = O + GroupHeaderHeight() + GroupBeforeSpacing();
             const int first = SY - top0 > E ? (SY - top0 - E) / Pitch() : 0;
             for (int i = first; i < g->GetItemsCount(); ++i) {
                 const int top = R.top + E + i * Pitch() - SY;
                 if (top >= VisibleArea().bottom)
                     return false;
-                const TRect r(left, top, left + width, top + itemHeight_);
-                Desc->PushState();
-                Desc->GetDrawRect() = r;
-                iv->DrawItem(g->GetItem(i), Desc,
-                             GetItemState(gc->TranslateIndexToGlobal({i, k}), r));
-                Desc->PopState();
+                const TRect r(left, top, left + width, top + ItemHeight());
+                ucprows::DrawIn(Desc, r, [&] {
+                    iv->DrawItem(g->GetItem(i), Desc,
+                                 GetItemState(gc->TranslateIndexToGlobal({i, k}), r));
+                });
             }
         }
         return R.top + O + height - SY < VisibleArea().bottom;
@@ -171,20 +146,15 @@ void UcpStackView::AreaSelectionSelectItemsGrouped() {
     WalkGroups([&](UcpGroup* g, int k, int O, int height) {
         if (bottom < O)
             return false;
-        if (height <= groupHeaderHeight_ || top > O + height)
+        if (height <= GroupHeaderHeight() || top > O + height)
             return true;
-        const int E = O + groupHeaderHeight_ + groupBeforeSpacing_;
+        const int E = O + GroupHeaderHeight() + GroupBeforeSpacing();
         const int d = top - E;
-        const int first = d >= 1 ? (d + lineSpacing_) / Pitch() : 0;
+        const int first = d >= 1 ? (d + LineSpacing()) / Pitch() : 0;
         const int last =
             std::min(g->GetItemsCount() - 1, std::min(height - (E - O), bottom - E) / Pitch());
-        for (int i = first; i <= last; ++i) {
-            const int index = gc->TranslateIndexToGlobal({i, k});
-            if (toggle && sel->IsSelected(index))
-                sel->Deselect(index);
-            else
-                sel->Select(index);
-        }
+        for (int i = first; i <= last; ++i)
+            ucprows::ToggleSelect(sel, gc->TranslateIndexToGlobal({i, k}), toggle);
         return true;
     });
 }
@@ -325,7 +295,7 @@ void UcpStackView::ProcessNavigateKeyGrouped(WORD Key, bool& Handled) {
         WalkGroups([&](UcpGroup* g, int k, int O, int height) {
             if (!g->Expanded() || g->GetItemsCount() == 0)
                 return true;
-            const int E = O + groupHeaderHeight_ + groupBeforeSpacing_;
+            const int E = O + GroupHeaderHeight() + GroupBeforeSpacing();
             if (Key == VK_PRIOR && O + height < y)
                 return true;
             if (Key == VK_NEXT && O + height < y)

@@ -268,6 +268,20 @@ protected:
     virtual void DoOnIdleReset();
     void Refresh();
     void RestartAnimation(UcpViewAnimation Which);
+    // Sets a field the layout depends on in one update (AlsoDo runs inside it); nothing when
+    // the field already holds Value.
+    template <class T, class F> void ChangeLayout(T& Field, T Value, F AlsoDo) {
+        if (Field == Value)
+            return;
+        BeginUpdate();
+        Field = Value;
+        AlsoDo();
+        InvalidateViewportParams();
+        EndUpdate();
+    }
+    template <class T> void ChangeLayout(T& Field, T Value) {
+        ChangeLayout(Field, Value, [] {});
+    }
     bool HasLayouts() const;
 
     bool pressHandled_ = false;

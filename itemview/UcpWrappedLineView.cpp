@@ -9,47 +9,21 @@
 #include "itemview/UcpSelectedItemsGrouped.h"
 #include "platform/skin/SkinBars.h"
 
-UcpWrappedLineView::UcpWrappedLineView(TComponent* AOwner) : UcpGroupedView(AOwner) {}
+UcpWrappedLineView::UcpWrappedLineView(TComponent* AOwner) : UcpGroupedView(AOwner, 50, 50, 0) {}
 
 UcpWrappedLineView::~UcpWrappedLineView() {
     SetContainer(nullptr);
 }
 
-int UcpWrappedLineView::Count() const {
-    UcpCollection* c = CollectionOf();
-    return c ? c->GetCount() : 0;
-}
-
 // ---- sizes ------------------------------------------------------------------------------------
 
 template <class T> void UcpWrappedLineView::SetSize(T& Field, T Value) {
-    if (Field == Value)
-        return;
-    BeginUpdate();
-    Field = Value;
-    UpdateAutoSize();
-    InvalidateViewportParams();
-    EndUpdate();
+    ChangeLayout(Field, Value, [this] { CellSizeChanged(); });
 }
 
 void UcpWrappedLineView::SetItemSpacing(int Value) {
     if (Value >= 0)
         SetSize(itemSpacing_, Value);
-}
-
-void UcpWrappedLineView::SetLineSpacing(int Value) {
-    if (Value >= 0)
-        SetSize(lineSpacing_, Value);
-}
-
-void UcpWrappedLineView::SetItemWidth(int Value) {
-    if (Value > 0)
-        SetSize(itemWidth_, Value);
-}
-
-void UcpWrappedLineView::SetItemHeight(int Value) {
-    if (Value > 0)
-        SetSize(itemHeight_, Value);
 }
 
 void UcpWrappedLineView::SetAutoSizeRange(int Value) {
@@ -68,8 +42,8 @@ void UcpWrappedLineView::UpdateAutoSize() {
     case askResizeItems:
     case askResizeItemsProportional: {
         s_ = itemSpacing_;
-        l_ = lineSpacing_;
-        int b = itemWidth_ + autoSizeRange_;
+        l_ = LineSpacing();
+        int b = ItemWidth() + autoSizeRange_;
         if (b < W - 1) {
             const int n = (W - b) / (s_ + b) + 1;
             if (counted && n < Count())
@@ -79,16 +53,16 @@ void UcpWrappedLineView::UpdateAutoSize() {
         }
         // A view narrower than two pixels has no meaningful layout: keep a 1-pixel cell.
         w_ = std::max(1, b);
-        h_ =
-            autoSizeKind_ == askResizeItems
-                ? itemHeight_
-                : std::max(1, static_cast<int>(static_cast<double>(itemHeight_ * w_) / itemWidth_));
+        h_ = autoSizeKind_ == askResizeItems
+                 ? ItemHeight()
+                 : std::max(1,
+                            static_cast<int>(static_cast<double>(ItemHeight() * w_) / ItemWidth()));
         break;
     }
     case askResizeSpacings:
     case askResizeSpacingsProportional: {
-        w_ = itemWidth_;
-        h_ = itemHeight_;
+        w_ = ItemWidth();
+        h_ = ItemHeight();
         int b = std::max(0, itemSpacing_ - autoSizeRange_);
         if (b + 2 * w_ < W) {
             const int n = (W - w_) / (b + w_) + 1;
@@ -97,15 +71,15 @@ void UcpWrappedLineView::UpdateAutoSize() {
             b = std::min(b, itemSpacing_ + autoSizeRange_);
         }
         s_ = b;
-        l_ = autoSizeKind_ == askResizeSpacings ? lineSpacing_
-                                                : std::max(0, b + lineSpacing_ - itemSpacing_);
+        l_ = autoSizeKind_ == askResizeSpacings ? LineSpacing()
+                                                : std::max(0, b + LineSpacing() - itemSpacing_);
         break;
     }
     default:
         s_ = itemSpacing_;
-        l_ = lineSpacing_;
-        w_ = itemWidth_;
-        h_ = itemHeight_;
+        l_ = LineSpacing();
+        w_ = ItemWidth();
+        h_ = ItemHeight();
         break;
     }
 }
@@ -118,23 +92,7 @@ int UcpWrappedLineView::ComputeItemsInLineCount() {
 // ---- rectangles -------------------------------------------------------------------------------
 
 TRect UcpWrappedLineView::ComputeBackgroundRect() {
-    UcpContainer* c = Container();
-    if (!c)
-        return TRect();
-    TRect r(0, 0, c->Width(), c->Height());
-    if (c->HorzScrollBarVisible())
-        r.bottom -= c->HorizontalScrollBar()->Height();
-    if (c->VertScrollBarVisible())
-        r.right -= c->VerticalScrollBar()->Width();
-    return r;
-}
-
-TRect UcpWrappedLineView::ComputeVisibleArea() {
-    return ComputeBackgroundRect();
-}
-
-TRect UcpWrappedLineView::ComputeVisibleItemsRect() {
-    return ucprows::InsetItemsRect(VisibleArea(), ItemsOffsets());
+    return ucprows::ClientRect(Container());
 }
 
 void UcpWrappedLineView::UpdateVisibleItemsRect() {
@@ -146,14 +104,14 @@ TSize UcpWrappedLineView::ComputeItemsBound() {
     if (Grouped()) {
         int total = 0;
         WalkGroups([&](UcpGroup*, int, int, int height) {
-            total += height + ga_;
+            total += height + GroupAfterSpacing();
             return true;
         });
         if (total == 0)
             return TSize(0, 0);
         const int n = ComputeItemsInLineCount();
         return TSize(n * w_ + (n - 1) * s_,
-                     total - ga_ + ItemsOffsets().Top + ItemsOffsets().Bottom);
+                     total - GroupAfterSpacing() + ItemsOffsets().Top + ItemsOffsets().Bottom);
     }
     const int count = Count();
     if (count == 0)
@@ -182,13 +140,9 @@ UcpItem* UcpWrappedLineView::GetItemAt(int X, int Y, TRect* Rect) {
     UcpCollection* c = CollectionOf();
     if (!c)
         return nullptr;
-    if (Grouped()) {
-        const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, Rect);
-        return info.Index < 0 ? nullptr
-                              : c->GetItem(GroupedCollection()->TranslateIndexToGlobal(info));
-    }
-    const TRect& V = VisibleArea();
-    if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
+    if (Grouped())
+        return GroupedItemAt(X, Y, Rect);
+    if (!UcpPointInRect(VisibleArea(), TPoint(X, Y)))
         return nullptr;
     const TRect& R = VisibleItemsRect();
     const int dx = X - R.left, dy = Y + ScrollOffsetY() - R.top;
@@ -213,22 +167,13 @@ UcpItem* UcpWrappedLineView::GetItemAt(int X, int Y, TRect* Rect) {
 // ---- scrolling --------------------------------------------------------------------------------
 
 void UcpWrappedLineView::MakeVisible(int Index, bool Soft) {
-    if (IsUpdatingLocked())
-        UpdateViewportParams();
-    UcpContainer* c = Container();
-    if (!c || Index < 0 || Index >= Count() || !c->VertScrollBarVisible())
+    if (MakeVisibleDone(Index, Soft))
         return;
-    if (Grouped()) {
-        const UcpGroupedItemInfo info = GroupedCollection()->TranslateIndexToGroup(Index, {});
-        if (info.Index >= 0)
-            MakeVisibleGrouped(info, Soft);
-        return;
-    }
     const int line = h_ + l_;
     const int H = VisibleItemsRect().Height();
     const int top = GetItemPosition(Index);
-    TspSkinScrollBar* bar = c->VerticalScrollBar();
-    const int P = AllowScrollAlignment() ? ScrollOffsetY() : bar->Position();
+    const int P =
+        AllowScrollAlignment() ? ScrollOffsetY() : Container()->VerticalScrollBar()->Position();
     int target;
     if (P > top)
         target = top;
@@ -236,10 +181,7 @@ void UcpWrappedLineView::MakeVisible(int Index, bool Soft) {
         target = AllowScrollAlignment() ? top - (H / line - 1) * line + 1 : top + h_ - H;
     else
         return;
-    if (Soft)
-        bar->SetPosition(target);
-    else
-        SetScrollsPosHard(target, -1);
+    ScrollToY(target, Soft);
 }
 
 int UcpWrappedLineView::GetScrollIncrementSizeY(bool Forward, int Position) {
@@ -253,9 +195,9 @@ int UcpWrappedLineView::GetScrollIncrementSizeY(bool Forward, int Position) {
         const int n = ComputeItemsInLineCount();
         WalkGroups([&](UcpGroup* g, int, int y, int height) {
             std::vector<int> stops{y};
-            if (height > hh_)
+            if (height > GroupHeaderHeight())
                 for (int r = 0; r < (g->GetItemsCount() + n - 1) / n; ++r)
-                    stops.push_back(y + hh_ + gb_ + r * line);
+                    stops.push_back(y + GroupHeaderHeight() + GroupBeforeSpacing() + r * line);
             for (int stop : stops) {
                 if (Forward && stop > Position) {
                     target = std::min(target, stop);
@@ -283,16 +225,8 @@ void UcpWrappedLineView::DrawItems(UcpDrawDescriptor* Desc) {
         DrawItemsGrouped(Desc, gdmItems);
         return;
     }
-    if (auto* info = dynamic_cast<UcpInvalidateInfoItem*>(Desc->GetInvalidateInfo())) {
-        UcpItem* item = c->GetItem(info->Index);
-        if (!item)
-            return;
-        const TRect r = GetItemRect(info->Index);
-        Desc->GetDrawRect() = r;
-        iv->DrawItem(item, Desc, GetItemState(info->Index, r));
-        return;
-    }
-    DrawItemsSimple(Desc);
+    if (!DrawInvalidatedItem(Desc))
+        DrawItemsSimple(Desc);
 }
 
 void UcpWrappedLineView::DrawItemsSimple(UcpDrawDescriptor* Desc) {
@@ -311,10 +245,7 @@ void UcpWrappedLineView::DrawItemsSimple(UcpDrawDescriptor* Desc) {
         if (top >= VisibleArea().bottom)
             break;
         const TRect r(R.left + i % n * cell, top, R.left + i % n * cell + w_, top + h_);
-        Desc->PushState();
-        Desc->GetDrawRect() = r;
-        iv->DrawItem(c->GetItem(i), Desc, GetItemState(i, r));
-        Desc->PopState();
+        ucprows::DrawIn(Desc, r, [&] { iv->DrawItem(c->GetItem(i), Desc, GetItemState(i, r)); });
     }
 }
 
@@ -333,17 +264,11 @@ void UcpWrappedLineView::AreaSelectionSelectItems() {
         const bool toggle = pressShift_.Contains(ssCtrl);
         UcpGroupedCollection* gc = GroupedCollection();
         WalkGroups([&](UcpGroup* g, int k, int, int height) {
-            if (height <= hh_)
+            if (height <= GroupHeaderHeight())
                 return true;
-            for (int i = 0; i < g->GetItemsCount(); ++i) {
-                if (!UcpIsRectsIntersect(GetItemRectGrouped({i, k}), a))
-                    continue;
-                const int index = gc->TranslateIndexToGlobal({i, k});
-                if (toggle && sel->IsSelected(index))
-                    sel->Deselect(index);
-                else
-                    sel->Select(index);
-            }
+            for (int i = 0; i < g->GetItemsCount(); ++i)
+                if (UcpIsRectsIntersect(GetItemRectGrouped({i, k}), a))
+                    ucprows::ToggleSelect(sel, gc->TranslateIndexToGlobal({i, k}), toggle);
             return true;
         });
         return;
@@ -367,10 +292,7 @@ void UcpWrappedLineView::AreaSelectionSelectItems() {
             const int i = row * n + col;
             if (i >= count)
                 break;
-            if (toggle && sel->IsSelected(i))
-                sel->Deselect(i);
-            else
-                sel->Select(i);
+            ucprows::ToggleSelect(sel, i, toggle);
         }
     }
 }
@@ -383,10 +305,6 @@ void UcpWrappedLineView::MakeFocusedVisible(UcpEventDescription* Desc) {
     auto* d = dynamic_cast<UcpSelectionChangeEventDescGrouped*>(Desc);
     if (d && d->Kind == ucpscFocusChanged && d->Info.Index >= 0)
         MakeVisibleGrouped(d->Info, true);
-}
-
-void UcpWrappedLineView::ItemShiftSelectionSimple(int Index) {
-    ucprows::ShiftSelect(GetSelectedItems(), anchorIndex_, Index);
 }
 
 void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -403,15 +321,6 @@ void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, 
 }
 
 // ---- keys -------------------------------------------------------------------------------------
-
-void UcpWrappedLineView::KeyDown(WORD& Key, bool& Handled) {
-    if (Key >= VK_PRIOR && Key <= VK_HOME)
-        ProcessNavigateKey(Key, Handled);
-    else if (Key >= VK_LEFT && Key <= VK_DOWN)
-        ProcessArrowKey(Key, Handled);
-    if (!Handled)
-        ProcessHotKey(Key, Handled);
-}
 
 void UcpWrappedLineView::ApplyKeyFocus(int Index, bool AllowShiftRange) {
     ucprows::FocusByKey(GetSelectedItems(), anchorIndex_, Index,
@@ -459,63 +368,10 @@ void UcpWrappedLineView::ProcessNavigateKey(WORD Key, bool& Handled) {
     ucprows::NavigateRows(this, anchorIndex_, Key, Count(), ComputeItemsInLineCount(), h_ + l_, h_);
 }
 
-void UcpWrappedLineView::ProcessHotKey(WORD Key, bool& Handled) {
-    ucprows::SelectAllKey(GetSelectedItems(), Key, KeyIsDown(VK_CONTROL), Handled);
-}
-
 // ---- groups -----------------------------------------------------------------------------------
 
-bool UcpWrappedLineView::Grouped() const {
-    return showInGroups_ && Groups() != nullptr;
-}
-
-template <class T> void UcpWrappedLineView::SetGroupSize(T& Field, T Value) {
-    if (Field == Value || Value < 0)
-        return;
-    BeginUpdate();
-    Field = Value;
-    InvalidateViewportParams();
-    EndUpdate();
-}
-
-void UcpWrappedLineView::SetGroupHeaderHeight(int Value) {
-    SetGroupSize(hh_, Value);
-}
-
-void UcpWrappedLineView::SetGroupBeforeSpacing(int Value) {
-    SetGroupSize(gb_, Value);
-}
-
-void UcpWrappedLineView::SetGroupAfterSpacing(int Value) {
-    SetGroupSize(ga_, Value);
-}
-
-void UcpWrappedLineView::SetShowInGroups(bool Value) {
-    if (Value == showInGroups_)
-        return;
-    BeginUpdate();
-    showInGroups_ = Value;
-    anchorIndex_ = -1;
-    GroupedAnchor = UcpGroupedItemInfo();
-    InvalidateViewportParams();
-    EndUpdate();
-}
-
 int UcpWrappedLineView::ComputeGroupHeight(UcpGroup* Group) {
-    if (!Group || !Group->Visible())
-        return 0;
-    const int count = Group->GetItemsCount();
-    if (!Group->Expanded() || count == 0)
-        return hh_;
-    const int n = ComputeItemsInLineCount();
-    return hh_ + gb_ + (count + n - 1) / n * (h_ + l_) - l_;
-}
-
-// Visit(group, index, content top, height) for each group that takes room, until it answers
-// false.
-template <class F> void UcpWrappedLineView::WalkGroups(F Visit) {
-    ucprows::WalkGroups(
-        Groups(), ga_, [this](UcpGroup* g) { return ComputeGroupHeight(g); }, Visit);
+    return GroupHeightInRows(Group, ComputeItemsInLineCount(), h_ + l_, l_);
 }
 
 int UcpWrappedLineView::GetGroupOffset(int Group) {
@@ -529,7 +385,7 @@ int UcpWrappedLineView::GetGroupOffset(int Group) {
     if (groups && Group >= groups->GetCount()) {
         offset = 0;
         WalkGroups([&](UcpGroup*, int, int y, int height) {
-            offset = y + height + ga_;
+            offset = y + height + GroupAfterSpacing();
             return true;
         });
     }
@@ -537,7 +393,7 @@ int UcpWrappedLineView::GetGroupOffset(int Group) {
 }
 
 int UcpWrappedLineView::GetItemPositionGrouped(UcpGroupedItemInfo Info) {
-    return GetGroupOffset(Info.Group) + hh_ + gb_ +
+    return GetGroupOffset(Info.Group) + GroupHeaderHeight() + GroupBeforeSpacing() +
            Info.Index / ComputeItemsInLineCount() * (h_ + l_);
 }
 
@@ -553,10 +409,7 @@ TRect UcpWrappedLineView::GetItemRectGrouped(UcpGroupedItemInfo Info) {
 
 UcpGroupedItemInfo UcpWrappedLineView::GetItemAtGrouped(int X, int Y, TRect* Rect) {
     UcpGroupedItemInfo found;
-    if (!Grouped())
-        return found;
-    const TRect& V = VisibleArea();
-    if (X < V.left || X > V.right || Y < V.top || Y > V.bottom)
+    if (!Grouped() || !UcpPointInRect(VisibleArea(), TPoint(X, Y)))
         return found;
     const TRect& R = VisibleItemsRect();
     const int dx = X - R.left, dy = Y - R.top + ScrollOffsetY();
@@ -568,7 +421,7 @@ UcpGroupedItemInfo UcpWrappedLineView::GetItemAtGrouped(int X, int Y, TRect* Rec
     WalkGroups([&](UcpGroup* g, int k, int y0, int height) {
         if (y0 + height < dy)
             return true;
-        const int rowsTop = y0 + hh_ + gb_;
+        const int rowsTop = y0 + GroupHeaderHeight() + GroupBeforeSpacing();
         if (rowsTop > dy || !g->Expanded())
             return false;
         const int row = (dy - rowsTop) / line;
@@ -591,15 +444,12 @@ UcpGroupedItemInfo UcpWrappedLineView::GetItemAtGrouped(int X, int Y, TRect* Rec
 UcpGroup* UcpWrappedLineView::GetGroupAt(int, int Y, bool HeaderOnly, TRect& Rect) {
     if (!Grouped())
         return nullptr;
-    const TRect& R = VisibleItemsRect();
-    return ucprows::GroupAt([this](auto v) { WalkGroups(v); }, Y - R.top + ScrollOffsetY(), hh_,
-                            HeaderOnly, R.left, R.right, R.top - ScrollOffsetY(), Rect);
+    return GroupAtY(Y, HeaderOnly, VisibleItemsRect().left, VisibleItemsRect().right, Rect);
 }
 
 void UcpWrappedLineView::MakeVisibleGrouped(UcpGroupedItemInfo Info, bool Soft) {
-    ucprows::MakeGroupedVisible(this, showInGroups_, Info, Soft,
-                                Info.Index / ComputeItemsInLineCount() == 0, h_, gb_ + hh_,
-                                [&] { return GetItemPositionGrouped(Info); });
+    ScrollGroupedIntoView(Info, Soft, Info.Index / ComputeItemsInLineCount() == 0, h_,
+                          [&] { return GetItemPositionGrouped(Info); });
 }
 
 void UcpWrappedLineView::DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) {
@@ -616,37 +466,26 @@ void UcpWrappedLineView::DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawi
         if (S - top0 > y + height)
             return true;
         if (Mode != gdmItems && headers) {
-            const TRect hr(R.left, R.top + y - S, R.right, R.top + y - S + hh_);
+            const TRect hr(R.left, R.top + y - S, R.right, R.top + y - S + GroupHeaderHeight());
             if (hr.Width() > 0 && hr.Height() > 0 && hr.bottom > VisibleArea().top &&
-                hr.top < VisibleArea().bottom) {
-                Desc->PushState();
-                Desc->GetDrawRect() = hr;
-                headers->DrawGroupHeader(g, Desc);
-                Desc->PopState();
-            }
+                hr.top < VisibleArea().bottom)
+                ucprows::DrawIn(Desc, hr, [&] { headers->DrawGroupHeader(g, Desc); });
         }
         if (Mode != gdmHeaders && g->Expanded()) {
-            const int rowsTop = y + hh_ + gb_;
+            const int rowsTop = y + GroupHeaderHeight() + GroupBeforeSpacing();
             const int firstRow = S - top0 - rowsTop > 0 ? (S - top0 - rowsTop) / line : 0;
             for (int i = firstRow * n; i < g->GetItemsCount(); ++i) {
                 const int top = R.top + rowsTop + i / n * line - S;
                 if (top >= VisibleArea().bottom)
                     return false;
                 const TRect r(R.left + i % n * cell, top, R.left + i % n * cell + w_, top + h_);
-                Desc->PushState();
-                Desc->GetDrawRect() = r;
-                iv->DrawItem(g->GetItem(i), Desc, GetItemStateGrouped({i, k}, r));
-                Desc->PopState();
+                ucprows::DrawIn(Desc, r, [&] {
+                    iv->DrawItem(g->GetItem(i), Desc, GetItemStateGrouped({i, k}, r));
+                });
             }
         }
         return R.top + y + height - S < VisibleArea().bottom;
     });
-}
-
-void UcpWrappedLineView::DrawAfterItems(UcpDrawDescriptor* Desc) {
-    if (Grouped())
-        DrawItemsGrouped(Desc, gdmHeaders);
-    UcpGroupedView::DrawAfterItems(Desc);
 }
 
 void UcpWrappedLineView::ProcessArrowKeyGrouped(WORD Key, bool& Handled) {

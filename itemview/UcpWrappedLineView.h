@@ -21,31 +21,14 @@ public:
     ~UcpWrappedLineView() override;
 
     int ItemSpacing() const { return itemSpacing_; }
-    int LineSpacing() const { return lineSpacing_; }
-    int ItemWidth() const { return itemWidth_; }
-    int ItemHeight() const { return itemHeight_; }
     int AutoSizeRange() const { return autoSizeRange_; }
     UcpAutoSizeKind AutoSizeKind() const { return autoSizeKind_; }
-    // Values out of range (negative spacings, sizes and ranges below 1) are ignored.
+    // Values out of range (negative spacings, ranges below 1) are ignored.
     void SetItemSpacing(int Value);
-    void SetLineSpacing(int Value);
-    void SetItemWidth(int Value);
-    void SetItemHeight(int Value);
     void SetAutoSizeRange(int Value);
     void SetAutoSizeKind(UcpAutoSizeKind Value);
 
-    // Groups of a grouped collection one below the other, each a header and its own lines.
-    bool ShowInGroups() const { return showInGroups_; }
-    void SetShowInGroups(bool Value);
-    int GroupHeaderHeight() const { return hh_; }
-    int GroupBeforeSpacing() const { return gb_; }
-    int GroupAfterSpacing() const { return ga_; }
-    // Negative values are ignored.
-    void SetGroupHeaderHeight(int Value);
-    void SetGroupBeforeSpacing(int Value);
-    void SetGroupAfterSpacing(int Value);
-    // 0 for a hidden group, the header alone for a collapsed or empty one.
-    virtual int ComputeGroupHeight(UcpGroup* Group);
+    int ComputeGroupHeight(UcpGroup* Group) override;
     // Content position of a group's top (0 for the first shown group).
     int GetGroupOffset(int Group);
     int GetItemPositionGrouped(UcpGroupedItemInfo Info);
@@ -68,43 +51,32 @@ public:
     int GetItemPosition(int Index);
     void MakeVisible(int Index, bool Soft) override;
     int GetScrollIncrementSizeY(bool Forward, int Position) override;
-    void ItemShiftSelectionSimple(int Index);
 
 protected:
     TRect ComputeBackgroundRect() override;
-    TRect ComputeVisibleArea() override;
-    TRect ComputeVisibleItemsRect() override;
     TSize ComputeItemsBound() override;
     void UpdateVisibleItemsRect() override;
+    // The actual sizes follow the cell.
+    void CellSizeChanged() override { UpdateAutoSize(); }
     void DrawItems(UcpDrawDescriptor* Desc) override;
     virtual void DrawItemsSimple(UcpDrawDescriptor* Desc);
-    enum UcpGroupDrawingMode { gdmAll = 0, gdmItems = 1, gdmHeaders = 2 };
-    virtual void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode);
-    void DrawAfterItems(UcpDrawDescriptor* Desc) override;
+    void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) override;
     void AreaSelectionSelectItems() override;
     // In groups the focused position (not the item's first occurrence) comes into view.
     void MakeFocusedVisible(UcpEventDescription* Desc) override;
     void AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void KeyDown(WORD& Key, bool& Handled) override;
-    virtual void ProcessArrowKey(WORD Key, bool& Handled);
-    virtual void ProcessNavigateKey(WORD Key, bool& Handled);
-    virtual void ProcessHotKey(WORD Key, bool& Handled);
+    void ProcessArrowKey(WORD Key, bool& Handled) override;
+    void ProcessNavigateKey(WORD Key, bool& Handled) override;
 
 private:
-    bool Grouped() const;
-    // The groups' stacked heights, walked by the grouped operations.
-    template <class F> void WalkGroups(F Visit);
     void ProcessArrowKeyGrouped(WORD Key, bool& Handled);
+    // A size changes the cells, so the actual sizes are worked out again.
     template <class T> void SetSize(T& Field, T Value);
-    template <class T> void SetGroupSize(T& Field, T Value);
-    int Count() const;
     // Focus, anchor and selection follow a key's new index.
     void ApplyKeyFocus(int Index, bool AllowShiftRange);
 
-    int itemSpacing_ = 0, lineSpacing_ = 0, itemWidth_ = 50, itemHeight_ = 50;
+    int itemSpacing_ = 0;
     int autoSizeRange_ = 10;
     UcpAutoSizeKind autoSizeKind_ = askNone;
-    bool showInGroups_ = false;
-    int hh_ = 20, gb_ = 10, ga_ = 10;
     int s_ = 0, l_ = 0, w_ = 50, h_ = 50;
 };

@@ -36,22 +36,31 @@ uint16_t Buttons(std::initializer_list<TMsgDlgBtn> list) {
 
 void TfrmMain::ShowAddFilesDialog() {
     const std::string doc = Text("cDocument"), file = Text("cFile"), pres = Text("cPresentation");
+    // Each type with its patterns, which the label shows separated by commas.
+    const std::pair<std::string, std::string_view> types[] = {
+        {"PDF " + file, "*.pdf"},
+        {"DjVu " + file, "*.djvu;*.djv"},
+        {"ePub " + file, "*.epub"},
+        {"MS Word 97-2003 " + doc, "*.doc"},
+        {"MS Word 2007 " + doc, "*.docx"},
+        {"OpenOffice " + doc, "*.odt;*.odp"},
+        {"RTF " + doc, "*.rtf"},
+        {"MS XPS " + doc, "*.xps"},
+        {Text("sWebPage"), "*.htm;*.html;*.mht"},
+        {"TXT " + file, "*.txt"},
+        {"Mobipocket e-book " + file, "*.prc;*.mobi;*.azw"},
+        {"FictionBook " + file, "*.fb2"},
+        {"MS PowerPoint " + pres, "*.ppt;*.pps"},
+        {"MS PowerPoint 2007 " + pres, "*.pptx;*.ppsx"},
+        {Text("sFileTiff"), "*.tif;*.tiff"},
+    };
     std::string filter = Text("sAllSupported") + " |" + kSupportedPatterns + "|";
-    filter += "PDF " + file + " (*.pdf)|*.pdf|";
-    filter += "DjVu " + file + " (*.djvu, *.djv)|*.djvu;*.djv|";
-    filter += "ePub " + file + " (*.epub)|*.epub|";
-    filter += "MS Word 97-2003 " + doc + " (*.doc)|*.doc|";
-    filter += "MS Word 2007 " + doc + " (*.docx)|*.docx|";
-    filter += "OpenOffice " + doc + " (*.odt, *.odp)|*.odt;*.odp|";
-    filter += "RTF " + doc + " (*.rtf)|*.rtf|";
-    filter += "MS XPS " + doc + " (*.xps)|*.xps|";
-    filter += Text("sWebPage") + " (*.htm, *.html, *.mht)|*.htm;*.html;*.mht|";
-    filter += "TXT " + file + " (*.txt)|*.txt|";
-    filter += "Mobipocket e-book " + file + " (*.prc, *.mobi, *.azw)|*.prc;*.mobi;*.azw|";
-    filter += "FictionBook " + file + " (*.fb2)|*.fb2|";
-    filter += "MS PowerPoint " + pres + " (*.ppt, *.pps)|*.ppt;*.pps|";
-    filter += "MS PowerPoint 2007 " + pres + " (*.pptx, *.ppsx)|*.pptx;*.ppsx|";
-    filter += Text("sFileTiff") + " (*.tif, *.tiff)|*.tif;*.tiff|";
+    for (const auto& [label, patterns] : types) {
+        std::string shown;
+        for (char c : patterns)
+            shown += c == ';' ? std::string(", ") : std::string(1, c);
+        filter += label + " (" + shown + ")|" + std::string(patterns) + "|";
+    }
     filter += Text("sAllFiles") + " (*.*)|*.*";
     OpenDialog->Filter = filter;
     OpenDialog->FilterIndex = static_cast<int>(OpenDialog->Tag());

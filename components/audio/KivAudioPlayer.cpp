@@ -20,6 +20,16 @@ int64_t VariantMs(const VARIANT& v) {
     return copy.llVal;
 }
 
+// Points Field at Value and moves Self's free notification along, so that Notification clears
+// the field when the other component goes.
+template <class T> void Relink(TComponent* Self, T*& Field, T* Value) {
+    if (Field)
+        Field->RemoveFreeNotification(Self);
+    Field = Value;
+    if (Value)
+        Value->FreeNotification(Self);
+}
+
 void Check(HRESULT hr) {
     if (FAILED(hr))
         throw std::runtime_error("audio service call failed");
@@ -91,19 +101,11 @@ TKivAudioPlayer::~TKivAudioPlayer() {
 }
 
 void TKivAudioPlayer::SetVisualization(TKivAudioSpectrum* Value) {
-    if (FVisualization)
-        FVisualization->RemoveFreeNotification(this);
-    FVisualization = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    Relink(this, FVisualization, Value);
 }
 
 void TKivAudioPlayer::SetVisualization1(TKivAudioLevels* Value) {
-    if (FVisualization1)
-        FVisualization1->RemoveFreeNotification(this);
-    FVisualization1 = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    Relink(this, FVisualization1, Value);
 }
 
 void TKivAudioPlayer::Notification(TComponent* AComponent, TOperation Operation) {
@@ -199,6 +201,15 @@ void TKivAudioPlayer::LoadPlayBuffer() {
     }
 }
 
+void TKivAudioPlayer::SoundStarted() {
+    FPlayerObject->Player->set_Volume(FVolume);
+    FRestartPending = false;
+    // Two blocks queued: the next is asked for while the first sounds.
+    LoadPlayBuffer();
+    LoadPlayBuffer();
+    FStatus = 1;
+}
+
 HRESULT TKivAudioPlayer::Play(int position) {
     if (!Available())
         return E_FAIL;
@@ -212,11 +223,7 @@ HRESULT TKivAudioPlayer::Play(int position) {
             const HRESULT hr = StartWithFallback();
             if (FAILED(hr))
                 return hr;
-            FPlayerObject->Player->set_Volume(FVolume);
-            FRestartPending = false;
-            LoadPlayBuffer();
-            LoadPlayBuffer();
-            FStatus = 1;
+            SoundStarted();
             return S_OK;
         }
         if (FStatus == 1) {
@@ -255,11 +262,7 @@ HRESULT TKivAudioPlayer::Play(int position) {
         const HRESULT hr = StartWithFallback();
         if (FAILED(hr))
             return hr;
-        FPlayerObject->Player->set_Volume(FVolume);
-        FStatus = 1;
-        FRestartPending = false;
-        LoadPlayBuffer();
-        LoadPlayBuffer();
+        SoundStarted();
     } catch (...) {
     }
     return S_OK;
@@ -313,11 +316,7 @@ HRESULT TKivAudioPlayer::Seek(int position) {
             Stop();
             return hr;
         }
-        FPlayerObject->Player->set_Volume(FVolume);
-        FRestartPending = false;
-        LoadPlayBuffer();
-        LoadPlayBuffer();
-        FStatus = 1;
+        SoundStarted();
     } catch (...) {
     }
     return S_OK;

@@ -67,6 +67,8 @@ private:
     void LoadPlayBuffer();
     HRESULT StartPlayer(bool fallback);
     HRESULT StartWithFallback();
+    // After a successful start: the volume, the first blocks, the playing state.
+    void SoundStarted();
     int64_t DurationMs();
     int Thousandths();
     void SendParam(const char* name, const VARIANT& value);

@@ -475,28 +475,30 @@ bool TKivMagneticManager::StickPositionToOtherWindows(TKivMagnetic* m, TRect& re
         auto it = snaps.find(s);
         return it == snaps.end() ? nullptr : &it->second.second;
     };
-    if (const TRect* left = entry(msLeft)) {
-        if (const TRect* right = entry(msRight); right && right->left != left->left)
-            snaps.erase(msRight);
-        rect.left = left->left;
-    } else if (const TRect* r = entry(msRight)) {
-        rect.left = r->left;
-    } else if (const TRect* t = entry(msTop)) {
-        rect.left = t->left;
-    } else if (const TRect* b = entry(msBottom)) {
-        rect.left = b->left;
-    }
-    if (const TRect* top = entry(msTop)) {
-        if (const TRect* bottom = entry(msBottom); bottom && bottom->top != top->top)
-            snaps.erase(msBottom);
-        rect.top = top->top;
-    } else if (const TRect* b = entry(msBottom)) {
-        rect.top = b->top;
-    } else if (const TRect* l = entry(msLeft)) {
-        rect.top = l->top;
-    } else if (const TRect* r = entry(msRight)) {
-        rect.top = r->top;
-    }
+    // One axis at a time: a snap on the near side wins and drops a far-side snap to another
+    // place; otherwise the far side, then the sides across, give the edge.
+    auto settle = [&](TKivMagneticSide nearSide, TKivMagneticSide farSide, TKivMagneticSide across1,
+                      TKivMagneticSide across2, auto edge) {
+        if (const TRect* n = entry(nearSide)) {
+            if (const TRect* f = entry(farSide); f && edge(*f) != edge(*n))
+                snaps.erase(farSide);
+            edge(rect) = edge(*n);
+            return;
+        }
+        for (TKivMagneticSide side : {farSide, across1, across2})
+            if (const TRect* r = entry(side)) {
+                edge(rect) = edge(*r);
+                return;
+            }
+    };
+    const auto leftEdge = [](auto& r) -> auto& {
+        return r.left;
+    };
+    const auto topEdge = [](auto& r) -> auto& {
+        return r.top;
+    };
+    settle(msLeft, msRight, msTop, msBottom, leftEdge);
+    settle(msTop, msBottom, msLeft, msRight, topEdge);
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
     if (record)

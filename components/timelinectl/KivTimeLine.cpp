@@ -16,10 +16,7 @@ TKivTimeLine3::TKivTimeLine3(TComponent* AOwner) : TspSkinCustomControl(AOwner) 
     FHScroll->OnChange = [this](TObject*) { HScrollChange(); };
     FServices.FullCursor = true;
     FServices.FullSelBound = true;
-    FServices.Relayout = [this] {
-        FHeadStale = true;
-        IsHeadChange();
-    };
+    FServices.Relayout = [this] { Relayout(); };
     CreateContainer();
     FButtonHint = std::make_unique<TStringList>();
     FButtonHint->OnChange = [this](TObject*) { ButtonHintChange(); };
@@ -33,14 +30,8 @@ TKivTimeLine3::TKivTimeLine3(TComponent* AOwner) : TspSkinCustomControl(AOwner) 
 }
 
 TKivTimeLine3::~TKivTimeLine3() {
-    if (FScale) {
-        FScale->OnChangeArea = nullptr;
-        FScale->OnChangeFullLine = nullptr;
-        FScale->OnGetParentParametr = nullptr;
-        FScale->OnGetParentColor = nullptr;
-        FScale->EventSender = FScale;
-        FScale->RemoveFreeNotification(this);
-    }
+    if (FScale)
+        UnhookScale();
     FServices.Ruler = nullptr;
     FServices.Container = nullptr;
     FServices.Relayout = nullptr;
@@ -140,6 +131,28 @@ void TKivTimeLine3::CreateContainer() {
     FContainer->SetTabStop(TabStop());
 }
 
+void TKivTimeLine3::Relayout() {
+    FHeadStale = true;
+    IsHeadChange();
+}
+
+void TKivTimeLine3::UnhookScale() {
+    FScale->OnChangeArea = nullptr;
+    FScale->OnChangeFullLine = nullptr;
+    FScale->OnGetParentParametr = nullptr;
+    FScale->OnGetParentColor = nullptr;
+    FScale->EventSender = FScale;
+    FScale->RemoveFreeNotification(this);
+}
+
+TspSkinButton* TKivTimeLine3::NewButton() {
+    auto* b = new TspSkinButton(this);
+    b->SetParent(this);
+    b->SetSkinData(SkinData());
+    b->SetSkinDataName("timeline_button");
+    return b;
+}
+
 TspSkinButton* TKivTimeLine3::Button(int i) const {
     return i >= 0 && i < static_cast<int>(FButtons.size()) ? FButtons[i] : nullptr;
 }
@@ -157,10 +170,7 @@ void TKivTimeLine3::SetButtonCount(int n) {
     }
     while (static_cast<int>(FButtons.size()) < n) {
         const int index = static_cast<int>(FButtons.size());
-        auto* b = new TspSkinButton(this);
-        b->SetParent(this);
-        b->SetSkinData(SkinData());
-        b->SetSkinDataName("timeline_button");
+        TspSkinButton* b = NewButton();
         b->SetTabStop(false);
         b->CanFocused = false;
         b->SetTag(index);
@@ -173,16 +183,12 @@ void TKivTimeLine3::SetButtonCount(int n) {
         FButtons.push_back(b);
     }
     if (n == 0) {
-        auto* b = new TspSkinButton(this);
-        b->SetParent(this);
-        b->SetSkinData(SkinData());
-        b->SetSkinDataName("timeline_button");
+        TspSkinButton* b = NewButton();
         b->SetEnabled(false);
         FButtons.push_back(b);
         FPlaceholder = true;
     }
-    FHeadStale = true;
-    IsHeadChange();
+    Relayout();
     Invalidate();
 }
 
@@ -234,12 +240,7 @@ void TKivTimeLine3::SetScale(TKivScaleSlider3* slider) {
     if (slider == FScale)
         return;
     if (FScale) {
-        FScale->OnChangeArea = nullptr;
-        FScale->OnChangeFullLine = nullptr;
-        FScale->OnGetParentParametr = nullptr;
-        FScale->OnGetParentColor = nullptr;
-        FScale->EventSender = FScale;
-        FScale->RemoveFreeNotification(this);
+        UnhookScale();
         FScale->SetParent(Parent());
     }
     FScale = slider;
@@ -265,8 +266,7 @@ void TKivTimeLine3::SetScale(TKivScaleSlider3* slider) {
         FContainer->Markers->SetOnChange(nullptr);
     }
     FContainer->SetEnabled(FScale != nullptr);
-    FHeadStale = true;
-    IsHeadChange();
+    Relayout();
     Invalidate();
 }
 
@@ -348,8 +348,7 @@ void TKivTimeLine3::VertScrollBarCreate() {
             FVScroll->SetVisible(false);
             FVScroll->SetPosition(0);
             c->ScrollPos = 0;
-            FHeadStale = true;
-            IsHeadChange();
+            Relayout();
         }
         if (FShowV != svAlways)
             return;
@@ -373,28 +372,22 @@ void TKivTimeLine3::VertScrollBarCreate() {
         const int sum = overflow + ch;
         const int page = sum > 0 ? kivtl::MulDiv(100, ch, sum) : FVScroll->Max();
         const int max = overflow >= 0 ? overflow + page : 0;
-        auto onChange = FVScroll->OnChange;
-        FVScroll->OnChange = nullptr;
-        FVScroll->SetPageSize(page);
-        FVScroll->SetParams(std::min(scrolled, std::max(max - page, 0)), 0, max);
-        FVScroll->OnChange = onChange;
+        Quietly(FVScroll, [&] {
+            FVScroll->SetPageSize(page);
+            FVScroll->SetParams(std::min(scrolled, std::max(max - page, 0)), 0, max);
+        });
         c->ScrollPos = FVScroll->Position();
         if (!wasVisible) {
             FVScroll->SetVisible(true);
-            FHeadStale = true;
-            IsHeadChange();
+            Relayout();
         }
     } else if (wasVisible || scrolled) {
         FVScroll->SetVisible(false);
-        auto onChange = FVScroll->OnChange;
-        FVScroll->OnChange = nullptr;
-        FVScroll->SetPosition(0);
-        FVScroll->OnChange = onChange;
+        Quietly(FVScroll, [&] { FVScroll->SetPosition(0); });
         c->ScrollPos = 0;
         if (scrolled)
             c->ChangePosY(0, c->ItemCount() - 1, false, scrolled);
-        FHeadStale = true;
-        IsHeadChange();
+        Relayout();
     }
 }
 
@@ -407,24 +400,21 @@ void TKivTimeLine3::SetHScrolParameter() {
     if (FShowH == svAlways || (FShowH == svAuto && partial)) {
         const int page = kivtl::Trunc(FScale->EndView() - FScale->StartView());
         const int range = kivtl::Trunc(FScale->MaxPos() - FScale->MinPos());
-        auto onChange = FHScroll->OnChange;
-        FHScroll->OnChange = nullptr;
-        FHScroll->SetPageSize(page);
-        FHScroll->LargeChange = kivtl::Trunc(range * 0.05);
-        FHScroll->SmallChange = std::max(kivtl::Trunc(page * 0.05), 1);
-        const int pos = FScrollSync ? FHScroll->Position() : kivtl::Trunc(FScale->StartView());
-        FHScroll->SetParams(pos, 0, range);
-        FHScroll->OnChange = onChange;
+        Quietly(FHScroll, [&] {
+            FHScroll->SetPageSize(page);
+            FHScroll->LargeChange = kivtl::Trunc(range * 0.05);
+            FHScroll->SmallChange = std::max(kivtl::Trunc(page * 0.05), 1);
+            const int pos = FScrollSync ? FHScroll->Position() : kivtl::Trunc(FScale->StartView());
+            FHScroll->SetParams(pos, 0, range);
+        });
         FHScrollConfigured = true;
         if (!wasVisible) {
             FHScroll->SetVisible(true);
-            FHeadStale = true;
-            IsHeadChange();
+            Relayout();
         }
     } else if (wasVisible) {
         FHScroll->SetVisible(false);
-        FHeadStale = true;
-        IsHeadChange();
+        Relayout();
     }
     FLastHPos = FHScroll->Position();
     FScrollSync = true;
@@ -616,8 +606,7 @@ void TKivTimeLine3::SetShowHScrol(TKivTLScrollVisible v) {
     if (!FScale || v == svHide) {
         if (FHScroll->Visible()) {
             FHScroll->SetVisible(false);
-            FHeadStale = true;
-            IsHeadChange();
+            Relayout();
         }
         return;
     }
@@ -641,14 +630,12 @@ void TKivTimeLine3::SetSkinData(TspSkinData* Value) {
 void TKivTimeLine3::ChangeSkinData() {
     TspSkinCustomControl::ChangeSkinData();
     FServices.InvalidateSkinBackground();
-    FHeadStale = true;
-    IsHeadChange();
+    Relayout();
     Invalidate();
 }
 
 void TKivTimeLine3::Resize() {
-    FHeadStale = true;
-    IsHeadChange();
+    Relayout();
     if (FContainer && FContainer->UpdateCount > 0)
         FContainer->RedrawLines(true);
     TspSkinCustomControl::Resize();

@@ -136,6 +136,19 @@ protected:
 
 private:
     void CreateContainer();
+    // Lays the head out again even when its width did not change.
+    void Relayout();
+    // Drops the ruler's links back to this control.
+    void UnhookScale();
+    // A skinned header button of this control.
+    TspSkinButton* NewButton();
+    // Runs Change on a scroll bar without its OnChange firing.
+    template <class F> static void Quietly(TspSkinScrollBar* bar, F Change) {
+        auto onChange = bar->OnChange;
+        bar->OnChange = nullptr;
+        Change();
+        bar->OnChange = onChange;
+    }
     void OnTLButtonClick(int index);
     void ButtonHintChange();
     int ScrollBarWidth() const { return 17; }

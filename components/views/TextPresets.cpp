@@ -115,46 +115,73 @@ IXMLDOMElementPtr FirstNamed(MSXML2::IXMLDOMNode* node, const char16_t* name) {
     return nullptr;
 }
 
-void ReadDraw(MSXML2::IXMLDOMNode* item, Text::Settings& s) {
-    IXMLDOMElementPtr font = FirstNamed(item, u"font");
-    s.Font.Name = Attr(font.get(), "name").value_or("");
-    ReadDouble(font.get(), "size", s.Font.Size);
-    ReadFlag(font.get(), "bold", s.Font.Bold);
-    ReadFlag(font.get(), "italic", s.Font.Italic);
-    ReadFlag(font.get(), "underline", s.Font.Underline);
-    ReadFlag(font.get(), "strikeout", s.Font.Strikeout);
-    ReadInt(font.get(), "aligned-vertical", s.Font.AlignVertical);
-    ReadInt(font.get(), "aligned-horizontal", s.Font.AlignHorizontal);
-    IXMLDOMElementPtr brush = FirstNamed(item, u"brush");
-    ReadInt(brush.get(), "type", s.Brush.Type);
-    ReadInt(brush.get(), "color1", s.Brush.Color1);
-    ReadInt(brush.get(), "color2", s.Brush.Color2);
-    ReadInt(brush.get(), "alpha1", s.Brush.Alpha1);
-    ReadInt(brush.get(), "alpha2", s.Brush.Alpha2);
-    ReadInt(brush.get(), "texturealpha", s.Brush.TextureAlpha);
-    ReadInt(brush.get(), "texturemode", s.Brush.TextureMode);
-    s.Brush.TexturePath = Attr(brush.get(), "texturepath").value_or("");
-    IXMLDOMElementPtr shadow = FirstNamed(item, u"shadow");
-    ReadFlag(shadow.get(), "visible", s.Shadow.Visible);
-    ReadInt(shadow.get(), "color", s.Shadow.Color);
-    ReadDouble(shadow.get(), "distancex", s.Shadow.DistanceX);
-    ReadDouble(shadow.get(), "distancey", s.Shadow.DistanceY);
-    ReadDouble(shadow.get(), "blursize", s.Shadow.BlurSize);
-    ReadInt(shadow.get(), "alpha", s.Shadow.Alpha);
-    IXMLDOMElementPtr edge = FirstNamed(item, u"edge");
-    ReadFlag(edge.get(), "visible", s.Edge.Visible);
-    ReadInt(edge.get(), "color", s.Edge.Color);
-    ReadDouble(edge.get(), "dist", s.Edge.Dist);
-    ReadInt(edge.get(), "alpha", s.Edge.Alpha);
+// ---- the attributes of a preset ----
+
+// The drawing elements and their attributes in the order they are written; the one list serves
+// the reader and the writer (S is Settings or const Settings, V the reader or the writer).
+template <class S, class V> void DrawFields(S& s, V& v) {
+    v.Element("font");
+    v.Text("name", s.Font.Name);
+    v.Whole("size", s.Font.Size);
+    v.Flag("bold", s.Font.Bold);
+    v.Flag("italic", s.Font.Italic);
+    v.Flag("underline", s.Font.Underline);
+    v.Flag("strikeout", s.Font.Strikeout);
+    v.Int("aligned-vertical", s.Font.AlignVertical);
+    v.Int("aligned-horizontal", s.Font.AlignHorizontal);
+    v.Element("brush");
+    v.Int("type", s.Brush.Type);
+    v.Int("color1", s.Brush.Color1);
+    v.Int("color2", s.Brush.Color2);
+    v.Int("alpha1", s.Brush.Alpha1);
+    v.Int("alpha2", s.Brush.Alpha2);
+    v.Text("texturepath", s.Brush.TexturePath);
+    v.Int("texturealpha", s.Brush.TextureAlpha);
+    v.Int("texturemode", s.Brush.TextureMode);
+    v.Element("shadow");
+    v.Flag("visible", s.Shadow.Visible);
+    v.Double("distancex", s.Shadow.DistanceX);
+    v.Double("distancey", s.Shadow.DistanceY);
+    v.Int("color", s.Shadow.Color);
+    v.Double("blursize", s.Shadow.BlurSize);
+    v.Int("alpha", s.Shadow.Alpha);
+    v.Element("edge");
+    v.Flag("visible", s.Edge.Visible);
+    v.Double("dist", s.Edge.Dist);
+    v.Int("color", s.Edge.Color);
+    v.Int("alpha", s.Edge.Alpha);
 }
 
-void ReadAnimation(MSXML2::IXMLDOMNode* item, Text::Settings& s) {
-    IXMLDOMElementPtr a = FirstNamed(item, u"animation");
-    ReadInt(a.get(), "startid", s.Animation.StartId);
-    ReadInt(a.get(), "endid", s.Animation.EndId);
-    ReadDouble(a.get(), "fadein", s.Animation.FadeIn);
-    ReadDouble(a.get(), "fadeout", s.Animation.FadeOut);
+template <class S, class V> void AnimationFields(S& s, V& v) {
+    v.Element("animation");
+    v.Int("startid", s.Animation.StartId);
+    v.Int("endid", s.Animation.EndId);
+    v.Double("fadein", s.Animation.FadeIn);
+    v.Double("fadeout", s.Animation.FadeOut);
 }
+
+// Reads the attributes of an item's elements; a missing element or attribute leaves the field
+// alone, except texts, which become empty.
+class FieldReader {
+public:
+    explicit FieldReader(MSXML2::IXMLDOMNode* item) : item_(item) {}
+    void Element(const char* name) {
+        const std::string_view n(name);
+        element_ = FirstNamed(item_, std::u16string(n.begin(), n.end()).c_str());
+    }
+    void Text(const char* name, std::string& field) {
+        field = Attr(element_.get(), name).value_or("");
+    }
+    void Int(const char* name, int32_t& field) { ReadInt(element_.get(), name, field); }
+    void Flag(const char* name, uint8_t& field) { ReadFlag(element_.get(), name, field); }
+    void Double(const char* name, double& field) { ReadDouble(element_.get(), name, field); }
+    // Written whole, read as any number.
+    void Whole(const char* name, double& field) { ReadDouble(element_.get(), name, field); }
+
+private:
+    MSXML2::IXMLDOMNode* item_;
+    IXMLDOMElementPtr element_;
+};
 
 bool ReadDocument(MSXML2::IXMLDOMDocument* doc, ViewType style, std::vector<Category>& out) {
     IXMLDOMElementPtr root = doc->documentElement();
@@ -167,12 +194,13 @@ bool ReadDocument(MSXML2::IXMLDOMDocument* doc, ViewType style, std::vector<Cate
         for (auto& item : Elements(c.get())) {
             TextPreset preset;
             preset.Name = Attr(item.get(), "name").value_or("");
+            FieldReader reader(item.get());
             if (style != viewAnimationOnly)
-                ReadDraw(item.get(), preset.Settings);
+                DrawFields(preset.Settings, reader);
             if (style == viewDrawOnly)
                 preset.Settings.Animation.StartId = preset.Settings.Animation.EndId = 0;
             if (style != viewDrawOnly)
-                ReadAnimation(item.get(), preset.Settings);
+                AnimationFields(preset.Settings, reader);
             category.Presets.push_back(std::move(preset));
         }
         out.push_back(std::move(category));
@@ -190,6 +218,37 @@ void A(std::string& out, const char* name, const std::string& value) {
     out += '"';
 }
 
+// Writes each element as an empty tag with its attributes.
+class FieldWriter {
+public:
+    explicit FieldWriter(std::string& out) : x_(out) {}
+    ~FieldWriter() { Close(); }
+    void Element(const char* name) {
+        Close();
+        x_ += '<';
+        x_ += name;
+        open_ = true;
+    }
+    void Text(const char* name, const std::string& v) { A(x_, name, v); }
+    void Int(const char* name, long long v) { A(x_, name, TextListView::Int(v)); }
+    void Flag(const char* name, uint8_t v) { A(x_, name, TextListView::Int(v)); }
+    void Double(const char* name, double v) { A(x_, name, TextListView::Double(v)); }
+    // The whole part; 0 for a value that is not finite.
+    void Whole(const char* name, double v) {
+        A(x_, name,
+          TextListView::Int(static_cast<long long>(std::isfinite(v) ? std::trunc(v) : 0)));
+    }
+    void Close() {
+        if (open_)
+            x_ += "/>";
+        open_ = false;
+    }
+
+private:
+    std::string& x_;
+    bool open_ = false;
+};
+
 } // namespace
 
 std::string WritePresets(const std::vector<Category>& categories, ViewType style) {
@@ -204,49 +263,12 @@ std::string WritePresets(const std::vector<Category>& categories, ViewType style
             x += "<item";
             A(x, "name", p.Name);
             x += '>';
-            if (style != viewAnimationOnly) {
-                x += "<font";
-                A(x, "name", s.Font.Name);
-                A(x, "size",
-                  Int(static_cast<long long>(std::isfinite(s.Font.Size) ? std::trunc(s.Font.Size)
-                                                                        : 0)));
-                A(x, "bold", Int(s.Font.Bold));
-                A(x, "italic", Int(s.Font.Italic));
-                A(x, "underline", Int(s.Font.Underline));
-                A(x, "strikeout", Int(s.Font.Strikeout));
-                A(x, "aligned-vertical", Int(s.Font.AlignVertical));
-                A(x, "aligned-horizontal", Int(s.Font.AlignHorizontal));
-                x += "/><brush";
-                A(x, "type", Int(s.Brush.Type));
-                A(x, "color1", Int(s.Brush.Color1));
-                A(x, "color2", Int(s.Brush.Color2));
-                A(x, "alpha1", Int(s.Brush.Alpha1));
-                A(x, "alpha2", Int(s.Brush.Alpha2));
-                A(x, "texturepath", s.Brush.TexturePath);
-                A(x, "texturealpha", Int(s.Brush.TextureAlpha));
-                A(x, "texturemode", Int(s.Brush.TextureMode));
-                x += "/><shadow";
-                A(x, "visible", Int(s.Shadow.Visible));
-                A(x, "distancex", Double(s.Shadow.DistanceX));
-                A(x, "distancey", Double(s.Shadow.DistanceY));
-                A(x, "color", Int(s.Shadow.Color));
-                A(x, "blursize", Double(s.Shadow.BlurSize));
-                A(x, "alpha", Int(s.Shadow.Alpha));
-                x += "/><edge";
-                A(x, "visible", Int(s.Edge.Visible));
-                A(x, "dist", Double(s.Edge.Dist));
-                A(x, "color", Int(s.Edge.Color));
-                A(x, "alpha", Int(s.Edge.Alpha));
-                x += "/>";
-            }
-            if (style != viewDrawOnly) {
-                x += "<animation";
-                A(x, "startid", Int(s.Animation.StartId));
-                A(x, "endid", Int(s.Animation.EndId));
-                A(x, "fadein", Double(s.Animation.FadeIn));
-                A(x, "fadeout", Double(s.Animation.FadeOut));
-                x += "/>";
-            }
+            FieldWriter writer(x);
+            if (style != viewAnimationOnly)
+                DrawFields(s, writer);
+            if (style != viewDrawOnly)
+                AnimationFields(s, writer);
+            writer.Close();
             x += "</item>";
         }
         x += "</category>";

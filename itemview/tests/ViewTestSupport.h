@@ -42,14 +42,18 @@ inline bool IsRgb(QRgb p, int r, int g, int b, int tolerance = 24) {
            std::abs(qBlue(p) - b) <= tolerance;
 }
 
-class ViewFixture : public ::testing::Test {
+// A form of the given size with a container, a view of type V, a standard list and the
+// standard painter; the mouse, key and selection steps every view test takes.
+template <class V> class FormFixture : public ::testing::Test {
 protected:
+    FormFixture(int formWidth, int formHeight) : formWidth_(formWidth), formHeight_(formHeight) {}
+
     void SetUp() override {
         form = std::make_unique<TForm>(nullptr);
-        form->SetBounds(0, 0, 1100, 700);
+        form->SetBounds(0, 0, formWidth_, formHeight_);
         container = new UcpContainer(form.get());
         container->SetParent(form.get());
-        view = new UcpWrappedLineView(form.get());
+        view = new V(form.get());
         collection = new UcpStandardListCollection(form.get());
         collection->AllowItemsDestroying = true;
         painter = new UcpStandardListItemView(form.get());
@@ -64,21 +68,13 @@ protected:
         form.reset();
     }
 
-    // Client width: the visible area is 16 pixels narrower while the vertical bar shows.
-    void Layout(int width, int height, int w, int h, int s, int l, int count) {
-        container->SetBounds(0, 0, width, height);
-        view->BeginUpdate();
-        view->SetItemWidth(w);
-        view->SetItemHeight(h);
-        view->SetItemSpacing(s);
-        view->SetLineSpacing(l);
-        view->EndUpdate();
+    void Fill(int count) {
         collection->BeginUpdate();
         for (int i = 0; i < count; ++i)
             collection->Add(new UcpStandardListItem(std::to_string(i + 1)));
         collection->EndUpdate();
     }
-
+    void Move(int x, int y, WPARAM keys = 0) { container->Perform(WM_MOUSEMOVE, keys, Pos(x, y)); }
     void Press(int x, int y, WPARAM keys = MK_LBUTTON) {
         container->Perform(WM_LBUTTONDOWN, keys, Pos(x, y));
     }
@@ -102,9 +98,29 @@ protected:
 
     std::unique_ptr<TForm> form;
     UcpContainer* container = nullptr;
-    UcpWrappedLineView* view = nullptr;
+    V* view = nullptr;
     UcpStandardListCollection* collection = nullptr;
     UcpStandardListItemView* painter = nullptr;
+
+private:
+    int formWidth_, formHeight_;
+};
+
+class ViewFixture : public FormFixture<UcpWrappedLineView> {
+protected:
+    ViewFixture() : FormFixture(1100, 700) {}
+
+    // Client width: the visible area is 16 pixels narrower while the vertical bar shows.
+    void Layout(int width, int height, int w, int h, int s, int l, int count) {
+        container->SetBounds(0, 0, width, height);
+        view->BeginUpdate();
+        view->SetItemWidth(w);
+        view->SetItemHeight(h);
+        view->SetItemSpacing(s);
+        view->SetLineSpacing(l);
+        view->EndUpdate();
+        Fill(count);
+    }
 };
 
 } // namespace viewtest

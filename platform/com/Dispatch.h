@@ -1,6 +1,6 @@
 // IDispatch helpers: name lookup without regard to case, arguments in natural order (COM
-// passes them last first), late-bound calls from the client side, and DispatchImpl, the
-// IDispatch of a dual interface.
+// passes them last first), late-bound calls from the client side, DispatchImpl, the IDispatch
+// of a dual interface, and SinkDispatch, the IDispatch of an event sink.
 //
 //   class CFoo : public com::ObjectRoot, public com::DispatchImpl<CFoo, IFoo> {
 //       // optional: a flat name table; otherwise names come from the module's type library
@@ -65,6 +65,38 @@ HRESULT InvokeByName(IDispatch* disp, std::u16string_view name, WORD flags,
 // Fills an EXCEPINFO for DISP_E_EXCEPTION answers.
 void FillExcepInfo(EXCEPINFO* excep, HRESULT scode, std::string_view source,
                    std::string_view description);
+
+// The IDispatch of an event sink: no type information and no names; each call arrives in
+// OnEvent with its arguments in natural order.
+//
+//   class CSink : public com::ObjectRoot, public com::SinkDispatch {
+//       BEGIN_COM_MAP(CSink)
+//       COM_INTERFACE_ENTRY(IDispatch)
+//       COM_INTERFACE_ENTRY_IID(DIID__IFooEvents, IDispatch)
+//       END_COM_MAP()
+//       HRESULT OnEvent(DISPID id, com::DispArgs& args) override;
+//   };
+class SinkDispatch : public IDispatch {
+public:
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
+                                     EXCEPINFO*, UINT*) override {
+        DispArgs args(params);
+        return OnEvent(id, args);
+    }
+
+protected:
+    virtual HRESULT OnEvent(DISPID id, DispArgs& args) = 0;
+};
 
 template <typename T, typename I> class DispatchImpl : public I {
 public:

@@ -1,6 +1,7 @@
 #include "services/audio/AudioFile.h"
 
 #include "platform/com/Bstr.h"
+#include "services/audio/TimeVariant.h"
 
 #include <sndfile.h>
 
@@ -148,15 +149,7 @@ HRESULT CAudioFile::get_Duration(VARIANT* value) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!file_)
         return AUDIO_E_NOTOPEN;
-    VariantInit(value);
-    const int64_t ms = frames_ * 1000 / rate_;
-    if (rangeMode_ == 1) {
-        value->vt = VT_I8;
-        value->llVal = ms;
-    } else {
-        value->vt = VT_R8;
-        value->dblVal = ms / 1000.0;
-    }
+    SetTimeVariant(rangeMode_, frames_ * 1000 / rate_, value);
     return S_OK;
 }
 

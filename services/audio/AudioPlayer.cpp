@@ -1,6 +1,7 @@
 #include "services/audio/AudioPlayer.h"
 
 #include "platform/com/Bstr.h"
+#include "services/audio/TimeVariant.h"
 
 #include <algorithm>
 #include <chrono>
@@ -198,15 +199,7 @@ HRESULT CAudioPlayer::get_CurrentTime(VARIANT* value) {
     if (!value)
         return E_POINTER;
     std::lock_guard<std::mutex> lock(mutex_);
-    VariantInit(value);
-    const int64_t ms = running_ ? PlayedMsLocked() : 0;
-    if (rangeMode_ == 1) {
-        value->vt = VT_I8;
-        value->llVal = ms;
-    } else {
-        value->vt = VT_R8;
-        value->dblVal = ms / 1000.0;
-    }
+    SetTimeVariant(rangeMode_, running_ ? PlayedMsLocked() : 0, value);
     return S_OK;
 }
 

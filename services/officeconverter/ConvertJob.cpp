@@ -128,7 +128,7 @@ public:
             steps_ = route.size();
             if (HRESULT hr = Do(route[i]); FAILED(hr))
                 return hr;
-            prefix_ += std::string(conversion::StepName(route[i])) + ";";
+            prefix_ += KeyPart(route[i]);
             Report(c_, double(i + 1) / double(route.size()));
         }
         return S_OK;
@@ -161,11 +161,13 @@ public:
             }
             if (FAILED(Do(step)))
                 return std::nullopt;
-            prefix_ += std::string(conversion::StepName(step)) + ";";
+            prefix_ += KeyPart(step);
         }
         return std::nullopt;
     }
 
+    // A step done, as the office step keys name it.
+    static std::string KeyPart(Step step) { return std::string(conversion::StepName(step)) + ";"; }
     static bool IsOfficeStep(Step step) {
         return step == Step::OfficePdf || step == Step::OfficeHtml || step == Step::OfficeExport;
     }
@@ -207,7 +209,7 @@ public:
             if (!IsPreparable(step))
                 return std::nullopt;
             page = MakesPage(step);
-            prefix += std::string(conversion::StepName(step)) + ";";
+            prefix += KeyPart(step);
         }
         return std::nullopt;
     }
@@ -253,8 +255,12 @@ private:
         if (!IsPresentation(doc_.filetype) || cur_.kind == Current::Pdf ||
             cur_.kind == Current::Page)
             return S_OK;
-        const std::string copy =
-            Path("slides" + std::string(formats::SourceExtension(doc_.filetype)));
+        return CopyForOffice("slides");
+    }
+    // A copy of the current file named Stem plus the source format's extension, for the
+    // office engine.
+    HRESULT CopyForOffice(const std::string& stem) {
+        const std::string copy = Path(stem + std::string(formats::SourceExtension(doc_.filetype)));
         std::error_code ec;
         fs::copy_file(cur_.file, copy, fs::copy_options::overwrite_existing, ec);
         if (ec)
@@ -262,19 +268,21 @@ private:
         cur_ = {Current::Office, copy};
         return S_OK;
     }
+    // The picture writers' job for the destination.
+    PageImageJob ImageJob() const {
+        PageImageJob job;
+        job.destination = dest_.filename;
+        job.target = dest_.filetype;
+        job.options = &dest_.options;
+        job.stop = c_.stop;
+        job.progress = Sub();
+        return job;
+    }
 
     HRESULT Do(Step step) {
         switch (step) {
-        case Step::CopySource: {
-            const std::string copy =
-                Path("source" + std::string(formats::SourceExtension(doc_.filetype)));
-            std::error_code ec;
-            fs::copy_file(cur_.file, copy, fs::copy_options::overwrite_existing, ec);
-            if (ec)
-                return KIVCONV_E_SOURCE;
-            cur_ = {Current::Office, copy};
-            return S_OK;
-        }
+        case Step::CopySource:
+            return CopyForOffice("source");
         case Step::Fb2Package: {
             std::string docx;
             switch (conversion::Fb2ToDocx(cur_.file, dir_, docx)) {
@@ -389,13 +397,8 @@ private:
             return WritePdf(cur_.file, dest_.filename, o);
         }
         case Step::PdfPictures: {
-            PageImageJob job;
+            PageImageJob job = ImageJob();
             job.pdf = cur_.file;
-            job.destination = dest_.filename;
-            job.target = dest_.filetype;
-            job.options = &dest_.options;
-            job.stop = c_.stop;
-            job.progress = Sub();
             std::vector<std::string> written;
             return RenderPdfPages(job, written);
         }
@@ -422,14 +425,8 @@ private:
             return WritePdf(plain, dest_.filename, o);
         }
         case Step::PictureFiles: {
-            PageImageJob job;
-            job.destination = dest_.filename;
-            job.target = dest_.filetype;
-            job.options = &dest_.options;
-            job.stop = c_.stop;
-            job.progress = Sub();
             std::vector<std::string> written;
-            return ConvertPictures(cur_.file, job, written);
+            return ConvertPictures(cur_.file, ImageJob(), written);
         }
         }
         return KIVCONV_E_UNSUPPORTED;
@@ -507,6 +504,19 @@ private:
     size_t step_ = 0, steps_ = 1;
 };
 
+// A PDF unlocked in the preview converts with the password it was opened with: Source becomes
+// an unlocked copy in Scratch.
+HRESULT UnlockSource(const TaskDocument& doc, const JobContext& c, const std::string& scratch,
+                     std::string& source) {
+    if (doc.filetype != kPdf || c.password.empty())
+        return S_OK;
+    const std::string unlocked = (fs::path(scratch) / "unlocked.pdf").string();
+    if (HRESULT hr = UnlockPdf(source, c.password, unlocked); FAILED(hr))
+        return hr;
+    source = unlocked;
+    return S_OK;
+}
+
 struct Scratch {
     std::string dir;
     Scratch(const JobContext& c, int index)
@@ -540,12 +550,8 @@ std::optional<OfficeWork> PrepareOfficeStep(const TaskDocument& doc, const TaskD
         return std::nullopt;
     fs::create_directories(scratch, ec);
     std::string source = doc.filename;
-    if (doc.filetype == kPdf && !c.password.empty()) {
-        const std::string unlocked = (fs::path(scratch) / "unlocked.pdf").string();
-        if (FAILED(UnlockPdf(source, c.password, unlocked)))
-            return std::nullopt;
-        source = unlocked;
-    }
+    if (FAILED(UnlockSource(doc, c, scratch, source)))
+        return std::nullopt;
     RouteRun run(doc, dest, scratch, c);
     return run.Prepare(*route, source, stem);
 }
@@ -572,13 +578,8 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
 
     Scratch scratch(c, index);
     std::string source = doc.filename;
-    // A PDF unlocked in the preview converts with the password it was opened with.
-    if (doc.filetype == kPdf && !c.password.empty()) {
-        const std::string unlocked = (fs::path(scratch.dir) / "unlocked.pdf").string();
-        if (HRESULT hr = UnlockPdf(source, c.password, unlocked); FAILED(hr))
-            return hr;
-        source = unlocked;
-    }
+    if (HRESULT hr = UnlockSource(doc, c, scratch.dir, source); FAILED(hr))
+        return hr;
     Report(c, 0.02);
     RouteRun run(doc, dest, scratch.dir, c);
     HRESULT hr = run.Run(*route, source);

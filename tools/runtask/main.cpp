@@ -28,24 +28,14 @@
 
 namespace {
 
-class PrintingSink : public com::ObjectRoot, public IDispatch {
+class PrintingSink : public com::ObjectRoot, public com::SinkDispatch {
 public:
     BEGIN_COM_MAP(PrintingSink)
     COM_INTERFACE_ENTRY(IDispatch)
     COM_INTERFACE_ENTRY_IID(DIID__IKivOfficeUniversalConverterEvents, IDispatch)
     END_COM_MAP()
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
-        com::DispArgs args(params);
+    HRESULT OnEvent(DISPID id, com::DispArgs& args) override {
         LONG a = 0, b = 0;
         if (args.Count() > 0)
             args.GetLong(0, a);

@@ -5,6 +5,7 @@
 
 #include "app/dialogs/SecurityForm.h"
 #include "app/dialogs/tests/DlgTestEnv.h"
+#include "app/tests/OfficeFileStub.h"
 #include "components/graphicpanel/KivRichEdit.h"
 #include "platform/com/FailedCall.h"
 #include "platform/skin/SkinControls.h"
@@ -14,8 +15,10 @@
 
 namespace {
 
-// An office-file object whose file may need a password and may restrict permissions.
-class FakeOfficeFile final : public IKivOfficeFile {
+// An office-file object whose file may need a password and may restrict permissions; it lives
+// on the test's stack, so it counts references without freeing itself.
+class FakeOfficeFile final : public com::ObjectRoot,
+                             public apptest::OfficeFileStub<FakeOfficeFile> {
 public:
     bool protectedFile = false;
     bool unsupported = false;
@@ -37,17 +40,6 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE set_TempDirectory(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_TempDirectory(BSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OpenFile(BSTR, BSTR) override {
         ++opens;
         if (unsupported)
@@ -64,24 +56,6 @@ public:
         *p = permissions;
         return permissionsResult;
     }
-    HRESULT STDMETHODCALLTYPE set_Width(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Width(LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE set_Height(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Height(LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE set_ResizeMode(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_ResizeMode(LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE StartParse() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE StopParse() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SuspendParse() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ResumeParse() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPageCount(LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_IsParseFileComplete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPageSize(LONG, double*, double*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ReadPage(LONG, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DrawPage(LONG, IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE PrintPage(LONG, LONG*, BSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CloseFile() override { return S_OK; }
 };
 
 // One answer of the user: what to type (or keep) and the button.

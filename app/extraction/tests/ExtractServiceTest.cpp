@@ -30,24 +30,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Counts the service's events on the thread that advised it.
-class RunSink : public com::ObjectRoot, public IDispatch {
+class RunSink : public com::ObjectRoot, public com::SinkDispatch {
 public:
     BEGIN_COM_MAP(RunSink)
     COM_INTERFACE_ENTRY(IDispatch)
     COM_INTERFACE_ENTRY_IID(DIID__IKivOfficeUniversalConverterEvents, IDispatch)
     END_COM_MAP()
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
-        com::DispArgs args(params);
+    HRESULT OnEvent(DISPID id, com::DispArgs& args) override {
         std::lock_guard lock(mutex_);
         if (id == DISPID_ConvOnComplete)
             complete_ = true;

@@ -4,6 +4,7 @@
 
 #include "app/documents/DocumentMessages.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/OfficeFileStub.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
@@ -107,7 +108,7 @@ private:
 // An office-file object whose parse the test drives: StartParse answers what the test set,
 // events are fired by the test, and the calls the thread makes are counted.
 class FakeOfficeFile : public com::ObjectRoot,
-                       public com::DispatchImpl<FakeOfficeFile, IKivOfficeFile>,
+                       public apptest::OfficeFileStub<FakeOfficeFile>,
                        public com::ConnectionPointContainerImpl {
 public:
     BEGIN_COM_MAP(FakeOfficeFile)
@@ -121,7 +122,6 @@ public:
 
     // Test side.
     std::atomic<HRESULT> startResult{S_OK};
-    std::atomic<LONG> pages{0};
     std::atomic<LONG> images{0};
     std::atomic<HRESULT> imagesResult{S_OK};
     std::atomic<int> starts{0}, stops{0};
@@ -145,14 +145,6 @@ public:
     void FireComplete() { events_->FireDispatch(DISPID_KivOnCompleteParseFile, {}); }
 
     // IKivOfficeFile.
-    HRESULT STDMETHODCALLTYPE set_TempDirectory(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_TempDirectory(BSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OpenFile(BSTR, BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE set_Password(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Permissions(LONG* p) override {
-        *p = KIV_PERM_ALL;
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE set_Width(LONG v) override {
         width = v;
         return S_OK;
@@ -185,20 +177,6 @@ public:
         ++stops;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SuspendParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ResumeParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetPageCount(LONG* count) override {
-        *count = pages;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_IsParseFileComplete(VARIANT_BOOL* c) override {
-        *c = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetPageSize(LONG, double*, double*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ReadPage(LONG, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DrawPage(LONG, IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE PrintPage(LONG, LONG*, BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR, VARIANT* value) override {
         if (FAILED(imagesResult.load()))
             return imagesResult;
@@ -206,7 +184,6 @@ public:
         value->lVal = images;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CloseFile() override { return S_OK; }
 
 private:
     com::ConnectionPoint* events_;

@@ -29,8 +29,7 @@ struct PrintCall {
     bool hadContext; // a device context was handed over
 };
 
-class FakePrintFile : public com::ObjectRoot,
-                      public com::DispatchImpl<FakePrintFile, IKivOfficeFile> {
+class FakePrintFile : public com::ObjectRoot, public apptest::OfficeFileStub<FakePrintFile> {
 public:
     BEGIN_COM_MAP(FakePrintFile)
     COM_INTERFACE_ENTRY(IKivOfficeFile)
@@ -38,8 +37,12 @@ public:
     END_COM_MAP()
     DECLARE_NOT_AGGREGATABLE()
 
-    // Set before a job starts.
-    LONG pages = 5;
+    FakePrintFile() {
+        pages = 5;
+        complete = true;
+    }
+
+    // Set before a job starts, as are the base's pages.
     LONG permissions = KIV_PERM_ALL;
     HRESULT probeResult = S_OK;
     LONG failAt = -1; // page index that answers failResult
@@ -79,34 +82,6 @@ public:
         *p = permissions;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetPageCount(LONG* count) override {
-        *count = pages;
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE set_TempDirectory(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_TempDirectory(BSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OpenFile(BSTR, BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE set_Password(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE set_Width(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Width(LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE set_Height(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Height(LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE set_ResizeMode(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_ResizeMode(LONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE StartParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE StopParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SuspendParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ResumeParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsParseFileComplete(VARIANT_BOOL* c) override {
-        *c = VARIANT_TRUE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetPageSize(LONG, double*, double*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ReadPage(LONG, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DrawPage(LONG, IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CloseFile() override { return S_OK; }
 
 private:
     mutable std::mutex m_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/OfficeFileStub.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Object.h"
 #include "platform/vcl/Forms.h"
@@ -38,9 +39,8 @@ inline TBitmap* SolidBitmap(int w, int h, TColor colour) {
     return b;
 }
 
-// Page count, parse state and page sizes are set by the test; the calls are counted.
-class FakeOfficeFile : public com::ObjectRoot,
-                       public com::DispatchImpl<FakeOfficeFile, IKivOfficeFile> {
+// Page count, parse state and page sizes are set by the test.
+class FakeOfficeFile : public com::ObjectRoot, public apptest::OfficeFileStub<FakeOfficeFile> {
 public:
     BEGIN_COM_MAP(FakeOfficeFile)
     COM_INTERFACE_ENTRY(IKivOfficeFile)
@@ -48,45 +48,8 @@ public:
     END_COM_MAP()
     DECLARE_NOT_AGGREGATABLE()
 
-    std::atomic<LONG> pages{0};
-    std::atomic<bool> complete{false};
     std::atomic<double> pageWidth{0}, pageHeight{0}; // 0: the size cannot be read
 
-    HRESULT STDMETHODCALLTYPE set_TempDirectory(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_TempDirectory(BSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OpenFile(BSTR, BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE set_Password(BSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Permissions(LONG* p) override {
-        *p = KIV_PERM_ALL;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE set_Width(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Width(LONG* v) override {
-        *v = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE set_Height(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Height(LONG* v) override {
-        *v = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE set_ResizeMode(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_ResizeMode(LONG* v) override {
-        *v = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE StartParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE StopParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SuspendParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ResumeParse() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetPageCount(LONG* count) override {
-        *count = pages;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_IsParseFileComplete(VARIANT_BOOL* c) override {
-        *c = complete ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE GetPageSize(LONG, double* w, double* h) override {
         if (pageWidth <= 0 || pageHeight <= 0)
             return E_FAIL;
@@ -94,11 +57,6 @@ public:
         *h = pageHeight;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ReadPage(LONG, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DrawPage(LONG, IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE PrintPage(LONG, LONG*, BSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CloseFile() override { return S_OK; }
 };
 
 } // namespace thumbtest

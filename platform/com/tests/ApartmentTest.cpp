@@ -11,7 +11,7 @@
 namespace {
 
 // An event sink that records the values it receives and the thread they arrive on.
-class Sink : public com::ObjectRoot, public IDispatch {
+class Sink : public com::ObjectRoot, public com::SinkDispatch {
 public:
     BEGIN_COM_MAP(Sink)
     COM_INTERFACE_ENTRY(IDispatch)
@@ -27,17 +27,7 @@ public:
             --*alive_;
     }
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
-        com::DispArgs args(params);
+    HRESULT OnEvent(DISPID id, com::DispArgs& args) override {
         LONG v = 0;
         if (id != DISPID_OnValue || FAILED(args.GetLong(0, v)))
             return DISP_E_MEMBERNOTFOUND;
@@ -349,20 +339,13 @@ public:
     com::ConnectionPoint* point;
 };
 
-class CancelSink : public com::ObjectRoot, public IDispatch {
+class CancelSink : public com::ObjectRoot, public com::SinkDispatch {
 public:
     BEGIN_COM_MAP(CancelSink)
     COM_INTERFACE_ENTRY(IDispatch)
     COM_INTERFACE_ENTRY_IID(DIID_ByRefEvents, IDispatch)
     END_COM_MAP()
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
-        com::DispArgs args(params);
+    HRESULT OnEvent(DISPID, com::DispArgs& args) override {
         VARIANT* percent = args.At(0);
         VARIANT* cancel = args.At(1);
         if (args.Count() != 2 || percent->vt != VT_I4 || cancel->vt != (VT_I2 | VT_BYREF))

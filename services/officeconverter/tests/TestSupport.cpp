@@ -92,20 +92,7 @@ std::u16string Task(const std::string& source, long id, long sourceType,
     return std::u16string(xml.begin(), xml.end());
 }
 
-HRESULT EventSink::GetTypeInfoCount(UINT* n) {
-    *n = 0;
-    return S_OK;
-}
-HRESULT EventSink::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    return E_NOTIMPL;
-}
-HRESULT EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
-
-HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                          UINT*) {
-    com::DispArgs args(params);
+HRESULT EventSink::OnEvent(DISPID id, com::DispArgs& args) {
     Event e{id, {}, std::this_thread::get_id()};
     for (UINT i = 0; i < args.Count(); ++i) {
         LONG v = 0;

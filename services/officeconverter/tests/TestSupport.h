@@ -44,18 +44,14 @@ struct Event {
     std::thread::id thread;
 };
 
-class EventSink : public com::ObjectRoot, public IDispatch {
+class EventSink : public com::ObjectRoot, public com::SinkDispatch {
 public:
     BEGIN_COM_MAP(EventSink)
     COM_INTERFACE_ENTRY(IDispatch)
     COM_INTERFACE_ENTRY_IID(DIID__IKivOfficeUniversalConverterEvents, IDispatch)
     END_COM_MAP()
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                     EXCEPINFO*, UINT*) override;
+    HRESULT OnEvent(DISPID id, com::DispArgs& args) override;
 
     std::vector<Event> Events();
     bool Completed();
