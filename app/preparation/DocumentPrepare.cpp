@@ -158,13 +158,15 @@ void TDocumentPrepare::Prepare() {
     if (Cancelled()) {
         FOfficeFile.StopParse();
     } else {
-        FRecord->ClearStateBits(dsPreparing);
-        MakePending(WM_DOCSTATECHANGED, MakeDocStateParam(dskPreparing, kPhaseEnd));
+        // The count first: once the preparing bit is gone the window may ask for it (image
+        // extraction), and counting can take a while (a PDF's count loads its own engine).
         try {
             FRecord->SetImageCount(FOfficeFile.ImagesCount());
         } catch (...) {
             // Stopped at the failed-call report: the count stays as it was.
         }
+        FRecord->ClearStateBits(dsPreparing);
+        MakePending(WM_DOCSTATECHANGED, MakeDocStateParam(dskPreparing, kPhaseEnd));
     }
 
     sink->ClearHandlers();

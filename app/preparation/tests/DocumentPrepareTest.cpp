@@ -131,6 +131,21 @@ TEST_F(DocumentPrepare, NormalParseSendsTheDocumentMessagesInOrder) {
     EXPECT_EQ(file->stops, 0);
 }
 
+TEST_F(DocumentPrepare, TheImageCountIsThereWhenThePreparingBitGoes) {
+    // The window may ask for the count (image extraction) as soon as a document stops
+    // preparing, while a slow count is still under way.
+    ComPtr<FakeOfficeFile> file = com::MakeObject<FakeOfficeFile>();
+    file->images = 4;
+    file->imagesDelayMs = 300;
+    TDocumentInfo* r = AddDocument("slow.pdf");
+    Prepare(file, r);
+    ASSERT_TRUE(WaitConnected(file));
+    file->FireComplete();
+    ASSERT_TRUE(PumpUntil([&] { return !r->HasState(dsPreparing); }));
+    EXPECT_EQ(r->ImageCount(), 4);
+    ASSERT_TRUE(WaitEnded(1));
+}
+
 TEST_F(DocumentPrepare, ErrorEventStopsParsingAndReportsTheCode) {
     ComPtr<FakeOfficeFile> file = com::MakeObject<FakeOfficeFile>();
     TDocumentInfo* r = AddDocument("broken.pdf");

@@ -18,9 +18,11 @@
 #include <QApplication>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -124,6 +126,7 @@ public:
     std::atomic<HRESULT> startResult{S_OK};
     std::atomic<LONG> images{0};
     std::atomic<HRESULT> imagesResult{S_OK};
+    std::atomic<int> imagesDelayMs{0}; // counting can take a while (a PDF loads its counter)
     std::atomic<int> starts{0}, stops{0};
     std::atomic<LONG> width{0}, height{0}, resizeMode{-1};
 
@@ -180,6 +183,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetAdditionalParam(BSTR, VARIANT* value) override {
         if (FAILED(imagesResult.load()))
             return imagesResult;
+        if (const int ms = imagesDelayMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         value->vt = VT_I4;
         value->lVal = images;
         return S_OK;
