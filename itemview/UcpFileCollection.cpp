@@ -509,7 +509,8 @@ void UcpFileCollection::SetUseGdiplusGraphicContainer(bool Value) {
 void UcpFileCollection::SetDirectory(const std::string& Value) {
     if (Value == directory_)
         return;
-    controller_->CancelListing();
+    // The folder left is no longer watched, also when no folder (or none found) follows.
+    controller_->StopWatching();
     listing_ = false;
     Clear();
     KIVUTILS::DisposePIDL(currentPidl_);

@@ -104,6 +104,11 @@ void UcpFileController::CancelListing() {
     listing_ = nullptr;
 }
 
+void UcpFileController::StopWatching() {
+    CancelListing();
+    watcher_->SetPidl(nullptr);
+}
+
 void UcpFileController::ListingNotice(UcpTask* task, bool complete) {
     if (!listing_ || task != listing_)
         return;

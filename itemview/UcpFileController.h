@@ -87,6 +87,8 @@ public:
     virtual void CheckDirectory(ITEMIDLIST* pidl);
     // Drops the listing in progress: nothing more of it arrives.
     void CancelListing();
+    // Drops the listing in progress and the watch: no change of the folder arrives any more.
+    void StopWatching();
     bool Listing() const { return listing_ != nullptr; }
     // Whether the last finished listing could read its folder.
     bool LastListingRead() const { return lastRead_; }

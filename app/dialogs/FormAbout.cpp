@@ -70,6 +70,9 @@ TFormAbout::TFormAbout(TComponent* AOwner) : TForm(AOwner) {
     btnLicense = MakeButton(this, "btnLicense", "License", 188, skin);
     btnCredits = MakeButton(this, "btnCredits", "Credits", 274, skin);
     btnClose = MakeButton(this, "btnClose", "Close", 360, skin);
+    // Return and Escape both close the box.
+    btnClose->SetDefault(true);
+    btnClose->SetCancel(true);
     btnLicense->OnClick = [this](TObject* s) { btnLicenseClick(s); };
     btnCredits->OnClick = [this](TObject* s) { btnCreditsClick(s); };
     btnClose->OnClick = [this](TObject* s) { btnCloseClick(s); };

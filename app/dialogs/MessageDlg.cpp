@@ -303,6 +303,7 @@ void TFormMessageDlg::CreateButtons(uint32_t buttons, bool extendedOrder, const 
         const int index = defaultButton >= 0 && defaultButton < static_cast<int>(buttons_.size())
                               ? defaultButton
                               : 0;
+        buttons_[index]->SetDefault(true);
         SetActiveControl(buttons_[index]);
     }
     const int needed = kSpacing + (kButtonWidth + kSpacing) * static_cast<int>(buttons_.size());

@@ -130,14 +130,6 @@ TfrmCheckSecurity::TfrmCheckSecurity(TComponent* AOwner) : TForm(AOwner) {
 
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
     siLang->ChangeLanguage();
-    // Escape answers Cancel and Return answers OK, wherever the focus is in the prompt.
-    SetKeyPreview(true);
-    OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-        if (key == VK_ESCAPE || key == VK_RETURN) {
-            SetModalResult(key == VK_ESCAPE ? btnCancel->ModalResult() : btnOK->ModalResult());
-            key = 0;
-        }
-    };
     OnShow = [this](TObject*) {
         if (ShowHook)
             vcl::msgq::QueueOnThread(MainThreadID(), [this] {

@@ -146,7 +146,9 @@ TKivColorLinks::TKivColorLinks(TComponent* AOwner) : TCustomControl(AOwner) {
         return b;
     };
     button(SaveForm, OkText, 245, 9)->OnClick = [this](TObject* s) { SaveClick(s); };
-    button(SaveForm, CancelText, 245, 39)->OnClick = [this](TObject*) { SaveForm->Close(); };
+    auto* saveCancel = button(SaveForm, CancelText, 245, 39);
+    saveCancel->SetCancel(true);
+    saveCancel->OnClick = [this](TObject*) { SaveForm->Close(); };
 
     auto message = [&](TForm* form) {
         auto* l = new TspSkinStdLabel(form);
@@ -161,11 +163,18 @@ TKivColorLinks::TKivColorLinks(TComponent* AOwner) : TCustomControl(AOwner) {
     QuestionForm = MakeDialog(WarningText, 200, 97);
     QuestionLabel = message(QuestionForm);
     QuestionLabel->SetCaption(ExistsText);
-    button(QuestionForm, OkText, 15, 62)->SetModalResult(mrOk);
-    button(QuestionForm, CancelText, 105, 62)->SetModalResult(mrCancel);
+    auto* questionOk = button(QuestionForm, OkText, 15, 62);
+    questionOk->SetModalResult(mrOk);
+    questionOk->SetDefault(true);
+    auto* questionCancel = button(QuestionForm, CancelText, 105, 62);
+    questionCancel->SetModalResult(mrCancel);
+    questionCancel->SetCancel(true);
     MessageForm = MakeDialog(WarningText, 200, 97);
     MessageLabel = message(MessageForm);
-    button(MessageForm, OkText, 60, 64)->OnClick = [this](TObject*) { MessageForm->Close(); };
+    auto* messageOk = button(MessageForm, OkText, 60, 64);
+    messageOk->SetDefault(true);
+    messageOk->SetCancel(true);
+    messageOk->OnClick = [this](TObject*) { MessageForm->Close(); };
 
     // What the window's creation does: the element rows, the combo and the first preview.
     for (int i = 0; i < kColorElements; ++i) {

@@ -455,6 +455,26 @@ TEST_F(FileCollectionTest, AnotherFolderOrTheEndDropsTheListingInProgress) {
     PumpFor(100);
 }
 
+// Leaving a folder for none, or for one that is not there, ends its watch: changes made in
+// it afterwards reach nobody.
+TEST_F(FileCollectionTest, NoFolderAfterAWatchedOneStopsTheWatch) {
+    for (const std::string& next : {std::string(), (dir / "gone").string()}) {
+        SCOPED_TRACE(next);
+        files->SetDirectory(dir.string());
+        ASSERT_TRUE(Listed());
+        ASSERT_EQ(files->Controller()->Watcher()->DirectoryPath(), dir.string());
+        PumpFor(100); // the watcher's thread sets up its watch
+        files->reports.clear();
+        files->SetDirectory(next);
+        EXPECT_FALSE(files->Listing());
+        EXPECT_NE(files->Controller()->Watcher()->DirectoryPath(), dir.string());
+        WriteFile(dir / ("after" + std::to_string(next.size()) + ".txt"), "");
+        PumpFor(300);
+        EXPECT_EQ(files->reports, std::vector<std::string>{});
+        EXPECT_EQ(files->GetCount(), 0);
+    }
+}
+
 TEST_F(FileCollectionTest, LevelUpClimbsToTheRoot) {
     fs::create_directory(dir / "sub");
     files->SetDirectory((dir / "sub").string());

@@ -12,15 +12,15 @@ enum TspButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
 // A push button drawn from a "button" record: a piece per state (normal, hot, pressed,
 // focused, disabled) stretched in nine parts, the caption in the state's font colour.
-class TspSkinButton : public TspSkinControl {
+class TspSkinButton : public TspSkinControl, public vcl::DialogButton {
     SP_SKIN_RECORD_CLASS(TspDataSkinButtonControl)
 public:
     explicit TspSkinButton(TComponent* AOwner);
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int r) { modalResult_ = r; }
-    bool Default() const { return default_; }
+    bool Default() const override { return default_; }
     void SetDefault(bool v) { default_ = v; }
-    bool Cancel() const { return cancel_; }
+    bool Cancel() const override { return cancel_; }
     void SetCancel(bool v) { cancel_ = v; }
     TCustomImageList* ImageList = nullptr;
     int ImageIndex = -1;

@@ -1387,6 +1387,48 @@ bool PeerBridge::Events::Wheel(TWinControl* c, QEvent* e, bool custom) {
     return false;
 }
 
+namespace {
+bool Pressable(TControl* c, const TWinControl* form) {
+    for (; c && c != form; c = c->Parent())
+        if (!c->Visible() || !c->Enabled())
+            return false;
+    return c == form;
+}
+
+// The first showing, enabled button of the form, in the order the children were added, that
+// answers the key.
+vcl::DialogButton* FindDialogButton(TWinControl* parent, const TWinControl* form, bool cancel) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* child = parent->Controls(i);
+        if (auto* b = dynamic_cast<vcl::DialogButton*>(child))
+            if ((cancel ? b->Cancel() : b->Default()) && Pressable(child, form))
+                return b;
+        if (auto* w = dynamic_cast<TWinControl*>(child))
+            if (vcl::DialogButton* found = FindDialogButton(w, form, cancel))
+                return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool vcl::PressDialogButton(TWinControl* focused, WORD key, TShiftState shift) {
+    if ((key != VK_RETURN && key != VK_ESCAPE) || !focused || shift.Contains(ssShift) ||
+        shift.Contains(ssCtrl) || shift.Contains(ssAlt) || focused->WantsDialogKey(key))
+        return false;
+    TForm* form = GetParentForm(focused);
+    if (!form)
+        return false;
+    vcl::DialogButton* button = nullptr;
+    if (auto* self = dynamic_cast<vcl::DialogButton*>(focused); self && key == VK_RETURN)
+        button = focused->Enabled() ? self : nullptr;
+    else
+        button = FindDialogButton(form, form, key == VK_ESCAPE);
+    if (!button)
+        return false;
+    button->Click();
+    return true;
+}
+
 bool PeerBridge::Events::Key(TWinControl* c, QWidget* w, QEvent* e, bool custom) {
     auto* ke = static_cast<QKeyEvent*>(e);
     int vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
@@ -1407,15 +1449,15 @@ bool PeerBridge::Events::Key(TWinControl* c, QWidget* w, QEvent* e, bool custom)
         if (vcl::msgq::PreTranslateInput(hooked))
             return true;
     }
+    TShiftState shift;
+    if (ke->modifiers() & Qt::ShiftModifier)
+        shift << ssShift;
+    if (ke->modifiers() & Qt::ControlModifier)
+        shift << ssCtrl;
+    if (alt)
+        shift << ssAlt;
     // Then the form's menus and action lists, the main form's and the data modules'.
     if (down && vk && first && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) {
-        TShiftState shift;
-        if (ke->modifiers() & Qt::ShiftModifier)
-            shift << ssShift;
-        if (ke->modifiers() & Qt::ControlModifier)
-            shift << ssCtrl;
-        if (alt)
-            shift << ssAlt;
         const TShortCut sc = ShortCut(static_cast<WORD>(vk), shift);
         TForm* form = GetParentForm(c);
         if (form && vcl::DispatchShortCut(form, sc))
@@ -1428,6 +1470,9 @@ bool PeerBridge::Events::Key(TWinControl* c, QWidget* w, QEvent* e, bool custom)
         c->WindowProc(m);
         if (m.WParam == 0)
             return true; // a handler ate the key
+        // Return and Escape the control left go to the form's Default and Cancel buttons.
+        if (down && first && vcl::PressDialogButton(c, static_cast<WORD>(m.WParam), shift))
+            return true;
     }
     if (down && !ke->text().isEmpty() && !(ke->modifiers() & Qt::ControlModifier)) {
         std::u16string t = ke->text().toStdU16String();

@@ -410,6 +410,9 @@ protected:
 public:
     // The window system asked to close the peer; answers true when handled here.
     virtual bool PeerCloseRequested() { return false; }
+    // Return or Escape that the control uses itself, so the form's Default or Cancel button
+    // does not get it (a memo's Return starts a line).
+    virtual bool WantsDialogKey(WORD /*key*/) const { return false; }
 
 protected:
     bool peerDrivesBounds_ = false;
@@ -437,6 +440,25 @@ private:
     friend class PeerEventFilter;
     friend struct PeerBridge;
 };
+
+namespace vcl {
+// A push button that Return (Default) or Escape (Cancel) presses from anywhere in its form.
+class DialogButton {
+public:
+    virtual bool Default() const = 0;
+    virtual bool Cancel() const = 0;
+    // The button's own Click (the control's, overridden with it).
+    virtual void Click() = 0;
+
+protected:
+    ~DialogButton() = default;
+};
+
+// Return or Escape, without modifiers, that the focused control left unused: Return on a
+// button presses that button, otherwise the form's showing, enabled Default (Return) or Cancel
+// (Escape) button is clicked. True when a button was pressed.
+bool PressDialogButton(TWinControl* focused, WORD key, TShiftState shift);
+} // namespace vcl
 
 // A windowed control painted by its own code.
 class TCustomControl : public TWinControl {

@@ -57,14 +57,14 @@ public:
     using TWinControl::TWinControl;
 };
 
-class TButton : public TButtonControl {
+class TButton : public TButtonControl, public vcl::DialogButton {
 public:
     explicit TButton(TComponent* AOwner);
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int r) { modalResult_ = r; }
-    bool Default() const { return default_; }
+    bool Default() const override { return default_; }
     void SetDefault(bool v);
-    bool Cancel() const { return cancel_; }
+    bool Cancel() const override { return cancel_; }
     void SetCancel(bool v) { cancel_ = v; }
     void Click() override;
 
@@ -133,6 +133,10 @@ public:
     void SetWordWrap(bool v);
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle s);
+    // Return starts a new line rather than pressing the form's Default button.
+    bool WantReturns() const { return wantReturns_; }
+    void SetWantReturns(bool v) { wantReturns_ = v; }
+    bool WantsDialogKey(WORD key) const override { return key == VK_RETURN && wantReturns_; }
     void Clear() { lines_->Clear(); }
 
 protected:
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<TStringList> lines_;
     bool syncing_ = false;
     bool wordWrap_ = true;
+    bool wantReturns_ = true;
     TScrollStyle scrollBars_ = ssNone;
 };
 

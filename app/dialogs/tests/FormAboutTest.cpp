@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QTest>
+#include <QWindow>
+
 #include "app/dialogs/FormAbout.h"
 #include "app/dialogs/tests/DlgTestEnv.h"
 #include "components/kivcontrols/KivDocumentView.h"
@@ -79,6 +82,26 @@ TEST_F(FormAboutTest, WithoutDocumentsEverythingIsDisabled) {
     TFormAbout::VersionFile = "/no/such/program";
     about.ShowModal();
     TFormAbout::VersionFile.clear();
+}
+
+// Return and Escape close the box from wherever the focus is, as its Close button would.
+TEST_F(FormAboutTest, ReturnAndEscapeClose) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        TFormAbout about(Application);
+        about.SetDocuments(credits, license);
+        bool closed = false;
+        ScopedHook<Hook> hook(TFormAbout::ShowHook, [&](TFormAbout* a) {
+            QWidget* view = a->KivDocumentView->Peer();
+            view->setFocus();
+            QTest::keyClick(view->window()->windowHandle(), key);
+            closed = a->ModalResult() != mrNone;
+            if (!closed)
+                a->btnClose->Click();
+        });
+        about.ShowModal();
+        EXPECT_TRUE(closed);
+    }
 }
 
 } // namespace

@@ -51,6 +51,7 @@ TEST(ModalLoop, WindowAnswersAfterEveryWayOfEndingTheDialog) {
          [](TForm* d) {
              auto* cancel = dynamic_cast<TButton*>(d->Controls(0));
              SystemKey(d, Qt::Key_Escape);
+             EXPECT_EQ(d->ModalResult(), mrCancel);
              if (d->ModalResult() == mrNone)
                  cancel->Click();
          }},
@@ -350,6 +351,156 @@ TEST(WindowSystem, CloseRequestBecomesSystemCommandAndActivationReachesForms) {
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
     delete other;
+}
+
+// A dialog with a line, a memo on a panel, and OK (Default) and Cancel buttons.
+struct DialogForm {
+    TForm* form = new TForm(Application);
+    TEdit* edit = new TEdit(form);
+    TPanel* panel = new TPanel(form);
+    TMemo* memo = new TMemo(form);
+    TButton* ok = new TButton(form);
+    TButton* cancel = new TButton(form);
+    std::string clicked;
+    DialogForm() {
+        form->SetBounds(60, 60, 300, 200);
+        edit->SetParent(form);
+        edit->SetBounds(10, 10, 120, 22);
+        panel->SetParent(form);
+        panel->SetBounds(10, 40, 200, 80);
+        memo->SetParent(panel);
+        memo->SetBounds(5, 5, 150, 60);
+        for (auto [b, name, left] :
+             {std::tuple{ok, "ok", 130}, std::tuple{cancel, "cancel", 210}}) {
+            b->SetParent(form);
+            b->SetBounds(left, 140, 75, 25);
+            b->OnClick = [this, name](TObject*) { clicked += name; };
+        }
+        ok->SetDefault(true);
+        ok->SetModalResult(mrOk);
+        cancel->SetCancel(true);
+        cancel->SetModalResult(mrCancel);
+        form->Show();
+        Application->ProcessMessages();
+    }
+    ~DialogForm() { delete form; }
+};
+
+TEST(DialogKeys, ReturnAndEscapePressTheFormsDefaultAndCancelButtons) {
+    const struct {
+        const char* name;
+        std::function<TWinControl*(DialogForm&)> setUp; // answers the control with the focus
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* clicked;
+    } cases[] = {
+        {"Escape in a line", [](DialogForm& d) { return d.edit; }, Qt::Key_Escape, {}, "cancel"},
+        {"Return in a line", [](DialogForm& d) { return d.edit; }, Qt::Key_Return, {}, "ok"},
+        {"keypad Enter", [](DialogForm& d) { return d.edit; }, Qt::Key_Enter, Qt::KeypadModifier,
+         "ok"},
+        {"Escape in a memo", [](DialogForm& d) { return d.memo; }, Qt::Key_Escape, {}, "cancel"},
+        {"Return in a memo starts a line",
+         [](DialogForm& d) { return d.memo; },
+         Qt::Key_Return,
+         {},
+         ""},
+        {"Return in a memo without returns",
+         [](DialogForm& d) {
+             d.memo->SetWantReturns(false);
+             return d.memo;
+         },
+         Qt::Key_Return,
+         {},
+         "ok"},
+        {"Return on a button presses it",
+         [](DialogForm& d) { return d.cancel; },
+         Qt::Key_Return,
+         {},
+         "cancel"},
+        {"Escape on the Default button",
+         [](DialogForm& d) { return d.ok; },
+         Qt::Key_Escape,
+         {},
+         "cancel"},
+        {"a disabled Default button",
+         [](DialogForm& d) {
+             d.ok->SetEnabled(false);
+             return d.edit;
+         },
+         Qt::Key_Return,
+         {},
+         ""},
+        {"a hidden Default button",
+         [](DialogForm& d) {
+             d.ok->SetVisible(false);
+             return d.edit;
+         },
+         Qt::Key_Return,
+         {},
+         ""},
+        {"a Default button on a hidden panel",
+         [](DialogForm& d) {
+             d.ok->SetParent(d.panel);
+             d.ok->SetBounds(160, 5, 30, 25);
+             d.panel->SetVisible(false);
+             return d.edit;
+         },
+         Qt::Key_Return,
+         {},
+         ""},
+        {"no Cancel button",
+         [](DialogForm& d) {
+             d.cancel->SetCancel(false);
+             return d.edit;
+         },
+         Qt::Key_Escape,
+         {},
+         ""},
+        {"with Ctrl", [](DialogForm& d) { return d.edit; }, Qt::Key_Return, Qt::ControlModifier,
+         ""},
+        {"a key the control used",
+         [](DialogForm& d) {
+             d.edit->OnKeyDown = [](TObject*, WORD& key, TShiftState) { key = 0; };
+             return d.edit;
+         },
+         Qt::Key_Escape,
+         {},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogForm d;
+        TWinControl* focus = c.setUp(d);
+        SystemKey(focus, c.key, c.mods);
+        EXPECT_EQ(d.clicked, c.clicked);
+        const bool pressed = *c.clicked != 0;
+        EXPECT_EQ(d.form->ModalResult(), !pressed                         ? mrNone
+                                         : std::string(c.clicked) == "ok" ? mrOk
+                                                                          : mrCancel);
+    }
+    // The memo took its Return as a new line.
+    DialogForm d;
+    d.memo->SetText("ab");
+    SystemKey(d.memo, Qt::Key_Return);
+    EXPECT_EQ(d.memo->Lines()->Count(), 2);
+}
+
+TEST(DialogKeys, TheApplicationHookAndShortcutsComeFirst) {
+    DialogForm d;
+    Application->OnMessage = [](MSG& m, bool& handled) {
+        handled = m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE;
+    };
+    SystemKey(d.edit, Qt::Key_Escape);
+    Application->OnMessage = nullptr;
+    EXPECT_EQ(d.clicked, "");
+    {
+        ActionModule actions(VK_RETURN);
+        SystemKey(d.edit, Qt::Key_Return);
+        EXPECT_EQ(actions.runs, 1);
+        EXPECT_EQ(d.clicked, "");
+    }
+    SystemKey(d.edit, Qt::Key_Escape);
+    EXPECT_EQ(d.clicked, "cancel");
 }
 
 TEST(Anchors, AControlAnchoredToNeitherSideKeepsItsCentreInTheMiddle) {
