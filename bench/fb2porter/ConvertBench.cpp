@@ -61,23 +61,19 @@ void BM_ConvertLargeBook(benchmark::State& state) {
     fs::remove_all(root);
 }
 
-// Zips the package folder the way a caller hands a .docx on, content types first: the XML
-// parts deflated at the fastest level (markup this repetitive shrinks nearly as far), the
-// pictures (compressed already) stored, as pandoc writes its packages.
-bool ZipFolder(const fs::path& folder, const fs::path& archive) {
+// Zips the package the way a caller hands a .docx on, content types first: the XML parts
+// deflated at the fastest level (markup this repetitive shrinks nearly as far), the pictures
+// (compressed already) stored, as pandoc writes its packages. The parts stay in memory until
+// the archive is closed.
+bool ZipParts(std::vector<std::pair<std::string, std::string>>& parts, const fs::path& archive) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za)
         return false;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::stable_partition(files.begin(), files.end(),
-                          [](const fs::path& p) { return p.filename() == "[Content_Types].xml"; });
-    for (const fs::path& f : files) {
-        std::string name = fs::relative(f, folder).generic_string();
-        zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
+    std::stable_partition(parts.begin(), parts.end(),
+                          [](const auto& part) { return part.first == "[Content_Types].xml"; });
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
         zip_int64_t index = src ? zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             zip_source_free(src);
@@ -92,16 +88,19 @@ bool ZipFolder(const fs::path& folder, const fs::path& archive) {
     return zip_close(za) == 0;
 }
 
-// The converter as a process of its own: book, package folder, archive.
+// The converter as a process of its own: book, folder for the converter's work folder,
+// archive. The package goes from the converter to the zip writer in memory, as a caller that
+// wants only the archive would take it.
 int RunChild(const char* book, const char* folder, const char* archive) {
     std::ifstream tin(FB2PORTER_TEMPLATE_ZIP, std::ios::binary);
     std::string tpl((std::istreambuf_iterator<char>(tin)), {});
     std::u16string metadata;
+    FB2Converter::MemoryOutput package;
     HRESULT hr = FB2Converter::ConvertBook(
         book, folder, u"<Options><FB2Options><GenerateContent val=\"1\"/></FB2Options></Options>",
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tpl.data()), tpl.size()),
-        zipextractor::ExtractArchive, metadata);
-    return hr == S_OK && ZipFolder(folder, archive) ? 0 : 1;
+        zipextractor::ExtractArchive, metadata, package);
+    return hr == S_OK && ZipParts(package.Parts(), archive) ? 0 : 1;
 }
 
 struct ProcessRun {
