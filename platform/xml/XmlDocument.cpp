@@ -248,7 +248,10 @@ int WriteToFile(void* context, const char* buffer, int len) {
 
 std::string IXMLDOMDocument::saveToString() const {
     std::string encoding = SaveEncoding(state_->doc);
-    std::string bytes = SerializeDocument(state_->doc, encoding.c_str());
+    std::string bytes;
+    if (text::EqualsNoCase(encoding, "UTF-8") && SerializeUtf8(state_->doc, bytes))
+        return bytes;
+    bytes = SerializeDocument(state_->doc, encoding.c_str());
     if (text::EqualsNoCase(encoding, "UTF-16") && bytes.substr(0, 2) != "\xFF\xFE")
         bytes.insert(0, "\xFF\xFE");
     return bytes;
@@ -276,14 +279,31 @@ void IXMLDOMDocument::save(std::string_view path) const {
     if (!f)
         Fail(E_ACCESSDENIED, "cannot write " + p);
     bool ok = true, serialised = true;
-    if (streamed) {
+    bool fast = false;
+    if (text::EqualsNoCase(encoding, "UTF-8")) {
+        std::string chunk;
+        bool failed = false;
+        fast = SerializeUtf8(
+            state_->doc, chunk,
+            [f](std::string& c) {
+                bool written = std::fwrite(c.data(), 1, c.size(), f) == c.size();
+                c.clear();
+                return written;
+            },
+            &failed);
+        if (failed) {
+            fast = true;
+            ok = false;
+        }
+    }
+    if (!fast && streamed) {
         xmlSaveCtxtPtr save = xmlSaveToIO(WriteToFile, nullptr, f, encoding.c_str(),
                                           XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
         long rc = save ? xmlSaveDoc(save, state_->doc) : -1;
         if (save && xmlSaveClose(save) < 0)
             ok = false;
         serialised = rc >= 0;
-    } else {
+    } else if (!fast) {
         ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     }
     ok = std::fclose(f) == 0 && ok;

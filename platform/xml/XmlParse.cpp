@@ -155,6 +155,10 @@ template <typename F> void ForEachElement(xmlNodePtr root, F f) {
 }
 
 bool HasProxy(xmlNodePtr top) {
+    // Most detached trees are held by their top (a part's body being built): answer that
+    // without setting up the walk.
+    if (top->_private)
+        return true;
     std::vector<xmlNodePtr> work{top};
     while (!work.empty()) {
         xmlNodePtr n = work.back();
