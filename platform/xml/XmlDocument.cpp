@@ -249,7 +249,15 @@ int WriteToFile(void* context, const char* buffer, int len) {
 std::string IXMLDOMDocument::saveToString() const {
     std::string encoding = SaveEncoding(state_->doc);
     std::string bytes;
-    if (text::EqualsNoCase(encoding, "UTF-8") && SerializeUtf8(state_->doc, bytes))
+    // Made in pieces and appended: the result grows without touching spare room, so a large
+    // part is held about once.
+    std::string chunk;
+    auto append = [&bytes](std::string& piece) {
+        bytes += piece;
+        piece.clear();
+        return true;
+    };
+    if (text::EqualsNoCase(encoding, "UTF-8") && SerializeUtf8(state_->doc, chunk, append))
         return bytes;
     bytes = SerializeDocument(state_->doc, encoding.c_str());
     if (text::EqualsNoCase(encoding, "UTF-16") && bytes.substr(0, 2) != "\xFF\xFE")
