@@ -222,6 +222,14 @@ void DropRedundantDeclarations(xmlNodePtr e) {
 struct PrefixCache {
     bool valid = true;
     std::vector<std::pair<std::string, xmlNsPtr>> entries;
+    // Qualified names from the document's dictionary already bound in the subtree, with
+    // their namespace and local name (also from the dictionary): the same name binds alike.
+    struct Bound {
+        const xmlChar* qname;
+        xmlNsPtr ns;
+        const xmlChar* local;
+    };
+    std::vector<Bound> names;
 };
 
 // With `declared` false no declaration is in scope of `scope`, so only the built-in "xml"
@@ -234,6 +242,13 @@ void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true,
         return;
     if (!declared && !(colon - name == 3 && xmlStrncmp(name, BAD_CAST "xml", 3) == 0))
         return;
+    if (cache && cache->valid)
+        for (const auto& bound : cache->names)
+            if (bound.qname == name) {
+                node->name = bound.local;
+                node->ns = bound.ns;
+                return;
+            }
     std::string prefix(C(name), static_cast<size_t>(colon - name));
     if (prefix == "xmlns")
         return;
@@ -254,8 +269,12 @@ void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true,
     if (!ns)
         return;
     std::string local(C(colon + 1));
+    xmlDictPtr dict = node->doc ? node->doc->dict : nullptr;
+    bool shared = dict && xmlDictOwns(dict, name) == 1;
     xmlNodeSetName(node, X(local));
     node->ns = ns;
+    if (shared && cache && cache->valid && xmlDictOwns(dict, node->name) == 1)
+        cache->names.push_back({name, ns, node->name});
 }
 
 } // namespace
