@@ -265,6 +265,25 @@ std::string IXMLDOMDocument::saveToString() const {
     return bytes;
 }
 
+void IXMLDOMDocument::saveTo(const std::function<bool(std::string_view)>& sink) const {
+    std::string encoding = SaveEncoding(state_->doc);
+    if (text::EqualsNoCase(encoding, "UTF-8")) {
+        std::string chunk;
+        bool failed = false;
+        auto pass = [&sink](std::string& piece) {
+            bool taken = sink(piece);
+            piece.clear();
+            return taken;
+        };
+        if (SerializeUtf8(state_->doc, chunk, pass, &failed))
+            return;
+        if (failed)
+            Fail(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "the document's bytes were refused");
+    }
+    if (!sink(saveToString()))
+        Fail(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "the document's bytes were refused");
+}
+
 void IXMLDOMDocument::save(std::u16string_view path) const {
     save(std::string_view(ToUtf8(path)));
 }

@@ -25,6 +25,12 @@ void ExpectSameBytes(const IXMLDOMDocumentPtr& doc, const std::string& label) {
     ASSERT_TRUE(xml::detail::SerializeUtf8(Raw(doc), fast)) << label;
     EXPECT_EQ(fast, xml::detail::SerializeDocument(Raw(doc), "UTF-8")) << label;
     EXPECT_EQ(doc->saveToString(), fast) << label;
+    std::string pieces;
+    doc->saveTo([&pieces](std::string_view piece) {
+        pieces += piece;
+        return true;
+    });
+    EXPECT_EQ(pieces, fast) << label;
     // A file gets the same bytes, written in pieces.
     std::filesystem::path path = std::filesystem::temp_directory_path() /
                                  ("xmlserialize_" + std::to_string(::getpid()) + ".xml");
@@ -97,6 +103,12 @@ TEST(XmlSerialize, TreesItDoesNotCoverAreLeftToLibxml) {
     EXPECT_EQ(out, "kept");
     // Saving still gives libxml2's bytes.
     EXPECT_EQ(doc->saveToString(), xml::detail::SerializeDocument(Raw(doc), "UTF-8"));
+    std::string pieces;
+    doc->saveTo([&pieces](std::string_view piece) {
+        pieces += piece;
+        return true;
+    });
+    EXPECT_EQ(pieces, doc->saveToString());
 }
 
 TEST(XmlSerialize, FailedWriteIsReported) {
@@ -107,6 +119,7 @@ TEST(XmlSerialize, FailedWriteIsReported) {
     EXPECT_FALSE(xml::detail::SerializeUtf8(
         Raw(doc), out, [](std::string&) { return false; }, &failed));
     EXPECT_TRUE(failed);
+    EXPECT_THROW(doc->saveTo([](std::string_view) { return false; }), xml::XmlError);
 }
 
 } // namespace
