@@ -99,18 +99,13 @@ bool ParseGenerateContent(std::u16string_view optionsXml) {
     }
 }
 
-HRESULT ConvertBook(const std::string& source, const std::string& destination,
-                    std::u16string_view optionsXml, std::span<const uint8_t> templateArchive,
-                    const ExtractArchiveFn& extract, std::u16string& metadata) {
-    bool generateContents = ParseGenerateContent(optionsXml);
+namespace {
 
-    // An empty destination would mean the file-system root, a relative one the caller's
-    // current folder: neither is a package folder anyone asked for.
-    if (destination.empty() || destination.front() != '/')
-        return S_FALSE;
-    std::string dst = destination;
-    while (dst.size() > 1 && dst.back() == '/')
-        dst.pop_back();
+// `dst` is absolute and without a trailing slash; the work folder goes inside it.
+HRESULT Convert(const std::string& source, const std::string& dst, std::u16string_view optionsXml,
+                std::span<const uint8_t> templateArchive, const ExtractArchiveFn& extract,
+                std::u16string& metadata, PackageOutput& output) {
+    bool generateContents = ParseGenerateContent(optionsXml);
     ::mkdir(dst.c_str(), 0755);
     if (!Readable(source)) {
         metadata.clear();
@@ -155,12 +150,45 @@ HRESULT ConvertBook(const std::string& source, const std::string& destination,
         // The package holds its own nodes and the pictures' bytes: the book's tree goes
         // before the package is written, which is when memory use peaks.
         reader.ReleaseDom();
-        package.Write(dst);
-        CopyFile(origin + "/word/footer1.xml", dst + "/word/footer1.xml");
+        package.Write(output);
+        output.CopyPart("/word/footer1.xml", origin + "/word/footer1.xml");
     } catch (...) {
         return S_FALSE;
     }
     return S_OK;
+}
+
+// An empty destination would mean the file-system root, a relative one the caller's current
+// folder: neither is a package folder anyone asked for. Empty when refused.
+std::string PackageFolder(const std::string& destination) {
+    if (destination.empty() || destination.front() != '/')
+        return {};
+    std::string dst = destination;
+    while (dst.size() > 1 && dst.back() == '/')
+        dst.pop_back();
+    return dst;
+}
+
+} // namespace
+
+HRESULT ConvertBook(const std::string& source, const std::string& destination,
+                    std::u16string_view optionsXml, std::span<const uint8_t> templateArchive,
+                    const ExtractArchiveFn& extract, std::u16string& metadata) {
+    std::string dst = PackageFolder(destination);
+    if (dst.empty())
+        return S_FALSE;
+    FolderOutput output(dst);
+    return Convert(source, dst, optionsXml, templateArchive, extract, metadata, output);
+}
+
+HRESULT ConvertBook(const std::string& source, const std::string& workParent,
+                    std::u16string_view optionsXml, std::span<const uint8_t> templateArchive,
+                    const ExtractArchiveFn& extract, std::u16string& metadata,
+                    PackageOutput& output) {
+    std::string dst = PackageFolder(workParent);
+    if (dst.empty())
+        return S_FALSE;
+    return Convert(source, dst, optionsXml, templateArchive, extract, metadata, output);
 }
 
 } // namespace FB2Converter

@@ -2,6 +2,7 @@
 // LoadFromFile, without the COM object around it.
 #pragma once
 
+#include "fb2porter/PackageOutput.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
@@ -28,5 +29,13 @@ bool ParseGenerateContent(std::u16string_view optionsXml);
 HRESULT ConvertBook(const std::string& source, const std::string& destination,
                     std::u16string_view optionsXml, std::span<const uint8_t> templateArchive,
                     const ExtractArchiveFn& extract, std::u16string& metadata);
+
+// The same conversion with the package's parts handed to `output` instead of written into a
+// folder: `workParent` (absolute) only holds the work folder while the conversion runs.
+// What `output` holds after S_FALSE is incomplete.
+HRESULT ConvertBook(const std::string& source, const std::string& workParent,
+                    std::u16string_view optionsXml, std::span<const uint8_t> templateArchive,
+                    const ExtractArchiveFn& extract, std::u16string& metadata,
+                    PackageOutput& output);
 
 } // namespace FB2Converter

@@ -68,7 +68,7 @@ bool Document::Read() {
     return true;
 }
 
-bool Document::Write(const std::string& folder) {
+bool Document::Write(PackageOutput& out) {
     if (!loaded_)
         xml::ThrowXmlError(E_POINTER, "document part was not read");
     IXMLDOMElementPtr root = loaded_->selectSingleNode(std::string_view("w:document"));
@@ -89,19 +89,19 @@ bool Document::Write(const std::string& folder) {
         root->removeChild(body);
     builtBody_->appendChild(sectPr);
     for (const IXMLDOMNodePtr& node : Nodes(builtBody_->childNodes()))
-        FinishNode(node, body, folder);
+        FinishNode(node, body, out);
     if (!last)
         root->appendChild(body);
 
-    Save(folder);
-    footnotes_.Write(folder);
-    endnotes_.Write(folder);
-    documentRels_.Write(folder);
-    styles_.Write(folder);
-    theme_.Write(folder);
-    settings_.Write(folder);
-    webSettings_.Write(folder);
-    fontTable_.Write(folder);
+    Save(out);
+    footnotes_.Write(out);
+    endnotes_.Write(out);
+    documentRels_.Write(out);
+    styles_.Write(out);
+    theme_.Write(out);
+    settings_.Write(out);
+    webSettings_.Write(out);
+    fontTable_.Write(out);
     return true;
 }
 
@@ -536,20 +536,20 @@ void Document::AddContentsPlaceholder() {
     builtBody_->appendChild(El("content"));
 }
 
-void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, const std::string& folder) {
+void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, PackageOutput& out) {
     std::u16string name = node->nodeName();
     if (IsBookImage(node)) {
         std::u16string href = GetAttributeByLocalName(node, u"href");
         IXMLDOMElementPtr p = MakeDrawing(href, node, true);
         // A picture whose file did not reach the package would leave a dangling reference.
-        if (p && CopyMedia(href.substr(1), folder))
+        if (p && CopyMedia(href.substr(1), out))
             target->appendChild(p);
         return;
     }
     if (name == u"w:tbl" || name == u"w:tr" || name == u"w:tc") {
         IXMLDOMElementPtr copy = dom_->createElement(name);
         for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
-            FinishNode(child, copy, folder);
+            FinishNode(child, copy, out);
         if (name == u"w:tc") {
             // A cell must end with a paragraph, even an empty one.
             IXMLDOMNodePtr last = copy->lastChild();
@@ -573,7 +573,7 @@ void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, const std::str
         }
         return;
     }
-    ReplaceInlineImages(node, folder);
+    ReplaceInlineImages(node, out);
     target->appendChild(node);
 }
 

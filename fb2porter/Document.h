@@ -23,7 +23,8 @@ public:
     ~Document() override;
 
     bool Read() override;
-    bool Write(const std::string& folder) override;
+    using File::Write;
+    bool Write(PackageOutput& out) override;
 
     // ---- body conversion ----
     bool ConvertBodyNode(IXMLDOMNode* node, const std::u16string& context);
@@ -44,7 +45,7 @@ public:
     void WriteImagePlaceholder(IXMLDOMNode* node, IXMLDOMNode* parent);
     void WriteAnnotation(IXMLDOMNode* annotation);
     void AddContentsPlaceholder();
-    void FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, const std::string& folder);
+    void FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, PackageOutput& out);
 
     // ---- inline runs ----
     IXMLDOMNodePtr MakeInlineRun(IXMLDOMNode* node);
@@ -80,8 +81,8 @@ private:
     static void MakeWhiteSpacePreserving(IXMLDOMNode* node);
     static bool IsBookImage(IXMLDOMNode* node);
     IXMLDOMElementPtr ImagePlaceholder(IXMLDOMNode* image);
-    void ReplaceInlineImages(IXMLDOMNode* node, const std::string& folder);
-    bool CopyMedia(const std::u16string& name, const std::string& folder);
+    void ReplaceInlineImages(IXMLDOMNode* node, PackageOutput& out);
+    bool CopyMedia(const std::u16string& name, PackageOutput& out);
     IXMLDOMElementPtr MakeInline(const std::u16string& relId, int32_t cx, int32_t cy);
     void AddBookmark(IXMLDOMNode* paragraph, long id, std::u16string_view name, bool afterProps);
     // The paragraph that starts the blocks from `first` on in `container`, made when none does.

@@ -6,9 +6,6 @@
 #include "fb2porter/MediaHelpers.h"
 #include "platform/text/Text.h"
 
-#include <cstdio>
-#include <filesystem>
-
 namespace FB2Converter {
 
 namespace {
@@ -132,28 +129,18 @@ IXMLDOMElementPtr Document::MakeDrawing(const std::u16string& href, IXMLDOMNode*
     return p;
 }
 
-bool Document::CopyMedia(const std::u16string& name, const std::string& folder) {
+bool Document::CopyMedia(const std::u16string& name, PackageOutput& out) {
     std::string file = text::Utf16ToUtf8(name);
-    std::string to = folder + "/word/media/" + file;
+    std::string part = "/word/media/" + file;
     auto media = mediaFiles_.find(file);
     if (media == mediaFiles_.end() || !media->second.placed) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder + "/word/media", ec);
-        std::filesystem::remove(to, ec); // never write through a link someone left there
         if (media != mediaFiles_.end()) {
             std::vector<uint8_t>& bytes = media->second.bytes;
-            FILE* f = std::fopen(to.c_str(), "wb");
-            if (!f)
-                return false;
-            bool written =
-                bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            if (std::fclose(f) != 0 || !written)
+            if (!out.PutMedia(part, bytes))
                 return false;
             media->second.placed = true;
-            std::vector<uint8_t>().swap(bytes); // written: the file has them now
-        } else if (!std::filesystem::copy_file(originFolder_ + "/word/media/" + file, to,
-                                               std::filesystem::copy_options::overwrite_existing,
-                                               ec)) {
+            std::vector<uint8_t>().swap(bytes); // written: the package has them now
+        } else if (!out.CopyPart(part, originFolder_ + part)) {
             return false;
         }
     }
@@ -165,7 +152,7 @@ bool Document::CopyMedia(const std::u16string& name, const std::string& folder) 
     return true;
 }
 
-void Document::ReplaceInlineImages(IXMLDOMNode* node, const std::string& folder) {
+void Document::ReplaceInlineImages(IXMLDOMNode* node, PackageOutput& out) {
     // Most paragraphs hold no picture: ask before wrapping each of their runs.
     if (!node->hasChildElement("image"))
         return;
@@ -174,7 +161,7 @@ void Document::ReplaceInlineImages(IXMLDOMNode* node, const std::string& folder)
             continue;
         std::u16string href = GetAttributeByLocalName(child, u"href");
         IXMLDOMElementPtr run = MakeDrawing(href, child, false);
-        if (run && CopyMedia(href.substr(1), folder))
+        if (run && CopyMedia(href.substr(1), out))
             node->replaceChild(run, child);
         else
             node->removeChild(child);

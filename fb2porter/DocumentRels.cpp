@@ -4,8 +4,6 @@
 #include "fb2porter/MediaHelpers.h"
 #include "platform/text/Text.h"
 
-#include <filesystem>
-
 namespace FB2Converter {
 
 namespace {
@@ -47,18 +45,16 @@ std::u16string DocumentRels::FindIdByTarget(const std::u16string& fileName) cons
     return it == imageIds_.end() ? std::u16string() : it->second;
 }
 
-bool DocumentRels::Write(const std::string& folder) {
+bool DocumentRels::Write(PackageOutput& out) {
     std::u16string imageType = text::Utf8ToUtf16(kImageType);
     for (const IXMLDOMNodePtr& rel : Nodes(holder_->childNodes())) {
         if (GetAttributeByLocalName(rel, u"Type") != imageType)
             continue;
         auto it = imageFiles_.find(GetAttributeByLocalName(rel, u"Target"));
-        std::error_code ec;
-        if (it == imageFiles_.end() ||
-            !std::filesystem::is_regular_file(folder + "/word/media/" + it->second, ec))
+        if (it == imageFiles_.end() || !out.Holds("/word/media/" + it->second))
             holder_->removeChild(rel);
     }
-    return HolderPart::Write(folder);
+    return HolderPart::Write(out);
 }
 
 } // namespace FB2Converter

@@ -23,7 +23,8 @@ public:
     std::u16string FindIdByTarget(const std::u16string& fileName) const;
     // Image relationships whose media file is not in the written package are left out, so
     // no relationship points at a missing part.
-    bool Write(const std::string& folder) override;
+    using File::Write;
+    bool Write(PackageOutput& out) override;
 
 private:
     IXMLDOMElementPtr NewRelationship(const char* type, const std::u16string& target);

@@ -2,6 +2,7 @@
 // into a DOM of its own and saved into the destination package folder.
 #pragma once
 
+#include "fb2porter/PackageOutput.h"
 #include "platform/xml/XmlDom.h"
 
 #include <string>
@@ -28,7 +29,9 @@ public:
     File& operator=(const File&) = delete;
 
     virtual bool Read() = 0;
-    virtual bool Write(const std::string& folder) = 0;
+    virtual bool Write(PackageOutput& out) = 0;
+    // Writes the part into the package folder `folder`.
+    bool Write(const std::string& folder);
 
     const std::string& PartPath() const { return partPath_; }
     // The loaded part (empty before Read or after a failed one).
@@ -39,8 +42,8 @@ public:
 protected:
     // Loads origin folder + part path; false for a missing or malformed file.
     bool Load();
-    // Saves the loaded part to folder + part path; raises when the save fails.
-    bool Save(const std::string& folder);
+    // Puts the loaded part into the package under its part path; raises when that fails.
+    bool Save(PackageOutput& out);
 
     IXMLDOMDocumentPtr dom_;
     IXMLDOMDocumentPtr loaded_;
@@ -52,8 +55,9 @@ protected:
 class PlainPart : public File {
 public:
     using File::File;
+    using File::Write;
     bool Read() override { return Load(); }
-    bool Write(const std::string& folder) override { return Save(folder); }
+    bool Write(PackageOutput& out) override { return Save(out); }
 };
 
 // A part that collects new children in a holder element and moves them under the loaded
@@ -62,8 +66,9 @@ class HolderPart : public File {
 public:
     HolderPart(std::string originFolder, std::string_view partPath, std::string_view holderName,
                std::string_view rootName, std::string_view childName);
+    using File::Write;
     bool Read() override { return Load(); }
-    bool Write(const std::string& folder) override;
+    bool Write(PackageOutput& out) override;
     IXMLDOMElement* Holder() const { return holder_; }
 
 protected:

@@ -1,7 +1,5 @@
 #include "fb2porter/Package.h"
 
-#include <sys/stat.h>
-
 namespace FB2Converter {
 
 Package::Package(std::string originFolder, bool allowContents, bool generateContents)
@@ -17,18 +15,16 @@ bool Package::Read() {
     return true;
 }
 
-bool Package::Write(const std::string& folder) {
-    for (const char* sub :
-         {"/word", "/docProps", "/_rels", "/word/_rels", "/word/theme", "/word/media"})
-        ::mkdir((folder + sub).c_str(), 0755);
-    docxRels_.Write(folder);
-    app_.Write(folder);
-    core_.Write(folder);
-    document_.Write(folder);
+bool Package::Write(PackageOutput& out) {
+    out.Begin();
+    docxRels_.Write(out);
+    app_.Write(out);
+    core_.Write(out);
+    document_.Write(out);
     // Written last, so every media part the document placed gets its content type.
     for (const auto& [name, type] : document_.PlacedMedia())
         contentTypes_.AddMedia(name, type);
-    contentTypes_.Write(folder);
+    contentTypes_.Write(out);
     return true;
 }
 

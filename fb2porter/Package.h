@@ -13,7 +13,7 @@ class Package {
 public:
     Package(std::string originFolder, bool allowContents, bool generateContents);
     bool Read();
-    bool Write(const std::string& folder);
+    bool Write(PackageOutput& out);
 
     bool ConvertBodyNode(IXMLDOMNode* node) { return document_.ConvertBodyNode(node, u"body"); }
     bool WriteBinary(IXMLDOMNode* node, const std::u16string& id) {

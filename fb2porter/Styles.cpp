@@ -48,9 +48,9 @@ void Styles::AddConverterStyles() {
         {{"w:ind", {{"w:firstLine", "500"}}}, {"w:jc", {{"w:val", "both"}}}}, {});
 }
 
-bool Styles::Write(const std::string& folder) {
+bool Styles::Write(PackageOutput& out) {
     AddConverterStyles();
-    return HolderPart::Write(folder);
+    return HolderPart::Write(out);
 }
 
 } // namespace FB2Converter

@@ -10,7 +10,8 @@ public:
     explicit Styles(std::string origin)
         : HolderPart(std::move(origin), "/word/styles.xml", "w:styles", "w:styles", "w:style") {}
     void AddConverterStyles();
-    bool Write(const std::string& folder) override;
+    using File::Write;
+    bool Write(PackageOutput& out) override;
 };
 
 } // namespace FB2Converter

@@ -14,14 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <new>
 #include <span>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include <zip.h>
 #include <zlib.h>
 
 extern char** environ;
@@ -61,47 +63,167 @@ void BM_ConvertLargeBook(benchmark::State& state) {
     fs::remove_all(root);
 }
 
-// Zips the package folder the way a caller hands a .docx on, content types first: the XML
-// parts deflated at the fastest level (markup this repetitive shrinks nearly as far), the
-// pictures (compressed already) stored, as pandoc writes its packages.
-bool ZipFolder(const fs::path& folder, const fs::path& archive) {
-    int err = 0;
-    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za)
-        return false;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::stable_partition(files.begin(), files.end(),
-                          [](const fs::path& p) { return p.filename() == "[Content_Types].xml"; });
-    for (const fs::path& f : files) {
-        std::string name = fs::relative(f, folder).generic_string();
-        zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
-        zip_int64_t index = src ? zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            zip_source_free(src);
-            zip_discard(za);
-            return false;
-        }
-        if (name.rfind("word/media/", 0) == 0)
-            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
-        else
-            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
-    }
-    return zip_close(za) == 0;
+void Le(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += char(v >> (8 * i));
 }
 
-// The converter as a process of its own: book, package folder, archive.
+// The package zipped as its parts arrive, the way a caller hands a .docx on: XML parts
+// deflated at the fastest level while they are written (markup this repetitive shrinks nearly
+// as far as at the default level, and no part is ever held whole as text), pictures
+// (compressed already) stored, as pandoc writes its packages; content types first.
+class ZipOutput : public FB2Converter::PackageOutput {
+public:
+    void PutXml(const std::string& name, const MSXML2::IXMLDOMDocument& doc) override {
+        Entry& e = Start(name, true);
+        z_stream z{};
+        if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+        doc.saveTo([&](std::string_view piece) { return Deflate(z, e, piece, Z_NO_FLUSH); });
+        bool done = Deflate(z, e, {}, Z_FINISH);
+        deflateEnd(&z);
+        if (!done)
+            throw std::runtime_error("deflate failed");
+    }
+    bool PutMedia(const std::string& name, std::span<const uint8_t> bytes) override {
+        Entry& e = Start(name, false);
+        e.data.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        e.crc = crc32(0, bytes.data(), uInt(bytes.size()));
+        e.size = bytes.size();
+        return true;
+    }
+    bool CopyPart(const std::string& name, const std::string& from) override {
+        std::ifstream in(from, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (!in.eof() && !in)
+            return false;
+        if (name.rfind("/word/media/", 0) == 0)
+            return PutMedia(name,
+                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                     bytes.size()));
+        Entry& e = Start(name, true);
+        z_stream z{};
+        if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        bool done = Deflate(z, e, bytes, Z_NO_FLUSH) && Deflate(z, e, {}, Z_FINISH);
+        deflateEnd(&z);
+        return done;
+    }
+    bool Holds(const std::string& name) const override { return index_.count(name) != 0; }
+
+    // Local headers with the data, the central directory, its end record.
+    bool Write(const fs::path& archive) {
+        std::stable_partition(entries_.begin(), entries_.end(),
+                              [](const Entry& e) { return e.name == "[Content_Types].xml"; });
+        FILE* f = std::fopen(archive.c_str(), "wb");
+        if (!f)
+            return false;
+        std::string directory;
+        uint32_t offset = 0;
+        bool ok = true;
+        for (const Entry& e : entries_) {
+            std::string header;
+            Le(header, 0x04034b50, 4);
+            Common(header, e);
+            Le(header, uint32_t(e.name.size()), 2);
+            Le(header, 0, 2);
+            header += e.name;
+            ok = ok && std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
+                 std::fwrite(e.data.data(), 1, e.data.size(), f) == e.data.size();
+            Le(directory, 0x02014b50, 4);
+            Le(directory, 0x031e, 2); // made on Unix
+            Common(directory, e);
+            Le(directory, uint32_t(e.name.size()), 2);
+            Le(directory, 0, 2);                       // extra field
+            Le(directory, 0, 2);                       // comment
+            Le(directory, 0, 2);                       // disk
+            Le(directory, 0, 2);                       // internal attributes
+            Le(directory, uint32_t(0100644) << 16, 4); // rw-r--r--
+            Le(directory, offset, 4);
+            directory += e.name;
+            offset += uint32_t(header.size() + e.data.size());
+        }
+        std::string end;
+        Le(end, 0x06054b50, 4);
+        Le(end, 0, 4); // this disk, the directory's disk
+        Le(end, uint32_t(entries_.size()), 2);
+        Le(end, uint32_t(entries_.size()), 2);
+        Le(end, uint32_t(directory.size()), 4);
+        Le(end, offset, 4);
+        Le(end, 0, 2);
+        directory += end;
+        ok = ok && std::fwrite(directory.data(), 1, directory.size(), f) == directory.size();
+        return std::fclose(f) == 0 && ok;
+    }
+
+private:
+    struct Entry {
+        std::string name; // without the leading "/"
+        bool deflated = false;
+        std::string data;
+        uint32_t crc = 0;
+        size_t size = 0;
+    };
+
+    Entry& Start(const std::string& name, bool deflated) {
+        auto [it, added] = index_.emplace(name, entries_.size());
+        if (added)
+            entries_.push_back({name.substr(1), deflated, {}, 0, 0});
+        Entry& e = entries_[it->second];
+        e = {e.name, deflated, {}, 0, 0};
+        return e;
+    }
+
+    static bool Deflate(z_stream& z, Entry& e, std::string_view piece, int flush) {
+        if (!piece.empty()) // a null buffer would reset the checksum
+            e.crc = crc32(e.crc, reinterpret_cast<const Bytef*>(piece.data()), uInt(piece.size()));
+        e.size += piece.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = uInt(piece.size());
+        char out[1 << 16];
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR)
+                return false;
+            e.data.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        return true;
+    }
+
+    // Version, flags (UTF-8 names), method, time, date, checksum and sizes: the fields local
+    // headers and directory entries share.
+    void Common(std::string& out, const Entry& e) const {
+        Le(out, 20, 2);
+        Le(out, 0x0800, 2);
+        Le(out, e.deflated ? 8 : 0, 2);
+        Le(out, dosTime_, 2);
+        Le(out, dosDate_, 2);
+        Le(out, e.crc, 4);
+        Le(out, uint32_t(e.data.size()), 4);
+        Le(out, uint32_t(e.size), 4);
+    }
+
+    std::vector<Entry> entries_;
+    std::map<std::string, size_t> index_;
+    uint32_t dosTime_ = 0, dosDate_ = 0x21; // 1980-01-01
+};
+
+// The converter as a process of its own: book, folder for the converter's work folder,
+// archive. The package goes from the converter into the archive in memory, as a caller that
+// wants only the archive would take it.
 int RunChild(const char* book, const char* folder, const char* archive) {
     std::ifstream tin(FB2PORTER_TEMPLATE_ZIP, std::ios::binary);
     std::string tpl((std::istreambuf_iterator<char>(tin)), {});
     std::u16string metadata;
+    ZipOutput package;
     HRESULT hr = FB2Converter::ConvertBook(
         book, folder, u"<Options><FB2Options><GenerateContent val=\"1\"/></FB2Options></Options>",
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tpl.data()), tpl.size()),
-        zipextractor::ExtractArchive, metadata);
-    return hr == S_OK && ZipFolder(folder, archive) ? 0 : 1;
+        zipextractor::ExtractArchive, metadata, package);
+    return hr == S_OK && package.Write(archive) ? 0 : 1;
 }
 
 struct ProcessRun {

@@ -1,14 +1,18 @@
 // The package of a converted book, file by file and byte by byte, against the package the
 // converter wrote before its indexes, text fast paths and single media writes. The reference
 // packages under tests/reference were written by that earlier converter; setting
-// FB2PORTER_WRITE_REFERENCE=1 writes them anew from the present one.
+// FB2PORTER_WRITE_REFERENCE=1 writes them anew from the present one. A package handed to a
+// MemoryOutput holds the same parts as the folder.
+#include "bench/fb2porter/BookMaker.h"
 #include "fb2porter/tests/ConverterTestSupport.h"
 #include "services/zipextractor/ZipExtract.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 using namespace fb2test;
 
@@ -24,6 +28,36 @@ std::map<std::string, std::string> Files(const fs::path& root) {
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
     return files;
+}
+
+const std::u16string kWithContents =
+    u"<Options><FB2Options><GenerateContent val=\"1\"/></FB2Options></Options>";
+
+// The parts of the package the converter hands to a MemoryOutput, by name.
+std::map<std::string, std::string> MemoryPackage(const fs::path& book, bool contents) {
+    TempDir dir;
+    std::u16string metadata;
+    FB2Converter::MemoryOutput output;
+    EXPECT_EQ(FB2Converter::ConvertBook(book.string(), dir.Str(), contents ? kWithContents : u"",
+                                        TemplateArchive(), zipextractor::ExtractArchive, metadata,
+                                        output),
+              S_OK);
+    // Nothing of the conversion stays in the folder that held its work folder.
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    std::map<std::string, std::string> parts;
+    for (auto& [name, bytes] : output.Parts())
+        EXPECT_TRUE(parts.emplace(name, std::move(bytes)).second) << name << " put twice";
+    return parts;
+}
+
+void ExpectSameParts(const std::map<std::string, std::string>& folder,
+                     const std::map<std::string, std::string>& memory) {
+    for (const auto& [file, bytes] : folder) {
+        auto it = memory.find(file);
+        ASSERT_NE(it, memory.end()) << file << " missing from memory";
+        EXPECT_TRUE(it->second == bytes) << file << " differs in memory";
+    }
+    EXPECT_EQ(folder.size(), memory.size());
 }
 
 // Pictures under many names: extensions the template covers and ones it does not, upper
@@ -57,13 +91,12 @@ std::string ManyPicturesBook() {
 void ExpectSamePackage(const std::string& name, const fs::path& book, bool contents) {
     TempDir dir;
     std::u16string metadata;
-    std::u16string options =
-        contents ? u"<Options><FB2Options><GenerateContent val=\"1\"/></FB2Options></Options>"
-                 : u"";
+    std::u16string options = contents ? kWithContents : u"";
     ASSERT_EQ(FB2Converter::ConvertBook(book.string(), (dir.Path() / "out").string(), options,
                                         TemplateArchive(), zipextractor::ExtractArchive, metadata),
               S_OK);
     auto produced = Files(dir.Path() / "out");
+    ExpectSameParts(produced, MemoryPackage(book, contents));
     produced["metadata.txt"] = Utf8(metadata);
     fs::path reference = ReferenceDir(name);
     if (const char* write = std::getenv("FB2PORTER_WRITE_REFERENCE"); write && *write == '1') {
@@ -93,6 +126,48 @@ TEST(SameOutput, PackagesStayByteForByte) {
     TempDir dir;
     WriteFile(dir.Path() / "pictures.fb2", ManyPicturesBook());
     ExpectSamePackage("pictures", dir.Path() / "pictures.fb2", true);
+}
+
+// FNV-1a: a stable digest of a part for the large book's manifest.
+uint64_t Digest(const std::string& bytes) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+// The benchmark's large book (400 chapters, 1,200 pictures, a table of contents): too big for
+// a reference package, so its reference is a manifest of digest, size and name per part.
+TEST(SameOutput, LargeBookStaysByteForByte) {
+    TempDir dir;
+    fs::path book = dir.Path() / "large.fb2";
+    WriteFile(book, bench_book::MakeBook(1200, 400));
+    std::u16string metadata;
+    ASSERT_EQ(FB2Converter::ConvertBook(book.string(), (dir.Path() / "out").string(), kWithContents,
+                                        TemplateArchive(), zipextractor::ExtractArchive, metadata),
+              S_OK);
+    auto produced = Files(dir.Path() / "out");
+    std::ostringstream manifest;
+    for (const auto& [file, bytes] : produced) {
+        char digest[17];
+        std::snprintf(digest, sizeof digest, "%016llx",
+                      static_cast<unsigned long long>(Digest(bytes)));
+        manifest << digest << ' ' << bytes.size() << ' ' << file << '\n';
+    }
+    fs::path reference = ReferenceDir("large-book.txt");
+    if (const char* write = std::getenv("FB2PORTER_WRITE_REFERENCE"); write && *write == '1')
+        WriteFile(reference, manifest.str());
+    std::string expected = ReadFile(reference);
+    ASSERT_FALSE(expected.empty()) << "no manifest " << reference;
+    // Line by line, so that a failure names the part.
+    std::istringstream want(expected), got(manifest.str());
+    std::string wantLine, gotLine;
+    while (std::getline(want, wantLine)) {
+        ASSERT_TRUE(std::getline(got, gotLine)) << "missing: " << wantLine;
+        EXPECT_EQ(gotLine, wantLine);
+    }
+    EXPECT_FALSE(std::getline(got, gotLine)) << "new: " << gotLine;
+    ExpectSameParts(produced, MemoryPackage(book, true));
 }
 
 } // namespace

@@ -248,10 +248,40 @@ int WriteToFile(void* context, const char* buffer, int len) {
 
 std::string IXMLDOMDocument::saveToString() const {
     std::string encoding = SaveEncoding(state_->doc);
-    std::string bytes = SerializeDocument(state_->doc, encoding.c_str());
+    std::string bytes;
+    // Made in pieces and appended: the result grows without touching spare room, so a large
+    // part is held about once.
+    std::string chunk;
+    auto append = [&bytes](std::string& piece) {
+        bytes += piece;
+        piece.clear();
+        return true;
+    };
+    if (text::EqualsNoCase(encoding, "UTF-8") && SerializeUtf8(state_->doc, chunk, append))
+        return bytes;
+    bytes = SerializeDocument(state_->doc, encoding.c_str());
     if (text::EqualsNoCase(encoding, "UTF-16") && bytes.substr(0, 2) != "\xFF\xFE")
         bytes.insert(0, "\xFF\xFE");
     return bytes;
+}
+
+void IXMLDOMDocument::saveTo(const std::function<bool(std::string_view)>& sink) const {
+    std::string encoding = SaveEncoding(state_->doc);
+    if (text::EqualsNoCase(encoding, "UTF-8")) {
+        std::string chunk;
+        bool failed = false;
+        auto pass = [&sink](std::string& piece) {
+            bool taken = sink(piece);
+            piece.clear();
+            return taken;
+        };
+        if (SerializeUtf8(state_->doc, chunk, pass, &failed))
+            return;
+        if (failed)
+            Fail(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "the document's bytes were refused");
+    }
+    if (!sink(saveToString()))
+        Fail(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "the document's bytes were refused");
 }
 
 void IXMLDOMDocument::save(std::u16string_view path) const {
@@ -276,14 +306,31 @@ void IXMLDOMDocument::save(std::string_view path) const {
     if (!f)
         Fail(E_ACCESSDENIED, "cannot write " + p);
     bool ok = true, serialised = true;
-    if (streamed) {
+    bool fast = false;
+    if (text::EqualsNoCase(encoding, "UTF-8")) {
+        std::string chunk;
+        bool failed = false;
+        fast = SerializeUtf8(
+            state_->doc, chunk,
+            [f](std::string& c) {
+                bool written = std::fwrite(c.data(), 1, c.size(), f) == c.size();
+                c.clear();
+                return written;
+            },
+            &failed);
+        if (failed) {
+            fast = true;
+            ok = false;
+        }
+    }
+    if (!fast && streamed) {
         xmlSaveCtxtPtr save = xmlSaveToIO(WriteToFile, nullptr, f, encoding.c_str(),
                                           XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
         long rc = save ? xmlSaveDoc(save, state_->doc) : -1;
         if (save && xmlSaveClose(save) < 0)
             ok = false;
         serialised = rc >= 0;
-    } else {
+    } else if (!fast) {
         ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     }
     ok = std::fclose(f) == 0 && ok;

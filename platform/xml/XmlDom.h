@@ -41,6 +41,7 @@
 #include "platform/xml/XmlError.h"
 #include "platform/xml/XmlPtr.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -325,6 +326,9 @@ public:
     void save(std::u16string_view path) const;
     // The bytes save would write.
     std::string saveToString() const;
+    // The same bytes handed to `sink` piece by piece as they are made, so that a large
+    // document is never held as text whole; a false answer stops the save, which raises.
+    void saveTo(const std::function<bool(std::string_view)>& sink) const;
     // Keeps one copy of each element and attribute name for the whole tree, and for the
     // nodes made in the document from now on: large documents allocate less and their
     // name tests touch less memory. Nodes moved to another document take their own copies.

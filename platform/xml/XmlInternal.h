@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ ParseOutcome SafeParse(std::string_view bytes, bool utf8Only, bool preserveWhite
 // Bytes of a document or node serialised without any declaration of libxml2's own.
 std::string SerializeDocument(xmlDocPtr doc, const char* encoding);
 std::string SerializeNode(xmlNodePtr node);
+// What SerializeDocument(doc, "UTF-8") gives, made faster, appended to `out`; `flush`, when
+// given, takes `out` whenever it has grown large and at the end (writes and empties it, false
+// on failure). False, with `out` untouched, for trees it leaves to libxml2 (a DTD, nodes of
+// other kinds, attributes of another document), and when `flush` failed (`*failed` set then).
+bool SerializeUtf8(xmlDocPtr doc, std::string& out,
+                   const std::function<bool(std::string&)>& flush = {}, bool* failed = nullptr);
 // Encoding named by an "xml" declaration's data; empty when none.
 std::string DeclaredEncoding(std::string_view declarationData);
 // The declaration data without its encoding pseudo-attribute.

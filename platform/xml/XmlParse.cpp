@@ -155,6 +155,10 @@ template <typename F> void ForEachElement(xmlNodePtr root, F f) {
 }
 
 bool HasProxy(xmlNodePtr top) {
+    // Most detached trees are held by their top (a part's body being built): answer that
+    // without setting up the walk.
+    if (top->_private)
+        return true;
     std::vector<xmlNodePtr> work{top};
     while (!work.empty()) {
         xmlNodePtr n = work.back();
@@ -218,6 +222,14 @@ void DropRedundantDeclarations(xmlNodePtr e) {
 struct PrefixCache {
     bool valid = true;
     std::vector<std::pair<std::string, xmlNsPtr>> entries;
+    // Qualified names from the document's dictionary already bound in the subtree, with
+    // their namespace and local name (also from the dictionary): the same name binds alike.
+    struct Bound {
+        const xmlChar* qname;
+        xmlNsPtr ns;
+        const xmlChar* local;
+    };
+    std::vector<Bound> names;
 };
 
 // With `declared` false no declaration is in scope of `scope`, so only the built-in "xml"
@@ -230,6 +242,13 @@ void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true,
         return;
     if (!declared && !(colon - name == 3 && xmlStrncmp(name, BAD_CAST "xml", 3) == 0))
         return;
+    if (cache && cache->valid)
+        for (const auto& bound : cache->names)
+            if (bound.qname == name) {
+                node->name = bound.local;
+                node->ns = bound.ns;
+                return;
+            }
     std::string prefix(C(name), static_cast<size_t>(colon - name));
     if (prefix == "xmlns")
         return;
@@ -250,8 +269,12 @@ void BindLiteral(xmlNodePtr node, xmlNodePtr scope, bool declared = true,
     if (!ns)
         return;
     std::string local(C(colon + 1));
+    xmlDictPtr dict = node->doc ? node->doc->dict : nullptr;
+    bool shared = dict && xmlDictOwns(dict, name) == 1;
     xmlNodeSetName(node, X(local));
     node->ns = ns;
+    if (shared && cache && cache->valid && xmlDictOwns(dict, node->name) == 1)
+        cache->names.push_back({name, ns, node->name});
 }
 
 } // namespace

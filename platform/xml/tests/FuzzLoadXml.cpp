@@ -1,6 +1,7 @@
 // Any bytes given to loadXML, or read by load with the encoding they declare, give a document
-// or a parse error, never a crash.
+// or a parse error, never a crash; the fast UTF-8 serialiser writes what libxml2 writes.
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlInternal.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +17,11 @@ void Exercise(const MSXML2::IXMLDOMDocumentPtr& doc) {
     (void)doc->xml();
     (void)doc->text();
     (void)doc->selectNodes("//*");
+    xmlDocPtr raw = MSXML2::DomAccess::StateOf(doc.get()).doc;
+    std::string fast;
+    if (xml::detail::SerializeUtf8(raw, fast) &&
+        fast != xml::detail::SerializeDocument(raw, "UTF-8"))
+        __builtin_trap();
     try {
         (void)doc->saveToString(); // raises for an encoding the system lacks
     } catch (const xml::XmlError&) {
