@@ -262,6 +262,10 @@ EngineStatus OfficeWorker::ReadLine(std::string& line,
     }
 }
 
+bool OfficeWorker::Warm(const std::atomic<bool>* stop) {
+    return pid_ >= 0 || Start(stop);
+}
+
 EngineStatus OfficeWorker::Convert(const std::string& input, const std::string& output,
                                    const std::string& filter, const std::string& filterOptions,
                                    const std::string& inFilter, std::chrono::milliseconds limit,
