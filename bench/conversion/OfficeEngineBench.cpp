@@ -84,7 +84,7 @@ Fixture& Files() {
 }
 
 double g_single = 0, g_service = 0, g_singleOne = 0, g_preview = 0, g_serviceCold = 0,
-       g_previewCold = 0, g_singleSeeded = 0;
+       g_previewCold = 0, g_singleSeeded = 0, g_singleOneSeeded = 0;
 
 // One plain engine call with its own profile, as a user would type it.
 void PlainCall(const std::vector<std::string>& inputs, const std::string& outDir,
@@ -213,6 +213,21 @@ void BM_PlainCallOne(benchmark::State& state) {
     }
 }
 
+// The plain call for one file on the profile with its version recorded, for reference.
+void BM_PlainCallOneRecorded(benchmark::State& state) {
+    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
+    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
+                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        PlainCall({Files().docx.front()}, (Files().root / "plain-one-recorded").string(),
+                  "recorded-profile");
+        const double s = Seconds(t);
+        g_singleOneSeeded = g_singleOneSeeded == 0 ? s : std::min(g_singleOneSeeded, s);
+        state.SetIterationTime(s);
+    }
+}
+
 // The preview's conversion of an office document (the office-file service's path).
 void BM_PreviewOne(benchmark::State& state) {
     std::atomic<bool> stop{false};
@@ -236,6 +251,7 @@ BENCHMARK(BM_PlainCall20)->UseManualTime()->Iterations(2)->Unit(benchmark::kMill
 BENCHMARK(BM_Service20)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCall20Recorded)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCallOne)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCallOneRecorded)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewOne)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -272,6 +288,11 @@ int main(int argc, char** argv) {
         std::printf("the first preview: %.2f s, ratio %.2f (its engine instance started cold when "
                     "run alone: --benchmark_filter='PlainCallOne|PreviewOne')\n",
                     g_previewCold, g_previewCold / g_singleOne);
+    if (g_singleOneSeeded > 0 && g_preview > 0 && g_previewCold > 0)
+        std::printf("for reference, one plain call of one file on a profile with its version "
+                    "recorded: %.2f s; the preview against it: %.2f, the first %.2f\n",
+                    g_singleOneSeeded, g_preview / g_singleOneSeeded,
+                    g_previewCold / g_singleOneSeeded);
     benchmark::Shutdown();
     return 0;
 }
