@@ -50,23 +50,43 @@ public:
         if (!root_.empty())
             fs::remove_all(root_, ec); // the links only: kept profiles stay
     }
+    // A running instance first; else one being started ahead that no other caller waits for
+    // (rather than starting one more); else any free slot.
     int Acquire() {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return !free_.empty(); });
-        int slot = free_.back();
-        free_.pop_back();
-        return slot;
+        for (;;) {
+            for (size_t i = free_.size(); i-- > 0;) {
+                const auto s = static_cast<size_t>(free_[i]);
+                if (workers_[s]->Running() && !claimed_[s])
+                    return Take(i);
+            }
+            for (size_t s = 0; s < warming_.size(); ++s) {
+                if (!warming_[s] || claimed_[s])
+                    continue;
+                claimed_[s] = true;
+                cv_.wait(lock, [&] { return !warming_[s]; });
+                claimed_[s] = false;
+                for (size_t i = 0; i < free_.size(); ++i)
+                    if (static_cast<size_t>(free_[i]) == s)
+                        return Take(i);
+                break; // taken meanwhile: look again
+            }
+            for (size_t i = free_.size(); i-- > 0;)
+                if (!claimed_[static_cast<size_t>(free_[i])])
+                    return Take(i);
+            cv_.wait(lock);
+        }
     }
-    // A free slot whose instance is not running yet, or -1.
+    // A free slot whose instance is not running yet, held to start it ahead; or -1.
     int TryAcquireCold() {
         std::lock_guard lock(mutex_);
         if (ending_)
             return -1;
         for (size_t i = free_.size(); i-- > 0;) {
-            const int slot = free_[i];
-            if (!workers_[static_cast<size_t>(slot)]->Running()) {
-                free_.erase(free_.begin() + static_cast<long>(i));
-                return slot;
+            const auto s = static_cast<size_t>(free_[i]);
+            if (!workers_[s]->Running() && !claimed_[s]) {
+                warming_[s] = true;
+                return Take(i);
             }
         }
         return -1;
@@ -75,8 +95,9 @@ public:
         {
             std::lock_guard lock(mutex_);
             free_.push_back(slot);
+            warming_[static_cast<size_t>(slot)] = false;
         }
-        cv_.notify_one();
+        cv_.notify_all(); // waiters wait for different slots
     }
     std::string Folder(int slot) const { return root_ + "/p" + std::to_string(slot); }
     const std::string& Root() const { return root_; }
@@ -127,6 +148,11 @@ public:
     }
 
 private:
+    int Take(size_t freeIndex) {
+        const int slot = free_[freeIndex];
+        free_.erase(free_.begin() + static_cast<long>(freeIndex));
+        return slot;
+    }
     struct Binding {
         bool ready = false, renewed = false;
         int lockFd = -1;
@@ -145,6 +171,8 @@ private:
         for (int i = 0; i < OfficeInstanceLimit(); ++i)
             workers_.push_back(std::make_unique<OfficeWorker>(Folder(i), root_ + "/client"));
         bindings_.resize(static_cast<size_t>(OfficeInstanceLimit()));
+        warming_.assign(static_cast<size_t>(OfficeInstanceLimit()), false);
+        claimed_.assign(static_cast<size_t>(OfficeInstanceLimit()), false);
     }
     const std::string& Version() {
         std::call_once(versionOnce_, [&] { version_ = OfficeVersion(FindOfficeProgram()); });
@@ -153,6 +181,8 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<int> free_;
+    std::vector<bool> warming_; // held to start its instance ahead
+    std::vector<bool> claimed_; // a caller waits for it to be started
     bool ending_ = false;
     std::string root_;
     std::vector<std::unique_ptr<OfficeWorker>> workers_;
@@ -284,20 +314,22 @@ int OfficeInstanceLimit() {
 }
 
 void WarmOfficeEngine(int instances) {
-    std::thread([instances] {
-        if (!OfficeWorker::Available() || FindOfficeProgram().empty())
+    if (FindOfficeProgram().empty())
+        return;
+    // The slots are taken here, so a call made right after waits for them instead of
+    // starting instances of its own.
+    for (int i = 0; i < instances; ++i) {
+        const int slot = ProfilePool::Get().TryAcquireCold();
+        if (slot < 0)
             return;
-        for (int i = 0; i < instances; ++i) {
-            const int slot = ProfilePool::Get().TryAcquireCold();
-            if (slot < 0)
-                return;
-            std::thread([slot] {
+        std::thread([slot] {
+            if (OfficeWorker::Available()) {
                 ProfilePool::Get().Prepare(slot);
                 ProfilePool::Get().Worker(slot).Warm(nullptr);
-                ProfilePool::Get().Release(slot);
-            }).detach();
-        }
-    }).detach();
+            }
+            ProfilePool::Get().Release(slot);
+        }).detach();
+    }
 }
 
 std::string OfficeFilterFor(int target, bool presentation) {
