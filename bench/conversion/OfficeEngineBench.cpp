@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
                     g_previewCold, g_previewCold / g_singleOne);
     if (g_singleOneSeeded > 0 && g_preview > 0 && g_previewCold > 0)
         std::printf("for reference, one plain call of one file on a profile with its version "
-                    "recorded: %.2f s; the preview against it: %.2f, the first %.2f\n",
+                    "recorded: %.2f s; the preview against it: %.2f, the first (cold only when run alone) %.2f\n",
                     g_singleOneSeeded, g_preview / g_singleOneSeeded,
                     g_previewCold / g_singleOneSeeded);
     benchmark::Shutdown();
