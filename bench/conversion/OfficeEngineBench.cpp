@@ -3,6 +3,7 @@
 // for that one file. The ratios are printed at the end (goal: batch at most 0.5, preview at
 // most 1.0).
 #include "platform/com/Com.h"
+#include "services/conversion/OfficeProfile.h"
 #include "services/conversion/OfficeRunner.h"
 #include "services/interfaces/OfficeConverter.h"
 #include "services/officeconverter/UniversalConverter.h"
@@ -83,13 +84,14 @@ Fixture& Files() {
 }
 
 double g_single = 0, g_service = 0, g_singleOne = 0, g_preview = 0, g_serviceCold = 0,
-       g_previewCold = 0;
+       g_previewCold = 0, g_singleSeeded = 0, g_singleOneSeeded = 0;
 
 // One plain engine call with its own profile, as a user would type it.
-void PlainCall(const std::vector<std::string>& inputs, const std::string& outDir) {
+void PlainCall(const std::vector<std::string>& inputs, const std::string& outDir,
+               const char* profileName = "plain-profile") {
     conversion::EngineCall call;
     call.program = conversion::FindOfficeProgram();
-    const std::string profile = (Files().root / "plain-profile").string();
+    const std::string profile = (Files().root / profileName).string();
     call.args = {"--headless",
                  "-env:UserInstallation=" + QUrl::fromLocalFile(QString::fromStdString(profile))
                                                 .toString(QUrl::FullyEncoded)
@@ -115,6 +117,22 @@ void BM_PlainCall20(benchmark::State& state) {
         PlainCall(Files().docx, (Files().root / "plain").string());
         const double s = Seconds(t);
         g_single = g_single == 0 ? s : std::min(g_single, s);
+        state.SetIterationTime(s);
+    }
+}
+
+// The same call on a profile whose engine version is recorded, as the service's are: the
+// engine then skips the self-test a headless start otherwise runs each time. For reference
+// only; the goals are against the call above.
+void BM_PlainCall20Recorded(benchmark::State& state) {
+    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
+    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
+                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        PlainCall(Files().docx, (Files().root / "plain-recorded").string(), "recorded-profile");
+        const double s = Seconds(t);
+        g_singleSeeded = g_singleSeeded == 0 ? s : std::min(g_singleSeeded, s);
         state.SetIterationTime(s);
     }
 }
@@ -195,6 +213,21 @@ void BM_PlainCallOne(benchmark::State& state) {
     }
 }
 
+// The plain call for one file on the profile with its version recorded, for reference.
+void BM_PlainCallOneRecorded(benchmark::State& state) {
+    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
+    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
+                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        PlainCall({Files().docx.front()}, (Files().root / "plain-one-recorded").string(),
+                  "recorded-profile");
+        const double s = Seconds(t);
+        g_singleOneSeeded = g_singleOneSeeded == 0 ? s : std::min(g_singleOneSeeded, s);
+        state.SetIterationTime(s);
+    }
+}
+
 // The preview's conversion of an office document (the office-file service's path).
 void BM_PreviewOne(benchmark::State& state) {
     std::atomic<bool> stop{false};
@@ -216,7 +249,9 @@ void BM_PreviewOne(benchmark::State& state) {
 
 BENCHMARK(BM_PlainCall20)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service20)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCall20Recorded)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCallOne)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCallOneRecorded)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewOne)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -241,6 +276,10 @@ int main(int argc, char** argv) {
     if (g_single > 0 && g_serviceCold > 0)
         std::printf("the first run, its engine instances started cold: %.2f s, ratio %.2f\n",
                     g_serviceCold, g_serviceCold / g_single);
+    if (g_singleSeeded > 0 && g_service > 0 && g_serviceCold > 0)
+        std::printf("for reference, one plain call on a profile with its version recorded: %.2f s; "
+                    "the service's runs against it: %.2f, the first %.2f\n",
+                    g_singleSeeded, g_service / g_singleSeeded, g_serviceCold / g_singleSeeded);
     if (g_singleOne > 0 && g_preview > 0)
         std::printf(
             "preview of one DOCX: %.2f s, one plain call %.2f s, ratio %.2f (goal <= 1.0)\n",
@@ -249,6 +288,11 @@ int main(int argc, char** argv) {
         std::printf("the first preview: %.2f s, ratio %.2f (its engine instance started cold when "
                     "run alone: --benchmark_filter='PlainCallOne|PreviewOne')\n",
                     g_previewCold, g_previewCold / g_singleOne);
+    if (g_singleOneSeeded > 0 && g_preview > 0 && g_previewCold > 0)
+        std::printf("for reference, one plain call of one file on a profile with its version "
+                    "recorded: %.2f s; the preview against it: %.2f, the first (cold only when run alone) %.2f\n",
+                    g_singleOneSeeded, g_preview / g_singleOneSeeded,
+                    g_previewCold / g_singleOneSeeded);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "services/conversion/OfficeRunner.h"
 
+#include "services/conversion/OfficeProfile.h"
 #include "services/conversion/OfficeWorker.h"
 #include "services/interfaces/FormatTable.h"
 
@@ -21,8 +22,13 @@ namespace conversion {
 
 namespace {
 
-// Private profiles of the engine instances, one folder each, reused for the life of the
-// process and removed at its end.
+// How many kept profile folders a user's processes share between them.
+constexpr int kKeptSlots = 32;
+
+// Private profiles of the engine instances, one each. A slot's profile is a folder kept in the
+// user's cache between runs (locked by this process while it lives), so only the first use on
+// a machine pays for making it; the process names it through a link in its own temporary
+// folder, so the instances' command lines tell which process owns them.
 class ProfilePool {
 public:
     // Never destroyed: a destination the run left behind may still hold a slot at exit. Its
@@ -37,32 +43,121 @@ public:
     }
     void EndAll() {
         std::lock_guard lock(mutex_);
+        ending_ = true;
         for (auto& w : workers_)
             w->EndGroup();
         std::error_code ec;
         if (!root_.empty())
-            fs::remove_all(root_, ec);
+            fs::remove_all(root_, ec); // the links only: kept profiles stay
     }
+    // A running instance first; else one being started ahead that no other caller waits for
+    // (rather than starting one more); else any free slot.
     int Acquire() {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return !free_.empty(); });
-        int slot = free_.back();
-        free_.pop_back();
-        return slot;
+        for (;;) {
+            for (size_t i = free_.size(); i-- > 0;) {
+                const auto s = static_cast<size_t>(free_[i]);
+                if (workers_[s]->Running() && !claimed_[s])
+                    return Take(i);
+            }
+            for (size_t s = 0; s < warming_.size(); ++s) {
+                if (!warming_[s] || claimed_[s])
+                    continue;
+                claimed_[s] = true;
+                cv_.wait(lock, [&] { return !warming_[s]; });
+                claimed_[s] = false;
+                for (size_t i = 0; i < free_.size(); ++i)
+                    if (static_cast<size_t>(free_[i]) == s)
+                        return Take(i);
+                break; // taken meanwhile: look again
+            }
+            for (size_t i = free_.size(); i-- > 0;)
+                if (!claimed_[static_cast<size_t>(free_[i])])
+                    return Take(i);
+            cv_.wait(lock);
+        }
+    }
+    // A free slot whose instance is not running yet, held to start it ahead; or -1.
+    int TryAcquireCold() {
+        std::lock_guard lock(mutex_);
+        if (ending_)
+            return -1;
+        for (size_t i = free_.size(); i-- > 0;) {
+            const auto s = static_cast<size_t>(free_[i]);
+            if (!workers_[s]->Running() && !claimed_[s]) {
+                warming_[s] = true;
+                return Take(i);
+            }
+        }
+        return -1;
     }
     void Release(int slot) {
         {
             std::lock_guard lock(mutex_);
             free_.push_back(slot);
+            warming_[static_cast<size_t>(slot)] = false;
         }
-        cv_.notify_one();
+        cv_.notify_all(); // waiters wait for different slots
     }
     std::string Folder(int slot) const { return root_ + "/p" + std::to_string(slot); }
     const std::string& Root() const { return root_; }
     // The slot's kept-alive instance (used only by the slot's holder).
     OfficeWorker& Worker(int slot) { return *workers_[static_cast<size_t>(slot)]; }
 
+    // Makes the slot's profile ready for its holder: on first use a kept folder is claimed
+    // (or, when none is free, a temporary one made) and its settings seeded.
+    void Prepare(int slot) {
+        Binding& b = bindings_[static_cast<size_t>(slot)];
+        if (b.ready)
+            return;
+        b.ready = true;
+        std::error_code ec;
+        const std::string link = Folder(slot);
+        const std::string kept = KeptProfilesRoot();
+        if (!kept.empty() && !root_.empty()) {
+            b.target = ClaimProfileSlot(kept, kKeptSlots, b.lockFd);
+            if (!b.target.empty()) {
+                fs::create_directories(b.target, ec);
+                fs::create_directory_symlink(b.target, link, ec);
+                if (ec) {
+                    ::close(b.lockFd);
+                    b.lockFd = -1;
+                    b.target.clear();
+                }
+            }
+        }
+        if (b.target.empty()) {
+            fs::create_directories(link, ec);
+            b.target = link;
+        }
+        if (!Version().empty())
+            SeedOfficeProfile(b.target, Version());
+    }
+    // A kept profile the engine could not start with is made anew (once per process).
+    bool Renew(int slot) {
+        Binding& b = bindings_[static_cast<size_t>(slot)];
+        if (b.lockFd < 0 || b.renewed)
+            return false;
+        b.renewed = true;
+        std::error_code ec;
+        fs::remove_all(b.target, ec);
+        fs::create_directories(b.target, ec);
+        if (!Version().empty())
+            SeedOfficeProfile(b.target, Version());
+        return true;
+    }
+
 private:
+    int Take(size_t freeIndex) {
+        const int slot = free_[freeIndex];
+        free_.erase(free_.begin() + static_cast<long>(freeIndex));
+        return slot;
+    }
+    struct Binding {
+        bool ready = false, renewed = false;
+        int lockFd = -1;
+        std::string target; // the profile folder the link names
+    };
     ProfilePool() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/folioport-office-XXXXXX";
@@ -75,12 +170,25 @@ private:
             free_.push_back(i);
         for (int i = 0; i < OfficeInstanceLimit(); ++i)
             workers_.push_back(std::make_unique<OfficeWorker>(Folder(i), root_ + "/client"));
+        bindings_.resize(static_cast<size_t>(OfficeInstanceLimit()));
+        warming_.assign(static_cast<size_t>(OfficeInstanceLimit()), false);
+        claimed_.assign(static_cast<size_t>(OfficeInstanceLimit()), false);
+    }
+    const std::string& Version() {
+        std::call_once(versionOnce_, [&] { version_ = OfficeVersion(FindOfficeProgram()); });
+        return version_;
     }
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<int> free_;
+    std::vector<bool> warming_; // held to start its instance ahead
+    std::vector<bool> claimed_; // a caller waits for it to be started
+    bool ending_ = false;
     std::string root_;
     std::vector<std::unique_ptr<OfficeWorker>> workers_;
+    std::vector<Binding> bindings_; // each used only by its slot's holder
+    std::once_flag versionOnce_;
+    std::string version_;
 };
 
 struct Slot {
@@ -126,8 +234,8 @@ std::vector<EngineStatus> CallEngine(const std::vector<std::string>& inputs,
     std::vector<EngineStatus> statuses(inputs.size(), EngineStatus::Failed);
     Slot slot;
     const std::string profile = ProfilePool::Get().Folder(slot.index);
+    ProfilePool::Get().Prepare(slot.index);
     std::error_code ec;
-    fs::create_directories(profile, ec);
     fs::create_directories(batch.outDir, ec);
     if (OfficeWorker::Available()) {
         std::string name, options;
@@ -135,9 +243,14 @@ std::vector<EngineStatus> CallEngine(const std::vector<std::string>& inputs,
         OfficeWorker& worker = ProfilePool::Get().Worker(slot.index);
         for (size_t i = 0; i < inputs.size(); ++i) {
             const std::string output = OutputOf(inputs[i], batch.filter, batch.outDir);
-            statuses[i] =
-                worker.Convert(fs::absolute(inputs[i], ec).string(), output, name, options,
-                               batch.inFilter, batch.timeLimitPerFile, batch.stop);
+            const std::string input = fs::absolute(inputs[i], ec).string();
+            statuses[i] = worker.Convert(input, output, name, options, batch.inFilter,
+                                         batch.timeLimitPerFile, batch.stop);
+            // An instance that cannot start with a kept profile gets the profile anew.
+            if (statuses[i] == EngineStatus::NotFound && !(batch.stop && batch.stop->load()) &&
+                ProfilePool::Get().Renew(slot.index))
+                statuses[i] = worker.Convert(input, output, name, options, batch.inFilter,
+                                             batch.timeLimitPerFile, batch.stop);
             if (statuses[i] == EngineStatus::Ok && !Written(output))
                 statuses[i] = EngineStatus::Failed;
             if (statuses[i] == EngineStatus::Stopped)
@@ -198,6 +311,25 @@ int OfficeInstanceLimit() {
     const unsigned cores = std::thread::hardware_concurrency();
     // Kept-alive instances hold their memory: a few serve a batch well.
     return static_cast<int>(std::clamp(cores ? cores : 2u, 1u, 4u));
+}
+
+void WarmOfficeEngine(int instances) {
+    if (FindOfficeProgram().empty())
+        return;
+    // The slots are taken here, so a call made right after waits for them instead of
+    // starting instances of its own.
+    for (int i = 0; i < instances; ++i) {
+        const int slot = ProfilePool::Get().TryAcquireCold();
+        if (slot < 0)
+            return;
+        std::thread([slot] {
+            if (OfficeWorker::Available()) {
+                ProfilePool::Get().Prepare(slot);
+                ProfilePool::Get().Worker(slot).Warm(nullptr);
+            }
+            ProfilePool::Get().Release(slot);
+        }).detach();
+    }
 }
 
 std::string OfficeFilterFor(int target, bool presentation) {

@@ -42,10 +42,15 @@ EngineStatus RunOffice(const std::string& input, const std::string& filter,
                        std::chrono::milliseconds timeLimit, const std::atomic<bool>* stop,
                        std::string& output);
 
+// Starts up to `instances` engine instances in the background, without waiting for them, so
+// that a conversion or preview about to come finds them running. Does nothing where
+// instances are not kept alive or are running already.
+void WarmOfficeEngine(int instances = 1);
+
 // The --convert-to filter for a target format code; empty when the engine writes none.
 std::string OfficeFilterFor(int target, bool presentation = false);
 
-// The folder holding the kept profiles (their instances' command lines name it).
+// This process's folder of links to its instances' profiles (their command lines name it).
 std::string OfficeProfileRoot();
 
 // How many instances the profile pool holds (the machine's cores, at most eight).

@@ -29,14 +29,6 @@ const char kPython[] = "/usr/bin/python3";
 // ("ok" or "error"). It ends the engine when its input closes (its owner went away).
 const char kClient[] = R"PY(
 import os, signal, subprocess, sys, time
-import uno
-from com.sun.star.beans import PropertyValue
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name = name
-    p.Value = value
-    return p
 
 soffice, profile, pipe = sys.argv[1], sys.argv[2], sys.argv[3]
 engine = subprocess.Popen([soffice, "--headless", "--invisible", "--norestore", "--nologo",
@@ -44,18 +36,32 @@ engine = subprocess.Popen([soffice, "--headless", "--invisible", "--norestore", 
                            "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"],
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
+# The bridge loads while the engine starts.
+try:
+    import uno
+    from com.sun.star.beans import PropertyValue
+except Exception:
+    print("failed", flush=True)
+    os.killpg(0, signal.SIGKILL)
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
 local = uno.getComponentContext()
 resolver = local.ServiceManager.createInstanceWithContext(
     "com.sun.star.bridge.UnoUrlResolver", local)
 ctx = None
-for _ in range(1200):
+for _ in range(3000):
     if engine.poll() is not None:
         break
     try:
         ctx = resolver.resolve("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext")
         break
     except Exception:
-        time.sleep(0.05)
+        time.sleep(0.02)
 if ctx is None:
     print("failed", flush=True)
     os.killpg(0, signal.SIGKILL)
@@ -260,6 +266,10 @@ EngineStatus OfficeWorker::ReadLine(std::string& line,
             buffer_.append(buf, static_cast<size_t>(n));
         }
     }
+}
+
+bool OfficeWorker::Warm(const std::atomic<bool>* stop) {
+    return pid_ >= 0 || Start(stop);
 }
 
 EngineStatus OfficeWorker::Convert(const std::string& input, const std::string& output,

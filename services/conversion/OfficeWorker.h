@@ -26,6 +26,11 @@ public:
                          const std::string& inFilter, std::chrono::milliseconds limit,
                          const std::atomic<bool>* stop);
 
+    // Starts the instance ahead of its first request; true when it is running.
+    bool Warm(const std::atomic<bool>* stop);
+    // Whether an instance is running (any thread; a hint only).
+    bool Running() const { return pid_.load() > 0; }
+
     // Whether the system has what a kept-alive instance needs.
     static bool Available();
     void Kill();

@@ -238,6 +238,9 @@ void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::Conver
             if (key && seen.emplace(*key, true).second)
                 work.emplace_back(d, k);
         }
+    // The engine instances start while the sources are prepared.
+    conversion::WarmOfficeEngine(
+        static_cast<int>(std::min<size_t>(work.size(), conversion::OfficeInstanceLimit())));
     if (work.size() < 2)
         return; // one engine call gains nothing from being made ahead
     // Import steps in-process, in parallel; then one engine batch per filter.
