@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace MSXML2 {
 
@@ -116,7 +118,8 @@ xmlDocPtr CopyAsDocument(xmlNodePtr node) {
 // speed up later selections.
 class InPlaceSource {
 public:
-    explicit InPlaceSource(xmlDocPtr doc) : doc_(doc) {
+    InPlaceSource(xmlDocPtr doc, xsltStylesheetPtr style) : doc_(doc) {
+        ShareNamespaceUris(style);
         if (doc->_private)
             DomAccess::StateOf(DomAccess::DocumentOf(doc)).ordered = true;
         for (xmlNodePtr c = doc->children; c; c = c->next)
@@ -128,6 +131,8 @@ public:
             }
     }
     ~InPlaceSource() {
+        for (auto [ns, href] : swapped_)
+            ns->href = href;
         if (declaration_)
             LinkChild(reinterpret_cast<xmlNodePtr>(doc_), declaration_, next_);
     }
@@ -135,7 +140,41 @@ public:
     InPlaceSource& operator=(const InPlaceSource&) = delete;
 
 private:
+    // XPath compares a matching name's namespace URI with the one its prefix has in the
+    // stylesheet, and equal pointers answer at once: while the transform runs, the source's
+    // declarations of the stylesheet's namespaces point to the stylesheet's own text.
+    void ShareNamespaceUris(xsltStylesheetPtr style) {
+        xmlNodePtr styleRoot = style && style->doc ? xmlDocGetRootElement(style->doc) : nullptr;
+        if (!styleRoot || !styleRoot->nsDef)
+            return;
+        for (xmlNodePtr cur = xmlDocGetRootElement(doc_); cur;) {
+            for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
+                for (xmlNsPtr own = styleRoot->nsDef; own; own = own->next)
+                    if (ns->href && own->href && ns->href != own->href &&
+                        xmlStrEqual(ns->href, own->href)) {
+                        swapped_.emplace_back(ns, ns->href);
+                        ns->href = own->href;
+                        break;
+                    }
+            xmlNodePtr child = cur->children;
+            while (child && child->type != XML_ELEMENT_NODE)
+                child = child->next;
+            cur = child ? child : NextElementAfter(cur);
+        }
+    }
+    // The next element in document order outside `cur`'s subtree, or null.
+    xmlNodePtr NextElementAfter(xmlNodePtr cur) {
+        while (cur && cur != reinterpret_cast<xmlNodePtr>(doc_)) {
+            for (xmlNodePtr n = cur->next; n; n = n->next)
+                if (n->type == XML_ELEMENT_NODE)
+                    return n;
+            cur = cur->parent;
+        }
+        return nullptr;
+    }
+
     xmlDocPtr doc_;
+    std::vector<std::pair<xmlNsPtr, const xmlChar*>> swapped_;
     xmlNodePtr declaration_ = nullptr;
     xmlNodePtr next_ = nullptr;
 };
@@ -237,7 +276,7 @@ Compiled Run(xmlNodePtr source, IXMLDOMNode* stylesheet) {
         xml::ThrowXmlError(xml::XML_E_XSLT, "only documents and elements can be transformed");
     std::optional<InPlaceSource> view;
     if (inPlace)
-        view.emplace(input);
+        view.emplace(input, c.style);
     std::unique_ptr<xsltTransformContext, void (*)(xsltTransformContextPtr)> ctxt(
         xsltNewTransformContext(c.style, input), xsltFreeTransformContext);
     if (!ctxt)
