@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +38,12 @@ std::string ReadFile(const fs::path& p) {
     return s.str();
 }
 
+fs::path TempPath(const std::string& stem) {
+    return fs::temp_directory_path() / (stem + std::to_string(::getpid()));
+}
+
 // The pandoc fixture with its body replaced by a long generated one.
-fs::path MakeLongPackage() {
-    fs::path dir = fs::temp_directory_path() / ("foporter_bench_" + std::to_string(::getpid()));
+fs::path MakeLongPackage(const fs::path& dir = TempPath("foporter_bench_")) {
     fs::remove_all(dir);
     fs::copy(FOPORTER_BASE_PACKAGE, dir, fs::copy_options::recursive);
     std::string doc = ReadFile(dir / "word/document.xml");
@@ -126,9 +130,8 @@ void BM_Transform300Pages(benchmark::State& state) {
     state.counters["fo_chars"] = double(foChars);
 }
 
-// fb2porter's package of a 400-chapter book with 1,200 pictures.
-fs::path MakeBookPackage() {
-    fs::path dir = fs::temp_directory_path() / ("foporter_book_" + std::to_string(::getpid()));
+// fb2porter's package of a 400-chapter book with 1,200 pictures, in dir/package.
+fs::path MakeBookPackage(const fs::path& dir = TempPath("foporter_book_")) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "book.fb2", std::ios::binary) << bench_book::MakeBook(1200, 400);
@@ -240,4 +243,27 @@ BENCHMARK(BM_AgainstXsltproc)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations
 
 } // namespace
 
-BENCHMARK_MAIN();
+// --write-packages DIR writes both packages (DIR/long, DIR/book/package) for runs by hand,
+// xsltproc's over their package text included.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-packages") == 0) {
+        fs::path root = argv[2];
+        fs::create_directories(root);
+        for (const fs::path& folder :
+             {MakeLongPackage(root / "long"), MakeBookPackage(root / "book") / "package"}) {
+            std::u16string folderText = text::Utf8ToUtf16(folder.string());
+            std::vector<std::string> related;
+            foporter::CollectPackageParts(folderText, related);
+            std::string packageText;
+            foporter::WritePackageXml(packageText, u"book.fo", folderText, related);
+            std::ofstream(folder.string() + ".package.xml", std::ios::binary) << packageText;
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
