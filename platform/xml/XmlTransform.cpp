@@ -283,7 +283,18 @@ Compiled Run(xmlNodePtr source, IXMLDOMNode* stylesheet) {
         xml::ThrowXmlError(E_OUTOFMEMORY, "out of memory");
     xsltSetCtxtSecurityPrefs(Forbidding(), ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &errors, CollectError);
-    c.result.reset(xsltApplyStylesheetUser(c.style, input, nullptr, nullptr, nullptr, ctxt.get()));
+    {
+        // The text value of an element starts in a buffer of the thread's default size
+        // (4 KiB); most values are far shorter, and smaller blocks come from the
+        // allocator's fast lists. The buffers grow as needed.
+        struct SmallBuffers {
+            int saved = xmlDefaultBufferSize;
+            SmallBuffers() { xmlDefaultBufferSize = 256; }
+            ~SmallBuffers() { xmlDefaultBufferSize = saved; }
+        } small;
+        c.result.reset(
+            xsltApplyStylesheetUser(c.style, input, nullptr, nullptr, nullptr, ctxt.get()));
+    }
     if (!c.result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         xml::ThrowXmlError(xml::XML_E_XSLT, "transform error: " + errors.text);
     return c;
