@@ -2,6 +2,8 @@
 #include "platform/text/Text.h"
 #include "platform/xml/XmlInternal.h"
 
+#include <link.h>
+
 #include <libexslt/exslt.h>
 #include <libxslt/documents.h>
 #include <libxslt/extensions.h>
@@ -14,10 +16,12 @@
 #include <libxslt/xsltutils.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -181,14 +185,103 @@ private:
 
 } // namespace
 
+namespace {
+
+struct FindText {
+    const void* inside;    // an address in the library searched
+    std::string_view text; // with its terminating NUL
+    const char* found = nullptr;
+    int count = 0;
+};
+
+int SearchLoadedObject(dl_phdr_info* info, size_t, void* data) {
+    auto* find = static_cast<FindText*>(data);
+    auto inside = reinterpret_cast<uintptr_t>(find->inside);
+    bool mine = false;
+    for (int i = 0; i < info->dlpi_phnum && !mine; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+        mine = ph.p_type == PT_LOAD && inside >= start && inside < start + ph.p_memsz;
+    }
+    if (!mine)
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) || !(ph.p_flags & PF_R))
+            continue;
+        std::string_view segment(reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr),
+                                 ph.p_filesz);
+        for (size_t at = segment.find(find->text); at != std::string_view::npos;
+             at = segment.find(find->text, at + 1)) {
+            find->found = segment.data() + at;
+            ++find->count;
+        }
+    }
+    return 1;
+}
+
+// libxslt tells its own instructions apart by comparing each element's namespace URI with
+// its XSLT namespace literal, character by character unless the pointers are the same. The
+// library's one copy of that literal, or null when it is not found exactly once.
+const xmlChar* XsltNamespaceLiteral() {
+    static const xmlChar* literal = [] {
+        static const char kText[] = "http://www.w3.org/1999/XSL/Transform";
+        FindText find{reinterpret_cast<const void*>(&xsltApplyStylesheetUser),
+                      std::string_view(kText, sizeof kText)};
+        dl_iterate_phdr(SearchLoadedObject, &find);
+        return find.count == 1 ? reinterpret_cast<const xmlChar*>(find.found) : nullptr;
+    }();
+    return literal;
+}
+
+} // namespace
+
 // A stylesheet compiled from one state of a document, kept in that document.
 struct CompiledStylesheet {
     explicit CompiledStylesheet(xsltStylesheetPtr s) : style(s) {}
-    ~CompiledStylesheet() { xsltFreeStylesheet(style); }
+    ~CompiledStylesheet() {
+        for (auto [ns, href] : lent)
+            ns->href = href;
+        xsltFreeStylesheet(style);
+    }
     CompiledStylesheet(const CompiledStylesheet&) = delete;
     CompiledStylesheet& operator=(const CompiledStylesheet&) = delete;
 
+    // Points the compiled documents' XSLT namespace declarations at libxslt's literal, so
+    // that telling instructions apart costs a pointer check; put back before the documents
+    // are freed.
+    void LendXsltNamespace() {
+#ifndef XSLT_REFACTORED // that build compares with its own interned copy
+        const xmlChar* literal = XsltNamespaceLiteral();
+        if (!literal)
+            return;
+        for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s)) {
+            xmlNodePtr cur = s->doc ? xmlDocGetRootElement(s->doc) : nullptr;
+            while (cur) {
+                if (cur->type == XML_ELEMENT_NODE)
+                    for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
+                        if (ns->href && ns->href != literal && xmlStrEqual(ns->href, literal)) {
+                            lent.emplace_back(ns, ns->href);
+                            ns->href = literal;
+                        }
+                if (cur->type == XML_ELEMENT_NODE && cur->children) {
+                    cur = cur->children;
+                    continue;
+                }
+                while (cur && !cur->next) {
+                    cur = cur->parent;
+                    if (cur && cur->type == XML_DOCUMENT_NODE)
+                        cur = nullptr;
+                }
+                if (cur)
+                    cur = cur->next;
+            }
+        }
+#endif
+    }
+
     xsltStylesheetPtr style;
+    std::vector<std::pair<xmlNsPtr, const xmlChar*>> lent;
     xmlNodePtr from = nullptr;    // the node it was compiled from
     unsigned long generation = 0; // of the document at that time
     bool stripsSpace = false;     // xsl:strip-space, which edits the source tree
@@ -231,6 +324,7 @@ std::shared_ptr<CompiledStylesheet> Compile(xmlNodePtr node, Errors& errors) {
     compiled->from = node;
     compiled->generation = generation;
     compiled->stripsSpace = StripsSpace(style);
+    compiled->LendXsltNamespace();
     if (owner) {
         std::lock_guard<std::mutex> lock(gCacheMutex);
         DomAccess::StateOf(owner).stylesheet = compiled;
