@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -243,9 +245,44 @@ BENCHMARK(BM_AgainstXsltproc)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations
 
 } // namespace
 
+namespace {
+
+// Converts the package folder `runs` times, printing each run's processor seconds, and
+// writes the last FO as UTF-8.
+int ConvertByHand(const char* stylesheetPath, const char* folderPath, const char* out, int runs) {
+    MSXML2::IXMLDOMDocument3Ptr stylesheet;
+    foporter::CreateDomDocument(stylesheet, 6);
+    if (!stylesheet->load(std::string(stylesheetPath))) {
+        std::fprintf(stderr, "stylesheet not loaded\n");
+        return 1;
+    }
+    std::u16string folder = text::Utf8ToUtf16(folderPath);
+    auto object = com::MakeObject<COfficeFOFile>();
+    std::u16string fo;
+    for (int i = 0; i < runs; ++i) {
+        double c0 = ProcessCpuSeconds();
+        fo.clear();
+        if (FAILED(foporter::BuildPackageDom(folder, u"book.fo", object.Get())) ||
+            FAILED(foporter::TransformPackage(stylesheet.get(), object->PackageDom().get(), fo))) {
+            std::fprintf(stderr, "conversion failed\n");
+            return 1;
+        }
+        std::printf("run %d cpu %.3f s\n", i, ProcessCpuSeconds() - c0);
+        std::fflush(stdout);
+    }
+    std::ofstream(out, std::ios::binary) << text::Utf16ToUtf8(fo);
+    return 0;
+}
+
+} // namespace
+
 // --write-packages DIR writes both packages (DIR/long, DIR/book/package) for runs by hand,
-// xsltproc's over their package text included.
+// xsltproc's over their package text included. --convert STYLESHEET FOLDER OUT.fo [RUNS]
+// converts one of them in process; the same loop built against an older tree gives the
+// time before a change.
 int main(int argc, char** argv) {
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--convert") == 0)
+        return ConvertByHand(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 1);
     if (argc == 3 && std::strcmp(argv[1], "--write-packages") == 0) {
         fs::path root = argv[2];
         fs::create_directories(root);
