@@ -151,13 +151,14 @@ private:
         xmlNodePtr styleRoot = style && style->doc ? xmlDocGetRootElement(style->doc) : nullptr;
         if (!styleRoot || !styleRoot->nsDef)
             return;
+        // Found first and changed after, so that a failed allocation leaves nothing changed.
+        std::vector<std::pair<xmlNsPtr, const xmlChar*>> found;
         for (xmlNodePtr cur = xmlDocGetRootElement(doc_); cur;) {
             for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
                 for (xmlNsPtr own = styleRoot->nsDef; own; own = own->next)
                     if (ns->href && own->href && ns->href != own->href &&
                         xmlStrEqual(ns->href, own->href)) {
-                        swapped_.emplace_back(ns, ns->href);
-                        ns->href = own->href;
+                        found.emplace_back(ns, own->href);
                         break;
                     }
             xmlNodePtr child = cur->children;
@@ -165,6 +166,9 @@ private:
                 child = child->next;
             cur = child ? child : NextElementAfter(cur);
         }
+        for (auto& [ns, href] : found)
+            std::swap(ns->href, href);
+        swapped_ = std::move(found);
     }
     // The next element in document order outside `cur`'s subtree, or null.
     xmlNodePtr NextElementAfter(xmlNodePtr cur) {
