@@ -15,6 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +40,12 @@ std::string ReadFile(const fs::path& p) {
     return s.str();
 }
 
+fs::path TempPath(const std::string& stem) {
+    return fs::temp_directory_path() / (stem + std::to_string(::getpid()));
+}
+
 // The pandoc fixture with its body replaced by a long generated one.
-fs::path MakeLongPackage() {
-    fs::path dir = fs::temp_directory_path() / ("foporter_bench_" + std::to_string(::getpid()));
+fs::path MakeLongPackage(const fs::path& dir = TempPath("foporter_bench_")) {
     fs::remove_all(dir);
     fs::copy(FOPORTER_BASE_PACKAGE, dir, fs::copy_options::recursive);
     std::string doc = ReadFile(dir / "word/document.xml");
@@ -126,9 +132,8 @@ void BM_Transform300Pages(benchmark::State& state) {
     state.counters["fo_chars"] = double(foChars);
 }
 
-// fb2porter's package of a 400-chapter book with 1,200 pictures.
-fs::path MakeBookPackage() {
-    fs::path dir = fs::temp_directory_path() / ("foporter_book_" + std::to_string(::getpid()));
+// fb2porter's package of a 400-chapter book with 1,200 pictures, in dir/package.
+fs::path MakeBookPackage(const fs::path& dir = TempPath("foporter_book_")) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "book.fb2", std::ios::binary) << bench_book::MakeBook(1200, 400);
@@ -240,4 +245,62 @@ BENCHMARK(BM_AgainstXsltproc)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations
 
 } // namespace
 
-BENCHMARK_MAIN();
+namespace {
+
+// Converts the package folder `runs` times, printing each run's processor seconds, and
+// writes the last FO as UTF-8.
+int ConvertByHand(const char* stylesheetPath, const char* folderPath, const char* out, int runs) {
+    MSXML2::IXMLDOMDocument3Ptr stylesheet;
+    foporter::CreateDomDocument(stylesheet, 6);
+    if (!stylesheet->load(std::string(stylesheetPath))) {
+        std::fprintf(stderr, "stylesheet not loaded\n");
+        return 1;
+    }
+    std::u16string folder = text::Utf8ToUtf16(folderPath);
+    auto object = com::MakeObject<COfficeFOFile>();
+    std::u16string fo;
+    for (int i = 0; i < runs; ++i) {
+        double c0 = ProcessCpuSeconds();
+        fo.clear();
+        if (FAILED(foporter::BuildPackageDom(folder, u"book.fo", object.Get())) ||
+            FAILED(foporter::TransformPackage(stylesheet.get(), object->PackageDom().get(), fo))) {
+            std::fprintf(stderr, "conversion failed\n");
+            return 1;
+        }
+        std::printf("run %d cpu %.3f s\n", i, ProcessCpuSeconds() - c0);
+        std::fflush(stdout);
+    }
+    std::ofstream(out, std::ios::binary) << text::Utf16ToUtf8(fo);
+    return 0;
+}
+
+} // namespace
+
+// --write-packages DIR writes both packages (DIR/long, DIR/book/package) for runs by hand,
+// xsltproc's over their package text included. --convert STYLESHEET FOLDER OUT.fo [RUNS]
+// converts one of them in process; the same loop built against an older tree gives the
+// time before a change.
+int main(int argc, char** argv) {
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--convert") == 0)
+        return ConvertByHand(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 1);
+    if (argc == 3 && std::strcmp(argv[1], "--write-packages") == 0) {
+        fs::path root = argv[2];
+        fs::create_directories(root);
+        for (const fs::path& folder :
+             {MakeLongPackage(root / "long"), MakeBookPackage(root / "book") / "package"}) {
+            std::u16string folderText = text::Utf8ToUtf16(folder.string());
+            std::vector<std::string> related;
+            foporter::CollectPackageParts(folderText, related);
+            std::string packageText;
+            foporter::WritePackageXml(packageText, u"book.fo", folderText, related);
+            std::ofstream(folder.string() + ".package.xml", std::ios::binary) << packageText;
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,8 @@
 #include "platform/text/Text.h"
 #include "platform/xml/XmlInternal.h"
 
+#include <link.h>
+
 #include <libexslt/exslt.h>
 #include <libxslt/documents.h>
 #include <libxslt/extensions.h>
@@ -14,10 +16,14 @@
 #include <libxslt/xsltutils.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace MSXML2 {
 
@@ -116,7 +122,8 @@ xmlDocPtr CopyAsDocument(xmlNodePtr node) {
 // speed up later selections.
 class InPlaceSource {
 public:
-    explicit InPlaceSource(xmlDocPtr doc) : doc_(doc) {
+    InPlaceSource(xmlDocPtr doc, xsltStylesheetPtr style) : doc_(doc) {
+        ShareNamespaceUris(style);
         if (doc->_private)
             DomAccess::StateOf(DomAccess::DocumentOf(doc)).ordered = true;
         for (xmlNodePtr c = doc->children; c; c = c->next)
@@ -128,6 +135,8 @@ public:
             }
     }
     ~InPlaceSource() {
+        for (auto [ns, href] : swapped_)
+            ns->href = href;
         if (declaration_)
             LinkChild(reinterpret_cast<xmlNodePtr>(doc_), declaration_, next_);
     }
@@ -135,21 +144,148 @@ public:
     InPlaceSource& operator=(const InPlaceSource&) = delete;
 
 private:
+    // XPath compares a matching name's namespace URI with the one its prefix has in the
+    // stylesheet, and equal pointers answer at once: while the transform runs, the source's
+    // declarations of the stylesheet's namespaces point to the stylesheet's own text.
+    void ShareNamespaceUris(xsltStylesheetPtr style) {
+        xmlNodePtr styleRoot = style && style->doc ? xmlDocGetRootElement(style->doc) : nullptr;
+        if (!styleRoot || !styleRoot->nsDef)
+            return;
+        // Found first and changed after, so that a failed allocation leaves nothing changed.
+        std::vector<std::pair<xmlNsPtr, const xmlChar*>> found;
+        for (xmlNodePtr cur = xmlDocGetRootElement(doc_); cur;) {
+            for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
+                for (xmlNsPtr own = styleRoot->nsDef; own; own = own->next)
+                    if (ns->href && own->href && ns->href != own->href &&
+                        xmlStrEqual(ns->href, own->href)) {
+                        found.emplace_back(ns, own->href);
+                        break;
+                    }
+            xmlNodePtr child = cur->children;
+            while (child && child->type != XML_ELEMENT_NODE)
+                child = child->next;
+            cur = child ? child : NextElementAfter(cur);
+        }
+        for (auto& [ns, href] : found)
+            std::swap(ns->href, href);
+        swapped_ = std::move(found);
+    }
+    // The next element in document order outside `cur`'s subtree, or null.
+    xmlNodePtr NextElementAfter(xmlNodePtr cur) {
+        while (cur && cur != reinterpret_cast<xmlNodePtr>(doc_)) {
+            for (xmlNodePtr n = cur->next; n; n = n->next)
+                if (n->type == XML_ELEMENT_NODE)
+                    return n;
+            cur = cur->parent;
+        }
+        return nullptr;
+    }
+
     xmlDocPtr doc_;
+    std::vector<std::pair<xmlNsPtr, const xmlChar*>> swapped_;
     xmlNodePtr declaration_ = nullptr;
     xmlNodePtr next_ = nullptr;
 };
 
 } // namespace
 
+namespace {
+
+struct FindText {
+    const void* inside;    // an address in the library searched
+    std::string_view text; // with its terminating NUL
+    const char* found = nullptr;
+    int count = 0;
+};
+
+int SearchLoadedObject(dl_phdr_info* info, size_t, void* data) {
+    auto* find = static_cast<FindText*>(data);
+    auto inside = reinterpret_cast<uintptr_t>(find->inside);
+    bool mine = false;
+    for (int i = 0; i < info->dlpi_phnum && !mine; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+        mine = ph.p_type == PT_LOAD && inside >= start && inside < start + ph.p_memsz;
+    }
+    if (!mine)
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) || !(ph.p_flags & PF_R))
+            continue;
+        std::string_view segment(reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr),
+                                 ph.p_filesz);
+        for (size_t at = segment.find(find->text); at != std::string_view::npos;
+             at = segment.find(find->text, at + 1)) {
+            find->found = segment.data() + at;
+            ++find->count;
+        }
+    }
+    return 1;
+}
+
+// libxslt tells its own instructions apart by comparing each element's namespace URI with
+// its XSLT namespace literal, character by character unless the pointers are the same. The
+// library's one copy of that literal, or null when it is not found exactly once.
+const xmlChar* XsltNamespaceLiteral() {
+    static const xmlChar* literal = [] {
+        static const char kText[] = "http://www.w3.org/1999/XSL/Transform";
+        FindText find{reinterpret_cast<const void*>(&xsltApplyStylesheetUser),
+                      std::string_view(kText, sizeof kText)};
+        dl_iterate_phdr(SearchLoadedObject, &find);
+        return find.count == 1 ? reinterpret_cast<const xmlChar*>(find.found) : nullptr;
+    }();
+    return literal;
+}
+
+} // namespace
+
 // A stylesheet compiled from one state of a document, kept in that document.
 struct CompiledStylesheet {
     explicit CompiledStylesheet(xsltStylesheetPtr s) : style(s) {}
-    ~CompiledStylesheet() { xsltFreeStylesheet(style); }
+    ~CompiledStylesheet() {
+        for (auto [ns, href] : lent)
+            ns->href = href;
+        xsltFreeStylesheet(style);
+    }
     CompiledStylesheet(const CompiledStylesheet&) = delete;
     CompiledStylesheet& operator=(const CompiledStylesheet&) = delete;
 
+    // Points the compiled documents' XSLT namespace declarations at libxslt's literal, so
+    // that telling instructions apart costs a pointer check; put back before the documents
+    // are freed.
+    void LendXsltNamespace() {
+#ifndef XSLT_REFACTORED // that build compares with its own interned copy
+        const xmlChar* literal = XsltNamespaceLiteral();
+        if (!literal)
+            return;
+        for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s)) {
+            xmlNodePtr cur = s->doc ? xmlDocGetRootElement(s->doc) : nullptr;
+            while (cur) {
+                if (cur->type == XML_ELEMENT_NODE)
+                    for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
+                        if (ns->href && ns->href != literal && xmlStrEqual(ns->href, literal)) {
+                            lent.emplace_back(ns, ns->href);
+                            ns->href = literal;
+                        }
+                if (cur->type == XML_ELEMENT_NODE && cur->children) {
+                    cur = cur->children;
+                    continue;
+                }
+                while (cur && !cur->next) {
+                    cur = cur->parent;
+                    if (cur && cur->type == XML_DOCUMENT_NODE)
+                        cur = nullptr;
+                }
+                if (cur)
+                    cur = cur->next;
+            }
+        }
+#endif
+    }
+
     xsltStylesheetPtr style;
+    std::vector<std::pair<xmlNsPtr, const xmlChar*>> lent;
     xmlNodePtr from = nullptr;    // the node it was compiled from
     unsigned long generation = 0; // of the document at that time
     bool stripsSpace = false;     // xsl:strip-space, which edits the source tree
@@ -192,6 +328,7 @@ std::shared_ptr<CompiledStylesheet> Compile(xmlNodePtr node, Errors& errors) {
     compiled->from = node;
     compiled->generation = generation;
     compiled->stripsSpace = StripsSpace(style);
+    compiled->LendXsltNamespace();
     if (owner) {
         std::lock_guard<std::mutex> lock(gCacheMutex);
         DomAccess::StateOf(owner).stylesheet = compiled;
@@ -237,14 +374,25 @@ Compiled Run(xmlNodePtr source, IXMLDOMNode* stylesheet) {
         xml::ThrowXmlError(xml::XML_E_XSLT, "only documents and elements can be transformed");
     std::optional<InPlaceSource> view;
     if (inPlace)
-        view.emplace(input);
+        view.emplace(input, c.style);
     std::unique_ptr<xsltTransformContext, void (*)(xsltTransformContextPtr)> ctxt(
         xsltNewTransformContext(c.style, input), xsltFreeTransformContext);
     if (!ctxt)
         xml::ThrowXmlError(E_OUTOFMEMORY, "out of memory");
     xsltSetCtxtSecurityPrefs(Forbidding(), ctxt.get());
     xsltSetTransformErrorFunc(ctxt.get(), &errors, CollectError);
-    c.result.reset(xsltApplyStylesheetUser(c.style, input, nullptr, nullptr, nullptr, ctxt.get()));
+    {
+        // The text value of an element starts in a buffer of the thread's default size
+        // (4 KiB); most values are far shorter, and smaller blocks come from the
+        // allocator's fast lists. The buffers grow as needed.
+        struct SmallBuffers {
+            int saved = xmlDefaultBufferSize;
+            SmallBuffers() { xmlDefaultBufferSize = 256; }
+            ~SmallBuffers() { xmlDefaultBufferSize = saved; }
+        } small;
+        c.result.reset(
+            xsltApplyStylesheetUser(c.style, input, nullptr, nullptr, nullptr, ctxt.get()));
+    }
     if (!c.result || ctxt->state == XSLT_STATE_ERROR || ctxt->state == XSLT_STATE_STOPPED)
         xml::ThrowXmlError(xml::XML_E_XSLT, "transform error: " + errors.text);
     return c;

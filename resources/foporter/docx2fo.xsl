@@ -4,11 +4,12 @@
   Plain XSLT 1.0 without extensions. The stylesheet is loaded by a DOM that drops
   white-space-only text, so every space it writes comes from an expression.
 -->
+<!-- XPath finds a prefix by walking these declarations in order: the most used comes first. -->
 <xsl:stylesheet version="1.0"
+    xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:fo="http://www.w3.org/1999/XSL/Format"
     xmlns:oox="urn:oox"
-    xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"
     xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"
     xmlns:rel="http://schemas.openxmlformats.org/package/2006/relationships"
     xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"

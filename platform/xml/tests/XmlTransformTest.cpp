@@ -245,3 +245,36 @@ TEST(XmlTransform, ResultReplacesItsOwnSource) {
     EXPECT_EQ(U8(items->documentElement()->xml()), "<list><i>1</i><i>2</i></list>");
     EXPECT_THROW(doc->transformNode(items), xml::XmlError); // no longer a stylesheet
 }
+
+// While it runs, the source's namespace declarations lend the stylesheet's URI text; they
+// have their own again afterwards, also after a transform that stops with an error, and
+// outlive the stylesheet.
+TEST(XmlTransform, SourceNamespacesOutliveTheStylesheet) {
+    IXMLDOMDocumentPtr package = Parse(kPackage);
+    std::u16string before = package->xml();
+    const char* const stops =
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+        "xmlns:w='urn:w'><xsl:template match='/'><xsl:value-of select='count(//w:p)'/>"
+        "<xsl:message terminate='yes'>stop</xsl:message></xsl:template></xsl:stylesheet>";
+    {
+        IXMLDOMDocumentPtr style = Parse(kStylesheet);
+        EXPECT_NE(U8(package->transformNode(style)).find("heading 1"), std::string::npos);
+        IXMLDOMDocumentPtr stopping = Parse(stops);
+        EXPECT_THROW(package->transformNode(stopping), xml::XmlError);
+    }
+    EXPECT_EQ(package->xml(), before);
+    IXMLDOMNodePtr p = package->selectSingleNode("//*[local-name() = 'p']");
+    ASSERT_FALSE(!p);
+    EXPECT_EQ(U8(p->namespaceURI()), "urn:w");
+    IXMLDOMDocumentPtr copy =
+        Parse("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+              "xmlns:w='urn:w'><xsl:output method='xml' omit-xml-declaration='yes'/>"
+              "<xsl:template match='/'><xsl:copy-of select='//w:styles'/></xsl:template>"
+              "</xsl:stylesheet>");
+    std::u16string styles = package->transformNode(copy);
+    copy = nullptr;
+    EXPECT_EQ(U8(styles), "<w:styles xmlns:w=\"urn:w\" xmlns:oox=\"urn:oox\"><w:style "
+                          "w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
+                          "</w:styles>\n");
+    EXPECT_EQ(package->xml(), before);
+}
