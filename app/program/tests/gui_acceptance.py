@@ -148,6 +148,19 @@ class Session:
         self.last_shot = path
         return path
 
+    def settled_shot(self, label, limit=5):
+        """A screenshot once two in a row agree: a page still being drawn after the last key
+        would otherwise count as the next key's answer, or hide it."""
+        previous = self.shot(label)
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            time.sleep(0.3)
+            current = self.shot(label)
+            if not self.differs(previous, current):
+                return current
+            previous = current
+        return previous
+
     def differs(self, a, b, rect=None):
         args = [HELPER, "diff", a, b] + ([",".join(map(str, rect))] if rect else [])
         out = self.run(args, check=False)
@@ -448,7 +461,7 @@ def step_shortcuts(s):
     for key in ("ctrl+Left", "ctrl+Right", "ctrl+KP_Add", "ctrl+KP_Subtract", "ctrl+0",
                 "ctrl+1", "ctrl+Tab", "ctrl+shift+Tab", "Next", "Prior", "ctrl+t", "ctrl+t"):
         s.move_away()
-        before = s.shot("key-" + key)
+        before = s.settled_shot("key-" + key)
         s.key(key)
         after = os.path.join(s.shots, "%02d-key-%s-after.png" % (s.shot_no, key))
         s.wait(lambda: s.run([HELPER, "shot", after], check=False) is not None and
