@@ -18,7 +18,9 @@ if(FOLIOPORT_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-set(FOLIOPORT_TEST_ENV "QT_QPA_PLATFORM=offscreen")
+# Tests keep what they cache (the office engine's profiles among it) in the build folder, not
+# in the user's own cache.
+set(FOLIOPORT_TEST_ENV "QT_QPA_PLATFORM=offscreen" "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
 
 # folioport_test(NAME SOURCES src... [LIBS lib...] [DEFINES def...] [DEPENDS target...]
 #                [ENV var=value...])
