@@ -100,13 +100,16 @@ TEST(ThreadTimer, HandlerThatThrowsStillReleasesTheThread) {
     };
     timer.SetInterval(10);
     timer.SetEnabled(true);
-    EXPECT_TRUE(PumpUntil([&] {
+    // Pumped here only: a tick handled by another pump would carry the exception out of it.
+    const DWORD start = GetTickCount();
+    while (count < 3 && GetTickCount() - start < 5000) {
         try {
             Application->ProcessMessages();
         } catch (const std::exception&) {
         }
-        return count >= 3;
-    }));
+        Sleep(1);
+    }
+    EXPECT_GE(count, 3);
 }
 
 TEST(ThreadTimer, DestroyingWhileTheThreadWaitsForTheUiDoesNotHang) {
