@@ -880,8 +880,14 @@ void TfrmMain::Dispatch(void* Message) {
     auto* m = static_cast<TMessage*>(Message);
     switch (m->Msg) {
     case WM_PARSEPROGRESS:
+        RefreshTabCaptions();
+        return;
     case WM_DOCSTATECHANGED:
         RefreshTabCaptions();
+        // A document counts as convertible only once it has stopped preparing, which comes
+        // after the end of its parsing.
+        if (static_cast<LPARAM>(m->LParam) == MakeDocStateParam(dskPreparing, kPhaseEnd))
+            UpdateStatusLine();
         return;
     case WM_PARSECOMPLETE:
     case WM_PREPAREERROR:

@@ -1,6 +1,7 @@
 // The main window's tab strip and its neighbours: tab widths and layout, the icons drawn on
 // the tabs, the tab hints, Close All with its questions and the language change.
 #include "app/dialogs/MessageText.h"
+#include "app/documents/DocumentMessages.h"
 #include "app/extraction/FrameExtract.h"
 #include "app/main/MainImages.h"
 #include "app/main/tests/MainWindowFixture.h"
@@ -219,6 +220,24 @@ TEST_F(Tabs, CloseAllAsksForPrintingDocumentsAndARunningConversion) {
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(main->GetTabCount(), 0);
     module->ClearAppState(kStateRunInProgress);
+}
+
+TEST_F(Tabs, TheStatusLineCountsADocumentOnceItHasStoppedPreparing) {
+    // A document named on the command line, as a user starts the program with one.
+    Start({MakePdf(dir / "ready.pdf")});
+    ASSERT_TRUE(PumpUntil([&] { return main->GetTabCount() == 1; }, 30000));
+    TDocumentInfo* record = nullptr;
+    main->GetDocument(0, &record);
+    ASSERT_TRUE(PumpUntil([&] { return record->IsConvertible(); }, 30000));
+    const std::string expected = KIVUTILS::FormatString(main->Text("capNoteStatus1"), "1", "1");
+    EXPECT_TRUE(PumpUntil([&] { return main->LabelAppStatus->Caption() == expected; }, 10000))
+        << main->LabelAppStatus->Caption();
+    // The end of parsing, which updates the line too, can come before the document stops
+    // preparing; the notice of that end must bring the line up to date by itself.
+    main->LabelAppStatus->SetCaption(
+        KIVUTILS::FormatString(main->Text("capNoteStatus1"), "1", "0"));
+    main->Perform(WM_DOCSTATECHANGED, record->Id, MakeDocStateParam(dskPreparing, kPhaseEnd));
+    EXPECT_EQ(main->LabelAppStatus->Caption(), expected);
 }
 
 TEST_F(Tabs, ALanguageChangeRecaptionsTheWindowItsMenusAndActions) {
