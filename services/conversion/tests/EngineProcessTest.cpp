@@ -1,5 +1,6 @@
 #include "services/conversion/EngineProcess.h"
 #include "services/conversion/OfficeRunner.h"
+#include "services/conversion/tests/ProcessScan.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ bool GroupGone(long group) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         bool alive = false;
         for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream in(e.path() / "stat");
-            std::string line;
-            if (!std::getline(in, line))
+            const std::string stat = testsupport::ReadProcFile(e.path() / "stat");
+            const std::string line = stat.substr(0, stat.find('\n'));
+            if (line.empty())
                 continue;
             const size_t close = line.rfind(')');
             if (close == std::string::npos)
@@ -108,15 +109,7 @@ TEST(EngineProcess, NoNetworkWhereTheSystemAllows) {
 
 namespace {
 
-int ProcessesNaming(const std::string& needle) {
-    int found = 0;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(e.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        found += cmdline.find(needle) != std::string::npos;
-    }
-    return found;
-}
+using testsupport::ProcessesNaming;
 
 // A kept-alive instance converts one request after another; over its time it is ended with
 // every process of its group, and the next request starts a fresh one.

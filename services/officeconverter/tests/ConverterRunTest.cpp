@@ -1,4 +1,5 @@
 #include "services/conversion/OfficeRunner.h"
+#include "services/conversion/tests/ProcessScan.h"
 #include "services/officeconverter/UniversalConverter.h"
 #include "services/officeconverter/tests/TestSupport.h"
 
@@ -201,15 +202,7 @@ TEST_F(ConverterRun, StopEndsARunAndStillCompletes) {
     sink = nullptr;
 }
 
-// Processes whose command line names `needle`.
-int ProcessesNaming(const std::string& needle) {
-    int found = 0;
-    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string cmdline = testsupport::ReadFile(entry.path() / "cmdline");
-        found += !cmdline.empty() && cmdline.find(needle) != std::string::npos;
-    }
-    return found;
-}
+using testsupport::ProcessesNaming;
 
 TEST_F(ConverterRun, OfficeEngineOverItsTimeIsEndedWithAllItsProcesses) {
     if (conversion::FindOfficeProgram().empty())
