@@ -31,6 +31,27 @@ using namespace xml::detail;
 
 namespace {
 
+// Calls `visit` for every element of `doc`, in document order.
+template <class Visit> void ForEachElement(xmlDocPtr doc, Visit visit) {
+    xmlNodePtr cur = doc ? xmlDocGetRootElement(doc) : nullptr;
+    while (cur) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            visit(cur);
+            if (cur->children) {
+                cur = cur->children;
+                continue;
+            }
+        }
+        while (cur && !cur->next) {
+            cur = cur->parent;
+            if (cur && cur->type == XML_DOCUMENT_NODE)
+                cur = nullptr;
+        }
+        if (cur)
+            cur = cur->next;
+    }
+}
+
 xsltSecurityPrefsPtr Forbidding() {
     static xsltSecurityPrefsPtr prefs = [] {
         xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
@@ -153,7 +174,7 @@ private:
             return;
         // Found first and changed after, so that a failed allocation leaves nothing changed.
         std::vector<std::pair<xmlNsPtr, const xmlChar*>> found;
-        for (xmlNodePtr cur = xmlDocGetRootElement(doc_); cur;) {
+        ForEachElement(doc_, [&](xmlNodePtr cur) {
             for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
                 for (xmlNsPtr own = styleRoot->nsDef; own; own = own->next)
                     if (ns->href && own->href && ns->href != own->href &&
@@ -161,24 +182,10 @@ private:
                         found.emplace_back(ns, own->href);
                         break;
                     }
-            xmlNodePtr child = cur->children;
-            while (child && child->type != XML_ELEMENT_NODE)
-                child = child->next;
-            cur = child ? child : NextElementAfter(cur);
-        }
+        });
         for (auto& [ns, href] : found)
             std::swap(ns->href, href);
         swapped_ = std::move(found);
-    }
-    // The next element in document order outside `cur`'s subtree, or null.
-    xmlNodePtr NextElementAfter(xmlNodePtr cur) {
-        while (cur && cur != reinterpret_cast<xmlNodePtr>(doc_)) {
-            for (xmlNodePtr n = cur->next; n; n = n->next)
-                if (n->type == XML_ELEMENT_NODE)
-                    return n;
-            cur = cur->parent;
-        }
-        return nullptr;
     }
 
     xmlDocPtr doc_;
@@ -259,28 +266,14 @@ struct CompiledStylesheet {
         const xmlChar* literal = XsltNamespaceLiteral();
         if (!literal)
             return;
-        for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s)) {
-            xmlNodePtr cur = s->doc ? xmlDocGetRootElement(s->doc) : nullptr;
-            while (cur) {
-                if (cur->type == XML_ELEMENT_NODE)
-                    for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
-                        if (ns->href && ns->href != literal && xmlStrEqual(ns->href, literal)) {
-                            lent.emplace_back(ns, ns->href);
-                            ns->href = literal;
-                        }
-                if (cur->type == XML_ELEMENT_NODE && cur->children) {
-                    cur = cur->children;
-                    continue;
-                }
-                while (cur && !cur->next) {
-                    cur = cur->parent;
-                    if (cur && cur->type == XML_DOCUMENT_NODE)
-                        cur = nullptr;
-                }
-                if (cur)
-                    cur = cur->next;
-            }
-        }
+        for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s))
+            ForEachElement(s->doc, [&](xmlNodePtr cur) {
+                for (xmlNsPtr ns = cur->nsDef; ns; ns = ns->next)
+                    if (ns->href && ns->href != literal && xmlStrEqual(ns->href, literal)) {
+                        lent.emplace_back(ns, ns->href);
+                        ns->href = literal;
+                    }
+            });
 #endif
     }
 
@@ -443,23 +436,7 @@ void IXMLDOMNode::transformNodeToObject(IXMLDOMNode* stylesheet, IXMLDOMDocument
 namespace xml::detail {
 
 void ClearOrder(xmlDocPtr doc) {
-    xmlNodePtr cur = xmlDocGetRootElement(doc);
-    while (cur) {
-        if (cur->type == XML_ELEMENT_NODE) {
-            cur->content = nullptr;
-            if (cur->children) {
-                cur = cur->children;
-                continue;
-            }
-        }
-        while (cur && !cur->next) {
-            cur = cur->parent;
-            if (cur && cur->type == XML_DOCUMENT_NODE)
-                cur = nullptr;
-        }
-        if (cur)
-            cur = cur->next;
-    }
+    MSXML2::ForEachElement(doc, [](xmlNodePtr cur) { cur->content = nullptr; });
 }
 
 } // namespace xml::detail
