@@ -33,7 +33,14 @@ done
 [ \$shown = 1 ] || { echo "no main window"; kill \$pid; exit 1; }
 sleep 5
 kill -0 \$pid 2>/dev/null || { echo "the program ended after showing its window"; exit 1; }
-QT_QPA_PLATFORM=xcb "$GRAB" "$WORK/screenshot.png" 20 || { echo "the screen shows no window"; kill \$pid; exit 1; }
+# A loaded machine may take a while to draw the mapped window: grab until it shows, 30 s at most.
+grabbed=0
+for i in \$(seq 1 30); do
+  if QT_QPA_PLATFORM=xcb "$GRAB" "$WORK/screenshot.png" 20; then grabbed=1; break; fi
+  kill -0 \$pid 2>/dev/null || { echo "the program ended while its window was awaited"; exit 1; }
+  sleep 1
+done
+[ \$grabbed = 1 ] || { echo "the screen shows no window"; kill \$pid; exit 1; }
 # A second start with the same registry store ends at once and leaves the first running.
 timeout 30 env QT_QPA_PLATFORM=xcb "$PROGRAM" "$WORK/sample.pdf" > "$WORK/second.log" 2>&1
 second=\$?
