@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -42,13 +43,18 @@ public:
         return *pool;
     }
     void EndAll() {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         ending_ = true;
         for (auto& w : workers_)
             w->EndGroup();
         std::error_code ec;
         if (!root_.empty())
             fs::remove_all(root_, ec); // the links only: kept profiles stay
+        // A detached start-ahead thread must be done before the process's statics go; its
+        // engine was just ended, so it returns promptly.
+        cv_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::none_of(warming_.begin(), warming_.end(), [](bool w) { return w; });
+        });
     }
     // A running instance first; else one being started ahead that no other caller waits for
     // (rather than starting one more); else any free slot.
