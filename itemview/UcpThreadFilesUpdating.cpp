@@ -30,6 +30,8 @@ void RegisterShared(WNDPROC proc) {
 }
 
 // Names and sizes only: attribute and time changes are not watched.
+constexpr int kRenameHalfWaitMs = 50;
+
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -211,14 +213,51 @@ bool UcpThreadFilesUpdating::NoteSize(const std::string& dir, const std::string&
     return true;
 }
 
+void UcpThreadFilesUpdating::ParseEvents(const char* buffer, ssize_t len, const std::string& dir,
+                                         std::vector<Record>& records, bool& lostDirectory) {
+    for (ssize_t off = 0; off + static_cast<ssize_t>(sizeof(inotify_event)) <= len;) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(buffer + off);
+        off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        if (ev->wd != watch_)
+            continue;
+        if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+            lostDirectory = true;
+            continue;
+        }
+        if (ev->len == 0 || ev->name[0] == '\0')
+            continue;
+        const std::string name(ev->name, strnlen(ev->name, ev->len));
+        if (ev->mask & IN_CREATE) {
+            NoteSize(dir, name);
+            records.push_back({FILE_ACTION_ADDED, name, 0});
+        } else if (ev->mask & IN_DELETE) {
+            sizes_.erase(name);
+            records.push_back({FILE_ACTION_REMOVED, name, 0});
+        } else if (ev->mask & IN_MODIFY) {
+            // Writes and a new write time alone look alike here: only a new size counts.
+            if (NoteSize(dir, name))
+                records.push_back({FILE_ACTION_MODIFIED, name, 0});
+        } else if (ev->mask & IN_MOVED_FROM) {
+            sizes_.erase(name);
+            records.push_back({FILE_ACTION_REMOVED, name, ev->cookie});
+        } else if (ev->mask & IN_MOVED_TO) {
+            NoteSize(dir, name);
+            DWORD action = FILE_ACTION_ADDED;
+            for (Record& r : records) {
+                if (r.action == FILE_ACTION_REMOVED && r.cookie != 0 && r.cookie == ev->cookie) {
+                    r.action = FILE_ACTION_RENAMED_OLD_NAME;
+                    action = FILE_ACTION_RENAMED_NEW_NAME;
+                    break;
+                }
+            }
+            records.push_back({action, name, 0});
+        }
+    }
+}
+
 void UcpThreadFilesUpdating::Execute() {
     if (inotifyFd_ < 0 || wakeFd_ < 0)
         return;
-    struct Record {
-        DWORD action;
-        std::string name;
-        uint32_t cookie;
-    };
     alignas(inotify_event) char buffer[16 * 1024];
     while (!Terminated()) {
         ApplyPendingPath();
@@ -237,7 +276,7 @@ void UcpThreadFilesUpdating::Execute() {
             break;
         if (!(fds[0].revents & POLLIN))
             continue;
-        const ssize_t len = read(inotifyFd_, buffer, sizeof buffer);
+        ssize_t len = read(inotifyFd_, buffer, sizeof buffer);
         if (len <= 0)
             continue;
         std::string dir;
@@ -251,44 +290,24 @@ void UcpThreadFilesUpdating::Execute() {
         // an entry moved in or out.
         std::vector<Record> records;
         bool lostDirectory = false;
-        for (ssize_t off = 0; off + static_cast<ssize_t>(sizeof(inotify_event)) <= len;) {
-            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + off);
-            off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-            if (ev->wd != watch_)
-                continue;
-            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-                lostDirectory = true;
-                continue;
-            }
-            if (ev->len == 0 || ev->name[0] == '\0')
-                continue;
-            const std::string name(ev->name, strnlen(ev->name, ev->len));
-            if (ev->mask & IN_CREATE) {
-                NoteSize(dir, name);
-                records.push_back({FILE_ACTION_ADDED, name, 0});
-            } else if (ev->mask & IN_DELETE) {
-                sizes_.erase(name);
-                records.push_back({FILE_ACTION_REMOVED, name, 0});
-            } else if (ev->mask & IN_MODIFY) {
-                // Writes and a new write time alone look alike here: only a new size counts.
-                if (NoteSize(dir, name))
-                    records.push_back({FILE_ACTION_MODIFIED, name, 0});
-            } else if (ev->mask & IN_MOVED_FROM) {
-                sizes_.erase(name);
-                records.push_back({FILE_ACTION_REMOVED, name, ev->cookie});
-            } else if (ev->mask & IN_MOVED_TO) {
-                NoteSize(dir, name);
-                DWORD action = FILE_ACTION_ADDED;
-                for (Record& r : records) {
-                    if (r.action == FILE_ACTION_REMOVED && r.cookie != 0 &&
-                        r.cookie == ev->cookie) {
-                        r.action = FILE_ACTION_RENAMED_OLD_NAME;
-                        action = FILE_ACTION_RENAMED_NEW_NAME;
-                        break;
-                    }
-                }
-                records.push_back({action, name, 0});
-            }
+        auto unpaired = [&records] {
+            for (const Record& r : records)
+                if (r.action == FILE_ACTION_REMOVED && r.cookie != 0)
+                    return true;
+            return false;
+        };
+        for (int batch = 0;; ++batch) {
+            ParseEvents(buffer, len, dir, records, lostDirectory);
+            // The halves of a rename can fall into two reads: give the second a moment to
+            // come before a lone half is taken for a move out.
+            if (batch == 8 || !unpaired())
+                break;
+            pollfd more{inotifyFd_, POLLIN, 0};
+            if (poll(&more, 1, kRenameHalfWaitMs) <= 0)
+                break;
+            len = read(inotifyFd_, buffer, sizeof buffer);
+            if (len <= 0)
+                break;
         }
         for (const Record& r : records) {
             if (!HandOver(r.action, dir + "/" + r.name))

@@ -10,6 +10,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/Threads.h"
@@ -62,6 +65,14 @@ private:
     void Wake();
     // Records the entry's size; true when it is new or changed.
     bool NoteSize(const std::string& dir, const std::string& name);
+    struct Record {
+        DWORD action;
+        std::string name;
+        uint32_t cookie; // a rename's first half, until its second is seen
+    };
+    // Turns one read of events into records, pairing the halves of renames.
+    void ParseEvents(const char* buffer, ssize_t len, const std::string& dir,
+                     std::vector<Record>& records, bool& lostDirectory);
 
     IShellFolder* shellFolder_;
     HWND wnd_ = nullptr;
