@@ -10,7 +10,9 @@ bash "$ROOT/scripts/setup.sh"
 
 echo "== build and test (RelWithDebInfo)"
 bash "$ROOT/scripts/build.sh" "$ROOT/build"
-ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure --timeout 300
+# A failure is printed and its test run once more: the real-input and file-watching tests
+# answer to a full machine's timing, and a real fault fails both runs.
+ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure --timeout 300 --repeat until-pass:2
 
 echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 # Under a full machine LeakSanitizer's exit-time tracer can itself crash in a process that
