@@ -17,6 +17,7 @@ constexpr const char* kEnglish[][2] = {
     {"errConvUnsupported", "This format cannot be converted to the chosen target format."},
     {"errConvSource", "The document could not be read: it is missing, damaged or not of its "
                       "format."},
+    {"errConvTooLarge", "The document is too large to convert."},
     {"errConvNoEngine", "The converter this document needs is not installed."},
     {"errConvEngine", "The converter failed on this document."},
     {"errConvTimeout", "The conversion took too long and was stopped."},
@@ -58,7 +59,7 @@ std::string ConversionFailureReason(long code) {
         {KIVCONV_E_UNSUPPORTED, "errConvUnsupported"}, {KIVCONV_E_SOURCE, "errConvSource"},
         {KIVCONV_E_NOENGINE, "errConvNoEngine"},       {KIVCONV_E_ENGINE, "errConvEngine"},
         {KIVCONV_E_TIMEOUT, "errConvTimeout"},         {KIVCONV_E_WRITE, "errConvWrite"},
-        {KIVCONV_E_PASSWORD, "errConvPassword"},
+        {KIVCONV_E_PASSWORD, "errConvPassword"},       {KIVCONV_E_TOOLARGE, "errConvTooLarge"},
     };
     for (const Reason& r : kReasons)
         if (static_cast<long>(r.code) == code)

@@ -34,7 +34,8 @@ namespace {
 constexpr int kPresetCount = static_cast<int>(std::size(TFrameDocumentPreview::kZoomPresets));
 // The record keeps the service's failure as its progress value.
 constexpr DWORD kErrDamaged = static_cast<DWORD>(KIV_E_UNSUPPORTED),
-                kErrPassword = static_cast<DWORD>(KIV_E_PASSWORD);
+                kErrPassword = static_cast<DWORD>(KIV_E_PASSWORD),
+                kErrTooLarge = static_cast<DWORD>(KIV_E_TOOLARGE);
 
 // Language texts write a line break as "\n".
 std::string UnescapeBreaks(std::string s) {
@@ -627,6 +628,8 @@ void TFrameDocumentPreview::SetViewState(TPreviewState state) {
                 text = Text("errDocState1");
             else if (code == kErrPassword)
                 text = Text("errDocState2");
+            else if (code == kErrTooLarge)
+                text = appdlg::CommonText("errConvTooLarge"); // a sound file, only too large
         }
         Overlay->SetText(text);
         ShowOverlay();

@@ -177,8 +177,8 @@ ImportStatus WritePageHtml(const std::vector<SourcePage>& pages, const std::stri
     return out ? ImportStatus::Ok : ImportStatus::WriteFailed;
 }
 
-bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
-                 std::vector<SourcePage>& pages, const ImportLimits& limits) {
+ImportStatus ParsePdfXml(const std::string& xml, const std::string& pictureDir,
+                         std::vector<SourcePage>& pages, const ImportLimits& limits) {
     QXmlStreamReader reader(
         QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
     std::map<QString, double> fontSizes;
@@ -193,7 +193,7 @@ bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
         auto num = [&](const char* a) { return attrs.value(QLatin1String(a)).toDouble(); };
         if (name == QLatin1String("page")) {
             if (static_cast<int>(itemsPerPage.size()) >= limits.maxPages)
-                return false;
+                return ImportStatus::TooLarge;
             itemsPerPage.emplace_back();
         } else if (name == QLatin1String("fontspec")) {
             fontSizes[attrs.value(QLatin1String("id")).toString()] = num("size");
@@ -223,7 +223,7 @@ bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
             if (src.empty() || !fs::is_regular_file(file, ec))
                 continue;
             if (++pictures > limits.maxPictures)
-                return false;
+                return ImportStatus::TooLarge;
             Item it;
             it.top = num("top");
             it.left = num("left");
@@ -237,7 +237,7 @@ bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
         }
     }
     if (reader.hasError() && itemsPerPage.empty())
-        return false;
+        return ImportStatus::Failed;
     double body = 0, most = -1;
     for (auto& [size, chars] : sizeChars)
         if (chars > most) {
@@ -249,7 +249,7 @@ bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
         pages.emplace_back();
         BuildBlocks(items, body, pages.back());
     }
-    return true;
+    return ImportStatus::Ok;
 }
 
 ImportStatus PlacePagePictures(std::vector<SourcePage>& pages, size_t drawable, bool slides,
@@ -306,8 +306,8 @@ ImportStatus PdfToPage(const ImportJob& job, std::string& htmlPath) {
         xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::vector<SourcePage> pages;
-    if (!ParsePdfXml(xml, raw.string(), pages, job.limits))
-        return ImportStatus::TooLarge;
+    if (ImportStatus st = ParsePdfXml(xml, raw.string(), pages, job.limits); st != ImportStatus::Ok)
+        return st;
     const fs::path shots = fs::path(job.workDir) / "shots";
     fs::create_directories(shots, ec);
     const ImportStatus placed =

@@ -60,8 +60,9 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
 
 // Turns pdftohtml's XML description of pages into blocks (exposed for the fuzz target).
 // `pictureDir` is where the XML's picture names are looked up (only plain names inside it).
-bool ParsePdfXml(const std::string& xml, const std::string& pictureDir,
-                 std::vector<SourcePage>& pages, const ImportLimits& limits);
+// TooLarge past the limits on pages or pictures; Failed for XML that describes no page.
+ImportStatus ParsePdfXml(const std::string& xml, const std::string& pictureDir,
+                         std::vector<SourcePage>& pages, const ImportLimits& limits);
 
 // djvused's text of `count` pages, each ended by a form feed, cut into the pages' texts (exposed
 // for the fuzz target). A missing end gives empty pages; text past the last page is dropped.

@@ -21,4 +21,13 @@ std::string WriteFb2(const std::filesystem::path& html, const BookInfo& info,
 std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,
                       const std::filesystem::path& out);
 
+// The same; `overLimit` tells whether a failure was the page or what it brings passing one of
+// the writers' bounds on size, which a sound but large page may do.
+std::string WriteMht(const std::filesystem::path& html, const BookInfo& info,
+                     const std::filesystem::path& out, bool& overLimit);
+std::string WriteFb2(const std::filesystem::path& html, const BookInfo& info,
+                     const std::filesystem::path& out, bool& overLimit);
+std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,
+                      const std::filesystem::path& out, bool& overLimit);
+
 } // namespace ebookwriters

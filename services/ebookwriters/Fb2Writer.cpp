@@ -403,13 +403,18 @@ std::string Fb2Text(const Book& book, const BookInfo& info) {
 }
 
 std::string WriteFb2(const std::filesystem::path& html, const BookInfo& info,
-                     const std::filesystem::path& out, const Limits& limits) {
-    return WriteBook("FB2", html, info, out, limits, Fb2Text);
+                     const std::filesystem::path& out, const Limits& limits, bool* overLimit) {
+    return WriteBook("FB2", html, info, out, limits, Fb2Text, overLimit);
 }
 
 std::string WriteFb2(const std::filesystem::path& html, const BookInfo& info,
                      const std::filesystem::path& out) {
     return WriteFb2(html, info, out, Limits{});
+}
+
+std::string WriteFb2(const std::filesystem::path& html, const BookInfo& info,
+                     const std::filesystem::path& out, bool& overLimit) {
+    return WriteFb2(html, info, out, Limits{}, &overLimit);
 }
 
 } // namespace ebookwriters

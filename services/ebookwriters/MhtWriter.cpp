@@ -224,16 +224,24 @@ private:
 } // namespace
 
 std::string WriteMht(const std::filesystem::path& html, const BookInfo& info,
-                     const std::filesystem::path& out, const Limits& limits) {
-    return Answer("MHT", [&] {
-        PageFolder page(html, limits);
-        WriteWhole(out, MhtBuilder(page).Build(html, info));
-    });
+                     const std::filesystem::path& out, const Limits& limits, bool* overLimit) {
+    return Answer(
+        "MHT",
+        [&] {
+            PageFolder page(html, limits);
+            WriteWhole(out, MhtBuilder(page).Build(html, info));
+        },
+        overLimit);
 }
 
 std::string WriteMht(const std::filesystem::path& html, const BookInfo& info,
                      const std::filesystem::path& out) {
     return WriteMht(html, info, out, Limits{});
+}
+
+std::string WriteMht(const std::filesystem::path& html, const BookInfo& info,
+                     const std::filesystem::path& out, bool& overLimit) {
+    return WriteMht(html, info, out, Limits{}, &overLimit);
 }
 
 } // namespace ebookwriters

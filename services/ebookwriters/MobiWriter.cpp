@@ -313,11 +313,11 @@ std::string MobiBytes(const Book& book, const BookInfo& info) {
 
     const std::string markup = MarkupBuilder(book, recordOf, title).Build();
     if (markup.size() > 0xFFFFFFF0u)
-        throw WriteError{"the book's text is too large"};
+        throw WriteError{"the book's text is too large", true};
     std::vector<std::string> records = TextRecords(markup);
     const size_t textCount = records.size();
     if (textCount + pictures.size() + 4 > 0xFFFF)
-        throw WriteError{"the book has too many records"};
+        throw WriteError{"the book has too many records", true};
     const size_t firstImage = textCount + 1;
     for (std::string& p : pictures)
         records.push_back(std::move(p));
@@ -437,7 +437,7 @@ std::string MobiBytes(const Book& book, const BookInfo& info) {
     size_t offset = db.size() + records.size() * 8 + 2;
     for (size_t i = 0; i < records.size(); ++i) {
         if (offset > 0xFFFFFFFFu)
-            throw WriteError{"the book is larger than 4 GB"};
+            throw WriteError{"the book is larger than 4 GB", true};
         Put32(db, static_cast<uint32_t>(offset));
         Put32(db, static_cast<uint32_t>(2 * i) & 0x00FFFFFF);
         offset += records[i].size();
@@ -449,13 +449,18 @@ std::string MobiBytes(const Book& book, const BookInfo& info) {
 }
 
 std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,
-                      const std::filesystem::path& out, const Limits& limits) {
-    return WriteBook("MOBI", html, info, out, limits, MobiBytes);
+                      const std::filesystem::path& out, const Limits& limits, bool* overLimit) {
+    return WriteBook("MOBI", html, info, out, limits, MobiBytes, overLimit);
 }
 
 std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,
                       const std::filesystem::path& out) {
     return WriteMobi(html, info, out, Limits{});
+}
+
+std::string WriteMobi(const std::filesystem::path& html, const BookInfo& info,
+                      const std::filesystem::path& out, bool& overLimit) {
+    return WriteMobi(html, info, out, Limits{}, &overLimit);
 }
 
 } // namespace ebookwriters

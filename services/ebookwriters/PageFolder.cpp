@@ -58,7 +58,8 @@ std::string ReadBounded(const fs::path& path, uint64_t limit, const char* what) 
         throw WriteError{"cannot read \"" + path.string() + "\""};
     if (size > limit)
         throw WriteError{std::string(what) + " \"" + path.string() + "\" is larger than " +
-                         std::to_string(limit >> 20) + " MB"};
+                             std::to_string(limit >> 20) + " MB",
+                         true};
     std::ifstream in(path, std::ios::binary);
     std::string bytes(static_cast<size_t>(size), '\0');
     if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size)))
@@ -84,20 +85,20 @@ PageFolder::PageFolder(const fs::path& html, const Limits& limits)
 PageFolder::PageFolder(std::string_view bytes, const fs::path& folder, const Limits& limits)
     : folder_(folder), limits_(limits) {
     if (bytes.size() > limits.maxPageBytes)
-        throw WriteError{"the page is larger than " + std::to_string(limits.maxPageBytes >> 20) +
-                         " MB"};
+        throw WriteError{
+            "the page is larger than " + std::to_string(limits.maxPageBytes >> 20) + " MB", true};
     Parse(bytes, "the page");
 }
 
 void PageFolder::Parse(std::string_view bytes, const std::string& what) {
     const Limits& limits = limits_;
     if (bytes.size() > INT_MAX)
-        throw WriteError{what + " is too large"};
+        throw WriteError{what + " is too large", true};
     // The page is UTF-8 whatever it declares; a stray invalid byte would make the parser read
     // everything as Latin-1, so such bytes become U+FFFD first.
     const std::string utf8 = text::Utf16ToUtf8(text::Utf8ToUtf16(bytes));
     if (utf8.size() > INT_MAX)
-        throw WriteError{what + " is too large"};
+        throw WriteError{what + " is too large", true};
     // Nothing is fetched from the network.
     doc_.reset(htmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
                               HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
@@ -166,14 +167,17 @@ std::optional<PageFolder::Resolved> PageFolder::Resolve(std::string_view refIn,
 void PageFolder::Count(uint64_t bytes) {
     if (++count_ > limits_.maxFiles)
         throw WriteError{"the page refers to more than " + std::to_string(limits_.maxFiles) +
-                         " pictures and style sheets"};
+                             " pictures and style sheets",
+                         true};
     if (bytes > limits_.maxFileBytes)
         throw WriteError{"a picture or style sheet is larger than " +
-                         std::to_string(limits_.maxFileBytes >> 20) + " MB"};
+                             std::to_string(limits_.maxFileBytes >> 20) + " MB",
+                         true};
     total_ += bytes;
     if (total_ > limits_.maxTotalBytes)
         throw WriteError{"the page's pictures and style sheets are larger than " +
-                         std::to_string(limits_.maxTotalBytes >> 20) + " MB in all"};
+                             std::to_string(limits_.maxTotalBytes >> 20) + " MB in all",
+                         true};
 }
 
 std::string PageFolder::Read(const Resolved& file) {

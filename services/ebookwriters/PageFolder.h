@@ -26,6 +26,7 @@ struct Limits {
 // A failure with the text the caller reports.
 struct WriteError {
     std::string message;
+    bool overLimit = false; // the page or what it brings passes one of the bounds on size
 };
 
 struct DocFree {
@@ -85,12 +86,17 @@ std::string Base64(std::string_view bytes, size_t lineLength = 76, bool crlf = t
 // failure leaves nothing under `out`; throws WriteError.
 void WriteWhole(const std::filesystem::path& out, std::string_view bytes);
 
-// Runs a writer body and turns its errors into the text the interface answers.
-template <class F> std::string Answer(const char* what, F&& body) {
+// Runs a writer body and turns its errors into the text the interface answers; *overLimit,
+// when given, tells whether the failure was a bound on size.
+template <class F> std::string Answer(const char* what, F&& body, bool* overLimit = nullptr) {
+    if (overLimit)
+        *overLimit = false;
     try {
         body();
         return {};
     } catch (const WriteError& e) {
+        if (overLimit)
+            *overLimit = e.overLimit;
         return std::string(what) + ": " + e.message;
     } catch (const std::bad_alloc&) {
         return std::string(what) + ": out of memory";

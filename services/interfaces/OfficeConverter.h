@@ -71,6 +71,9 @@ inline constexpr HRESULT KIVCONV_E_WRITE = FOLIOPORT_HR(0x80040515);
 inline constexpr HRESULT KIVCONV_E_PASSWORD = FOLIOPORT_HR(0x80040516);
 // The run was stopped (never reported by OnError).
 inline constexpr HRESULT KIVCONV_E_STOPPED = FOLIOPORT_HR(0x80040517);
+// The source passes one of the bounds on what one document may bring (pages, pictures,
+// frames, bytes); it may well be sound, only too large.
+inline constexpr HRESULT KIVCONV_E_TOOLARGE = FOLIOPORT_HR(0x80040518);
 // The files cache keeps nothing under the id.
 inline constexpr HRESULT KIVCACHE_E_NOTFOUND = FOLIOPORT_HR(0x80040520);
 

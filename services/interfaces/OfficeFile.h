@@ -58,6 +58,8 @@ inline constexpr HRESULT KIV_E_UNSUPPORTED = FOLIOPORT_HR(0x80040303);  // unkno
 inline constexpr HRESULT KIV_E_ENGINE = FOLIOPORT_HR(0x80040304);       // engine missing, failed
                                                                         // or out of time
 inline constexpr HRESULT KIV_E_PASSWORD = FOLIOPORT_HR(0x80040305);     // needs a (right) password
+inline constexpr HRESULT KIV_E_TOOLARGE = FOLIOPORT_HR(0x80040306);     // past a bound on size,
+                                                                        // not damaged
 inline constexpr HRESULT KIV_E_NOTPRINTABLE = FOLIOPORT_HR(0x8004037A); // outside printable area
 
 // ---- permissions (get_Permissions), the bits a PDF's permission word uses -------------------

@@ -3,6 +3,7 @@
 #include "services/conversion/Bundle.h"
 #include "services/conversion/OfficeRunner.h"
 #include "services/conversion/PageImport.h"
+#include "services/conversion/ResultCodes.h"
 #include "services/conversion/Routes.h"
 #include "services/conversion/WebPage.h"
 #include "services/interfaces/FormatTable.h"
@@ -62,43 +63,6 @@ HRESULT HrFromEngine(conversion::EngineStatus st) {
         return KIVCONV_E_STOPPED;
     default:
         return KIVCONV_E_ENGINE;
-    }
-}
-
-HRESULT FromImport(conversion::ImportStatus st) {
-    using conversion::ImportStatus;
-    switch (st) {
-    case ImportStatus::Ok:
-        return S_OK;
-    case ImportStatus::NoEngine:
-        return KIVCONV_E_NOENGINE;
-    case ImportStatus::TooLarge:
-    case ImportStatus::Failed:
-        return KIVCONV_E_SOURCE;
-    case ImportStatus::Locked:
-        return KIVCONV_E_PASSWORD;
-    case ImportStatus::TimedOut:
-        return KIVCONV_E_TIMEOUT;
-    case ImportStatus::Stopped:
-        return KIVCONV_E_STOPPED;
-    case ImportStatus::WriteFailed:
-        return KIVCONV_E_WRITE;
-    }
-    return KIVCONV_E_ENGINE;
-}
-
-HRESULT FromPage(conversion::PageStatus st) {
-    switch (st) {
-    case conversion::PageStatus::Ok:
-        return S_OK;
-    case conversion::PageStatus::WriteFailed:
-        return KIVCONV_E_WRITE;
-    case conversion::PageStatus::Encrypted:
-        return KIVCONV_E_PASSWORD;
-    case conversion::PageStatus::Unsupported:
-        return KIVCONV_E_UNSUPPORTED;
-    default:
-        return KIVCONV_E_SOURCE;
     }
 }
 
@@ -299,7 +263,8 @@ private:
         }
         case Step::LocalHtml: {
             std::string html;
-            if (HRESULT hr = FromPage(conversion::PrepareHtmlSource(cur_.file, Path("web"), html));
+            if (HRESULT hr = conversion::ConversionCode(
+                    conversion::PrepareHtmlSource(cur_.file, Path("web"), html));
                 FAILED(hr))
                 return hr;
             cur_ = {Current::Page, html};
@@ -307,7 +272,7 @@ private:
         }
         case Step::WebHtml: {
             std::string html;
-            if (HRESULT hr = FromPage(
+            if (HRESULT hr = conversion::ConversionCode(
                     conversion::WebSourceToPage(cur_.file, doc_.filetype, Path("web"), html));
                 FAILED(hr))
                 return hr;
@@ -356,14 +321,14 @@ private:
             const auto st = step == Step::DjvuPage      ? conversion::DjvuToPage(job, html)
                             : step == Step::PicturePage ? conversion::PicturesToPage(job, html)
                                                         : conversion::PdfToPage(job, html);
-            if (HRESULT hr = FromImport(st); FAILED(hr))
+            if (HRESULT hr = conversion::ConversionCode(st); FAILED(hr))
                 return hr;
             cur_ = {Current::Page, html};
             return S_OK;
         }
         case Step::DjvuTiff: {
             const std::string tiff = Path("pages.tiff");
-            if (HRESULT hr = FromImport(
+            if (HRESULT hr = conversion::ConversionCode(
                     conversion::DjvuToTiff(cur_.file, tiff, c_.stop, c_.officeTimeLimit));
                 FAILED(hr))
                 return hr;
@@ -406,7 +371,7 @@ private:
             return PdfToText(cur_.file, dest_.filename, dest_.options.textEncoding, c_.stop, Sub());
         case Step::DjvuText: {
             std::vector<std::string> pages;
-            if (HRESULT hr = FromImport(
+            if (HRESULT hr = conversion::ConversionCode(
                     conversion::DjvuText(cur_.file, Path("djvutext"), pages, c_.stop, {}));
                 FAILED(hr))
                 return hr;
@@ -479,18 +444,19 @@ private:
         const fs::path target(dest_.filename);
         const std::string partial = dest_.filename + ".part";
         std::string error;
+        bool overLimit = false;
         if (dest_.filetype == kMht)
-            error = ebookwriters::WriteMht(cur_.file, info, partial);
+            error = ebookwriters::WriteMht(cur_.file, info, partial, overLimit);
         else if (dest_.filetype == kFb2)
-            error = ebookwriters::WriteFb2(cur_.file, info, partial);
+            error = ebookwriters::WriteFb2(cur_.file, info, partial, overLimit);
         else
-            error = ebookwriters::WriteMobi(cur_.file, info, partial);
+            error = ebookwriters::WriteMobi(cur_.file, info, partial, overLimit);
         std::error_code ec;
         if (error.empty())
             fs::rename(partial, target, ec);
         if (!error.empty() || ec) {
             fs::remove(partial, ec);
-            return KIVCONV_E_ENGINE;
+            return overLimit ? KIVCONV_E_TOOLARGE : KIVCONV_E_ENGINE;
         }
         return S_OK;
     }

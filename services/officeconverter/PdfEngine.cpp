@@ -72,9 +72,9 @@ HRESULT LoadPdf(const std::string& path, std::unique_ptr<Poppler::Document>& doc
         return KIVCONV_E_SOURCE;
     if (doc->isLocked())
         return KIVCONV_E_PASSWORD;
-    // Page counts come from the file: beyond any real document, it fails alone.
+    // Page counts come from the file: past the bound, it fails alone.
     if (doc->numPages() > kMaxPages)
-        return KIVCONV_E_SOURCE;
+        return KIVCONV_E_TOOLARGE;
     doc->setRenderHint(Poppler::Document::Antialiasing);
     doc->setRenderHint(Poppler::Document::TextAntialiasing);
     return S_OK;
@@ -395,11 +395,16 @@ public:
     explicit FrameReader(const std::string& path) : reader_(QString::fromStdString(path)) {
         reader_.setAutoTransform(true);
     }
-    int Count() {
+    // S_OK with the number of frames; a file with more than kMaxPages is refused.
+    HRESULT Count(int& count) {
+        count = 0;
         if (!reader_.canRead())
-            return 0;
-        int n = reader_.imageCount();
-        return n > kMaxPages ? 0 : std::max(n, 1);
+            return KIVCONV_E_SOURCE;
+        const int n = reader_.imageCount();
+        if (n > kMaxPages)
+            return KIVCONV_E_TOOLARGE;
+        count = std::max(n, 1);
+        return S_OK;
     }
     QImage Frame(int i) {
         if (i > 0 && !reader_.jumpToNextImage())
@@ -417,9 +422,9 @@ HRESULT ConvertPictures(const std::string& source, const PageImageJob& job,
                         std::vector<std::string>& written) {
     written.clear();
     FrameReader reader(source);
-    int count = reader.Count();
-    if (count <= 0)
-        return KIVCONV_E_SOURCE;
+    int count = 0;
+    if (HRESULT hr = reader.Count(count); FAILED(hr))
+        return hr;
     return WritePageImages(
         count, [&](int i) { return reader.Frame(i); }, job, written);
 }
@@ -427,9 +432,9 @@ HRESULT ConvertPictures(const std::string& source, const PageImageJob& job,
 HRESULT PicturesToPdf(const std::string& source, const std::string& destination,
                       const std::atomic<bool>* stop, const ProgressFn& progress) {
     FrameReader reader(source);
-    int count = reader.Count();
-    if (count <= 0)
-        return KIVCONV_E_SOURCE;
+    int count = 0;
+    if (HRESULT hr = reader.Count(count); FAILED(hr))
+        return hr;
     std::string partial = destination + ".part";
     try {
         QPDF pdf;

@@ -55,6 +55,8 @@ HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::str
         return S_OK;
     case conversion::PageStatus::WriteFailed:
         return KIV_E_ENGINE;
+    case conversion::PageStatus::TooLarge:
+        return KIV_E_TOOLARGE;
     default:
         return KIV_E_UNSUPPORTED;
     }
@@ -87,8 +89,11 @@ HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& 
             return hr;
     } else if (format == KIV_FMT_HTML) {
         // Its local pictures come along; remote references are dropped.
-        if (conversion::PrepareHtmlSource(source, (work / "web").string(), input) !=
-            conversion::PageStatus::Ok)
+        const conversion::PageStatus st =
+            conversion::PrepareHtmlSource(source, (work / "web").string(), input);
+        if (st == conversion::PageStatus::TooLarge)
+            return KIV_E_TOOLARGE;
+        if (st != conversion::PageStatus::Ok)
             return KIV_E_UNSUPPORTED;
     } else {
         fs::remove(input, ec);

@@ -15,8 +15,8 @@ std::string FindOfficeProgram();
 
 // Converts `source` (content of format `format`) into a PDF inside `workDir`, which must be a
 // private folder. S_OK with *pdfPath set; KIV_E_ENGINE when LibreOffice is missing, fails,
-// produces nothing or runs out of time; E_ABORT when `stop` became true (the process is
-// killed).
+// produces nothing or runs out of time; KIV_E_TOOLARGE when a web document or HTML page
+// passes the size limits; E_ABORT when `stop` became true (the process is killed).
 HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& workDir,
                      const std::atomic<bool>& stop, std::chrono::milliseconds limit,
                      std::string* pdfPath);
@@ -32,8 +32,8 @@ HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
 bool IsWebDocument(LONG format);
 
 // Writes that page into `workDir`/web: S_OK with *htmlPath set; KIV_E_UNSUPPORTED when the
-// document is malformed, unsafe or over the size limits; KIV_E_ENGINE when it cannot be
-// written.
+// document is malformed or unsafe; KIV_E_TOOLARGE when it passes the size limits;
+// KIV_E_ENGINE when it cannot be written.
 HRESULT WebDocumentToHtml(const std::string& source, LONG format, const std::string& workDir,
                           std::string* htmlPath);
 

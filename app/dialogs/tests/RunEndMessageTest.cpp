@@ -219,4 +219,24 @@ TEST(RunEndMessage, FailedDocumentsAreNamedWithTheirReason) {
     EXPECT_NE(text.find("\n(+2)"), std::string::npos);
 }
 
+// A source past one of the service's bounds is named too large, in every language, and never
+// read as damaged.
+TEST(RunEndMessage, TooLargeSourceHasItsOwnReason) {
+    const std::string english = "The document is too large to convert.";
+    EXPECT_EQ(TRunEndMessage::WithFailedDocuments("Done.", {{"big.pdf", KIVCONV_E_TOOLARGE}}),
+              "Done.\n\n" + appdlg::CommonText("sFailedDocuments") + "\nbig.pdf: " + english);
+    for (int language = 1; language <= 7; ++language) {
+        SCOPED_TRACE(language);
+        TsiLangDispatcher::Global()->SetActiveLanguage(language);
+        const std::string reason = appdlg::ConversionFailureReason(KIVCONV_E_TOOLARGE);
+        EXPECT_EQ(reason, appdlg::CommonText("errConvTooLarge"));
+        EXPECT_NE(reason, appdlg::ConversionFailureReason(KIVCONV_E_SOURCE));
+        if (language == 1)
+            EXPECT_EQ(reason, english);
+        else
+            EXPECT_NE(reason, english) << "not translated";
+    }
+    TsiLangDispatcher::Global()->SetActiveLanguage(1);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/skin/SkinPanels.h"
 #include "platform/vcl/ActnList.h"
 #include "services/interfaces/OfficeConverter.h"
+#include "services/interfaces/OfficeFile.h"
 #include "services/mediacore/VideoFrame.h"
 
 #include <QCursor>
@@ -342,6 +343,10 @@ TEST_F(Preview, ErrorStatesShowTheirTexts) {
     // A press on a cover that shows no conversion error changes nothing.
     p->Overlay_MouseDown(p->Overlay, mbLeft, {}, 5, 5);
     EXPECT_TRUE(p->Overlay->Visible());
+    // A source past a bound of the preparing service is too large, not damaged.
+    r->SetProgress(static_cast<LONG>(KIV_E_TOOLARGE));
+    p->Perform(WM_PREPAREERROR, r->Id, static_cast<LPARAM>(KIV_E_TOOLARGE));
+    EXPECT_EQ(p->Overlay->Text(), appdlg::CommonText("errConvTooLarge"));
 
     // A conversion error says why in words (an unknown code shows the code) and goes with a
     // press.

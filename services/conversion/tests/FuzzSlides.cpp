@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.maxPages = 50;
     limits.maxPictures = 50;
     std::vector<conversion::SourcePage> pages;
-    if (!conversion::ParsePdfXml(std::string(reinterpret_cast<const char*>(data), size),
-                                 FuzzScratch().string(), pages, limits))
+    if (conversion::ParsePdfXml(std::string(reinterpret_cast<const char*>(data), size),
+                                FuzzScratch().string(), pages,
+                                limits) != conversion::ImportStatus::Ok)
         return 0;
     const size_t drawable = size % 7; // the document may have fewer pages than described
     if (conversion::PlacePagePictures(pages, drawable, true, nullptr, [&](size_t) {

@@ -1,4 +1,5 @@
 #include "services/conversion/PageImport.h"
+#include "services/conversion/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ TEST(PageImport, PdfXmlBecomesParagraphsAndHeadings) {
 <image top="300" left="85" width="4" height="4" src="/etc/passwd"/>
 </page><page number="2"></page></pdf2xml>)";
     std::vector<conversion::SourcePage> pages;
-    ASSERT_TRUE(conversion::ParsePdfXml(xml, "/nonexistent", pages, {}));
+    ASSERT_EQ(conversion::ParsePdfXml(xml, "/nonexistent", pages, {}),
+              conversion::ImportStatus::Ok);
     ASSERT_EQ(pages.size(), 2u);
     ASSERT_EQ(pages[0].blocks.size(), 3u);
     EXPECT_EQ(pages[0].blocks[0].kind, PageBlock::Heading1);
@@ -48,7 +50,11 @@ TEST(PageImport, PageCountIsBounded) {
     conversion::ImportLimits limits;
     limits.maxPages = 10;
     std::vector<conversion::SourcePage> pages;
-    EXPECT_FALSE(conversion::ParsePdfXml(xml, "/nonexistent", pages, limits));
+    EXPECT_EQ(conversion::ParsePdfXml(xml, "/nonexistent", pages, limits),
+              conversion::ImportStatus::TooLarge);
+    // XML that describes no page is a damaged source, not a large one.
+    EXPECT_EQ(conversion::ParsePdfXml("<pdf2xml><pa", "/nonexistent", pages, limits),
+              conversion::ImportStatus::Failed);
 }
 
 namespace fs = std::filesystem;
@@ -152,8 +158,8 @@ private:
     std::string old_;
 };
 
-// Every bound on what a source brings: the import ends with its own status and leaves no page
-// behind for a later step to pick up.
+// Every bound on what a source brings: the import ends with its own status, which the services
+// report as too large (not as damaged), and leaves no page behind for a later step to pick up.
 TEST(PageImport, LimitsEndTheImportWithTheirStatusAndWriteNoPage) {
     using conversion::ImportStatus;
     using Importer = ImportStatus (*)(const conversion::ImportJob&, std::string&);
@@ -165,23 +171,27 @@ TEST(PageImport, LimitsEndTheImportWithTheirStatusAndWriteNoPage) {
         std::function<void(conversion::ImportLimits&)> limit;
         bool slowEngines;
         ImportStatus expected;
+        HRESULT code;
     };
     const std::vector<Case> cases = {
         {"PDF pictures past the limit", [](auto& f) { return MakePdf(f, 1, 3), true; }, "a.pdf",
-         conversion::PdfToPage, [](auto& l) { l.maxPictures = 2; }, false, ImportStatus::TooLarge},
+         conversion::PdfToPage, [](auto& l) { l.maxPictures = 2; }, false, ImportStatus::TooLarge,
+         KIVCONV_E_TOOLARGE},
         {"PDF pages past the limit", [](auto& f) { return MakePdf(f, 3, 0), true; }, "a.pdf",
-         conversion::PdfToPage, [](auto& l) { l.maxPages = 2; }, false, ImportStatus::TooLarge},
+         conversion::PdfToPage, [](auto& l) { l.maxPages = 2; }, false, ImportStatus::TooLarge,
+         KIVCONV_E_TOOLARGE},
         {"TIFF frames past the limit", [](auto& f) { return Write(f, MultiFrameTiff(3)), true; },
          "a.tif", conversion::PicturesToPage, [](auto& l) { l.maxPages = 2; }, false,
-         ImportStatus::TooLarge},
+         ImportStatus::TooLarge, KIVCONV_E_TOOLARGE},
         {"DjVu pages past the limit", [](auto& f) { return MakeDjvu(f, 3); }, "a.djvu",
-         conversion::DjvuToPage, [](auto& l) { l.maxPages = 2; }, false, ImportStatus::TooLarge},
+         conversion::DjvuToPage, [](auto& l) { l.maxPages = 2; }, false, ImportStatus::TooLarge,
+         KIVCONV_E_TOOLARGE},
         {"pdftohtml past its time", [](auto& f) { return MakePdf(f, 1, 1), true; }, "a.pdf",
          conversion::PdfToPage, [](auto& l) { l.timeLimit = std::chrono::milliseconds(300); }, true,
-         ImportStatus::TimedOut},
+         ImportStatus::TimedOut, KIVCONV_E_TIMEOUT},
         {"djvused past its time", [](auto& f) { return Write(f, "AT&TFORM"), true; }, "a.djvu",
          conversion::DjvuToPage, [](auto& l) { l.timeLimit = std::chrono::milliseconds(300); },
-         true, ImportStatus::TimedOut},
+         true, ImportStatus::TimedOut, KIVCONV_E_TIMEOUT},
     };
     const fs::path root = fs::temp_directory_path() / ("pageimport-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
@@ -202,7 +212,9 @@ TEST(PageImport, LimitsEndTheImportWithTheirStatusAndWriteNoPage) {
         if (c.slowEngines)
             slow.emplace(root / "bin");
         std::string html;
-        EXPECT_EQ(c.import(job, html), c.expected);
+        const ImportStatus st = c.import(job, html);
+        EXPECT_EQ(st, c.expected);
+        EXPECT_EQ(conversion::ConversionCode(st), c.code);
         EXPECT_FALSE(fs::exists(root / "work/page")) << "a page was written";
     }
     // Within the limits the same sources import.

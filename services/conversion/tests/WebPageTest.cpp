@@ -1,5 +1,7 @@
 #include "services/conversion/WebPage.h"
 
+#include "services/conversion/ResultCodes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +64,40 @@ TEST(WebPage, LocalPicturesComeAlong) {
         EXPECT_EQ(bytes.find("x.example"), std::string::npos);
     }
     EXPECT_EQ(pictures, 2);
+    fs::remove_all(dir);
+}
+
+// A local page past one of its bounds is reported as too large, not as damaged, and nothing is
+// left for an engine to read.
+TEST(WebPage, LocalPagePastItsBoundsIsTooLarge) {
+    const fs::path dir = fs::temp_directory_path() / ("webpage-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    Write(dir / "site/a.png", std::string(100, 'a'));
+    Write(dir / "site/b.png", std::string(100, 'b'));
+    const std::string page = "<html><body><img src=\"a.png\"><img src=\"b.png\"></body></html>";
+    Write(dir / "site/page.html", page);
+    conversion::PageLimits smallPage;
+    smallPage.maxPageBytes = page.size() - 1;
+    conversion::PageLimits onePicture;
+    onePicture.maxResources = 1;
+    conversion::PageLimits smallTotal;
+    smallTotal.maxTotalBytes = page.size() + 150;
+    const std::pair<const char*, conversion::PageLimits> cases[] = {
+        {"page bytes", smallPage}, {"pictures", onePicture}, {"bytes in all", smallTotal}};
+    for (const auto& [name, limits] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir / "out");
+        std::string html;
+        const conversion::PageStatus st = conversion::PrepareHtmlSource(
+            (dir / "site/page.html").string(), (dir / "out").string(), html, limits);
+        EXPECT_EQ(st, conversion::PageStatus::TooLarge);
+        EXPECT_EQ(conversion::ConversionCode(st), KIVCONV_E_TOOLARGE);
+        EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+    }
+    std::string html;
+    EXPECT_EQ(conversion::PrepareHtmlSource((dir / "site/page.html").string(),
+                                            (dir / "out").string(), html, {}),
+              conversion::PageStatus::Ok);
     fs::remove_all(dir);
 }
 

@@ -358,14 +358,17 @@ TEST(EbookWriters, InvalidBytesAndForeignCharsetDeclarationsKeepTheRestUtf8) {
     EXPECT_NE(back.page.html.find("Bad \xEF\xBF\xBD byte, Grüße, Ёлка."), std::string::npos);
 }
 
-using Writer =
-    std::function<std::string(const fs::path&, const fs::path&, const ebookwriters::Limits&)>;
+using Writer = std::function<std::string(const fs::path&, const fs::path&,
+                                         const ebookwriters::Limits&, bool* overLimit)>;
 
 std::vector<std::pair<const char*, Writer>> AllWriters() {
     return {
-        {"mht", [](auto& h, auto& o, auto& l) { return ebookwriters::WriteMht(h, {}, o, l); }},
-        {"fb2", [](auto& h, auto& o, auto& l) { return ebookwriters::WriteFb2(h, {}, o, l); }},
-        {"mobi", [](auto& h, auto& o, auto& l) { return ebookwriters::WriteMobi(h, {}, o, l); }},
+        {"mht", [](auto& h, auto& o, auto& l,
+                   bool* over) { return ebookwriters::WriteMht(h, {}, o, l, over); }},
+        {"fb2", [](auto& h, auto& o, auto& l,
+                   bool* over) { return ebookwriters::WriteFb2(h, {}, o, l, over); }},
+        {"mobi", [](auto& h, auto& o, auto& l,
+                    bool* over) { return ebookwriters::WriteMobi(h, {}, o, l, over); }},
     };
 }
 
@@ -375,6 +378,7 @@ TEST(EbookWriters, BadInputGivesClearErrorAndWritesNothing) {
         std::function<fs::path(const fs::path& folder)> make; // answers the page
         ebookwriters::Limits limits;
         const char* error;
+        bool overLimit = false; // a bound on size: the service reports the page as too large
     };
     ebookwriters::Limits fewFiles;
     fewFiles.maxFiles = 1;
@@ -413,13 +417,13 @@ TEST(EbookWriters, BadInputGivesClearErrorAndWritesNothing) {
          {},
          "link"},
         {"too many pictures", [](const fs::path& f) { return WritePage(f); }, fewFiles,
-         "more than 1 "},
-        {"page too large", [](const fs::path& f) { return WritePage(f); }, smallPage,
-         "larger than"},
+         "more than 1 ", true},
+        {"page too large", [](const fs::path& f) { return WritePage(f); }, smallPage, "larger than",
+         true},
         {"picture too large", [](const fs::path& f) { return WritePage(f); }, smallFile,
-         "larger than"},
+         "larger than", true},
         {"pictures too large together", [](const fs::path& f) { return WritePage(f); }, smallTotal,
-         "in all"},
+         "in all", true},
         {"nesting too deep",
          [](const fs::path& f) {
              std::string deep;
@@ -435,9 +439,11 @@ TEST(EbookWriters, BadInputGivesClearErrorAndWritesNothing) {
             TempDir dir;
             const fs::path html = c.make(dir.Path());
             const fs::path out = dir.Path() / (std::string("out.") + format);
-            const std::string error = write(html, out, c.limits);
+            bool overLimit = !c.overLimit;
+            const std::string error = write(html, out, c.limits, &overLimit);
             EXPECT_NE(error.find(c.error), std::string::npos)
                 << format << ", " << c.name << ": " << error;
+            EXPECT_EQ(overLimit, c.overLimit) << format << ", " << c.name;
             // Nothing under the name, and no temporary left beside it.
             EXPECT_FALSE(fs::exists(out)) << format << ", " << c.name;
             for (const auto& e : fs::directory_iterator(dir.Path()))
@@ -453,7 +459,7 @@ TEST(EbookWriters, MissingAndRemotePicturesAreLeftOut) {
             dir.Path(), "<p><img src=\"gone.png\"/><img src=\"https://example.invalid/a.png\"/>"
                         "Closing words.</p>");
         const fs::path out = dir.Path() / "out";
-        EXPECT_EQ(write(html, out, {}), "") << format;
+        EXPECT_EQ(write(html, out, {}, nullptr), "") << format;
         const std::string bytes = ReadFile(out);
         EXPECT_NE(bytes.size(), 0u) << format;
         EXPECT_EQ(bytes.find("example.invalid"), std::string::npos) << format;
@@ -464,7 +470,7 @@ TEST(EbookWriters, MissingDestinationFolderIsReported) {
     TempDir dir;
     const fs::path html = WritePage(dir.Path());
     for (const auto& [format, write] : AllWriters())
-        EXPECT_NE(write(html, dir.Path() / "no/such/out", {}).find("does not exist"),
+        EXPECT_NE(write(html, dir.Path() / "no/such/out", {}, nullptr).find("does not exist"),
                   std::string::npos)
             << format;
 }

@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
+#include <cstdio>
 #include <fstream>
 
 using namespace officeconv;
@@ -236,6 +237,56 @@ TEST_F(PdfEngine, BadSourcesGiveClearCodes) {
     ASSERT_EQ(WritePdf(pdf.string(), locked.string(), secure), S_OK);
     job.pdf = locked.string();
     EXPECT_EQ(RenderPdfPages(job, written), KIVCONV_E_PASSWORD);
+}
+
+// Blank pages, each its own object, so the page count is the real one.
+void WriteBlankPdf(const std::filesystem::path& path, int pages) {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(i + 3) + " 0 R ";
+    object("<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>");
+    for (int i = 0; i < pages; ++i)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << pdf;
+}
+
+// A sound PDF with more pages than a source may bring is too large, not damaged.
+TEST_F(PdfEngine, PagesPastTheBoundAreTooLargeNotDamaged) {
+    const auto big = dir.path / "big.pdf";
+    WriteBlankPdf(big, 20001);
+    ConvertOptions options;
+    PageImageJob job;
+    job.pdf = big.string();
+    job.destination = (dir.path / "x.png").string();
+    job.options = &options;
+    std::vector<std::string> written;
+    EXPECT_EQ(RenderPdfPages(job, written), KIVCONV_E_TOOLARGE);
+    EXPECT_EQ(PdfToText(big.string(), (dir.path / "x.txt").string(), TextEncoding::Utf8, nullptr,
+                        nullptr),
+              KIVCONV_E_TOOLARGE);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "x.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "x.txt"));
+    // The same file within the bound converts.
+    WriteBlankPdf(big, 3);
+    EXPECT_EQ(PdfToText(big.string(), (dir.path / "x.txt").string(), TextEncoding::Utf8, nullptr,
+                        nullptr),
+              S_OK);
 }
 
 } // namespace
