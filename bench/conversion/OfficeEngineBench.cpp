@@ -3,6 +3,7 @@
 // for that one file. The ratios are printed at the end (goal: batch at most 0.5, preview at
 // most 1.0).
 #include "platform/com/Com.h"
+#include "platform/com/Dispatch.h"
 #include "services/conversion/OfficeProfile.h"
 #include "services/conversion/OfficeRunner.h"
 #include "services/interfaces/OfficeConverter.h"
@@ -137,22 +138,13 @@ void BM_PlainCall20Recorded(benchmark::State& state) {
     }
 }
 
-class Sink : public com::ObjectRoot, public IDispatch {
+class Sink : public com::ObjectRoot, public com::SinkDispatch {
 public:
     BEGIN_COM_MAP(Sink)
     COM_INTERFACE_ENTRY(IDispatch)
     COM_INTERFACE_ENTRY_IID(DIID__IKivOfficeUniversalConverterEvents, IDispatch)
     END_COM_MAP()
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
+    HRESULT OnEvent(DISPID id, com::DispArgs&) override {
         if (id == DISPID_ConvOnComplete)
             complete = true;
         if (id == DISPID_ConvOnError)
@@ -290,7 +282,8 @@ int main(int argc, char** argv) {
                     g_previewCold, g_previewCold / g_singleOne);
     if (g_singleOneSeeded > 0 && g_preview > 0 && g_previewCold > 0)
         std::printf("for reference, one plain call of one file on a profile with its version "
-                    "recorded: %.2f s; the preview against it: %.2f, the first (cold only when run alone) %.2f\n",
+                    "recorded: %.2f s; the preview against it: %.2f, the first (cold only when run "
+                    "alone) %.2f\n",
                     g_singleOneSeeded, g_preview / g_singleOneSeeded,
                     g_previewCold / g_singleOneSeeded);
     benchmark::Shutdown();
