@@ -111,31 +111,37 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_PlainCall20(benchmark::State& state) {
-    PlainCall({Files().docx.front()}, (Files().root / "warm").string()); // its profile made
+// One plain call an iteration; `best` keeps the fastest.
+void TimePlainCalls(benchmark::State& state, const std::vector<std::string>& inputs,
+                    const char* outName, const char* profileName, double& best) {
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
-        PlainCall(Files().docx, (Files().root / "plain").string());
+        PlainCall(inputs, (Files().root / outName).string(), profileName);
         const double s = Seconds(t);
-        g_single = g_single == 0 ? s : std::min(g_single, s);
+        best = best == 0 ? s : std::min(best, s);
         state.SetIterationTime(s);
     }
+}
+
+// The profile of the reference runs below: made by a first call, then its engine version
+// recorded.
+void MakeRecordedProfile() {
+    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
+    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
+                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
+}
+
+void BM_PlainCall20(benchmark::State& state) {
+    PlainCall({Files().docx.front()}, (Files().root / "warm").string()); // its profile made
+    TimePlainCalls(state, Files().docx, "plain", "plain-profile", g_single);
 }
 
 // The same call on a profile whose engine version is recorded, as the service's are: the
 // engine then skips the self-test a headless start otherwise runs each time. For reference
 // only; the goals are against the call above.
 void BM_PlainCall20Recorded(benchmark::State& state) {
-    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
-    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
-                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        PlainCall(Files().docx, (Files().root / "plain-recorded").string(), "recorded-profile");
-        const double s = Seconds(t);
-        g_singleSeeded = g_singleSeeded == 0 ? s : std::min(g_singleSeeded, s);
-        state.SetIterationTime(s);
-    }
+    MakeRecordedProfile();
+    TimePlainCalls(state, Files().docx, "plain-recorded", "recorded-profile", g_singleSeeded);
 }
 
 class Sink : public com::ObjectRoot, public com::SinkDispatch {
@@ -196,28 +202,14 @@ void BM_Service20(benchmark::State& state) {
 }
 
 void BM_PlainCallOne(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        PlainCall({Files().docx.front()}, (Files().root / "plain-one").string());
-        const double s = Seconds(t);
-        g_singleOne = g_singleOne == 0 ? s : std::min(g_singleOne, s);
-        state.SetIterationTime(s);
-    }
+    TimePlainCalls(state, {Files().docx.front()}, "plain-one", "plain-profile", g_singleOne);
 }
 
 // The plain call for one file on the profile with its version recorded, for reference.
 void BM_PlainCallOneRecorded(benchmark::State& state) {
-    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
-    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
-                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        PlainCall({Files().docx.front()}, (Files().root / "plain-one-recorded").string(),
-                  "recorded-profile");
-        const double s = Seconds(t);
-        g_singleOneSeeded = g_singleOneSeeded == 0 ? s : std::min(g_singleOneSeeded, s);
-        state.SetIterationTime(s);
-    }
+    MakeRecordedProfile();
+    TimePlainCalls(state, {Files().docx.front()}, "plain-one-recorded", "recorded-profile",
+                   g_singleOneSeeded);
 }
 
 // The preview's conversion of an office document (the office-file service's path).
