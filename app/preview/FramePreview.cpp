@@ -148,7 +148,8 @@ void TFrameDocumentPreview::BuildToolbar() {
     sbtnPrevPage->ImageIndex = 3;
     sbtnNextPage = vcl::MakeChild<TspSkinSpeedButton>(this, PanelButtonsAlign, "sbtnNextPage");
     sbtnNextPage->SetSkinDataName("toolbutton");
-    sbtnNextPage->SetBounds(66, 2, 33, 30);
+    // Right after the previous arrow: the two faces must not overlap.
+    sbtnNextPage->SetBounds(71, 2, 33, 30);
     sbtnNextPage->ImageList = ilControls24;
     sbtnNextPage->ImageIndex = 4;
     txtPageNumber = vcl::MakeChild<TspSkinNumericEdit>(this, PanelButtonsAlign, "txtPageNumber");

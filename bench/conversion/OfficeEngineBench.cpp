@@ -3,6 +3,7 @@
 // for that one file. The ratios are printed at the end (goal: batch at most 0.5, preview at
 // most 1.0).
 #include "platform/com/Com.h"
+#include "platform/com/Dispatch.h"
 #include "services/conversion/OfficeProfile.h"
 #include "services/conversion/OfficeRunner.h"
 #include "services/interfaces/OfficeConverter.h"
@@ -110,49 +111,46 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_PlainCall20(benchmark::State& state) {
-    PlainCall({Files().docx.front()}, (Files().root / "warm").string()); // its profile made
+// One plain call an iteration; `best` keeps the fastest.
+void TimePlainCalls(benchmark::State& state, const std::vector<std::string>& inputs,
+                    const char* outName, const char* profileName, double& best) {
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
-        PlainCall(Files().docx, (Files().root / "plain").string());
+        PlainCall(inputs, (Files().root / outName).string(), profileName);
         const double s = Seconds(t);
-        g_single = g_single == 0 ? s : std::min(g_single, s);
+        best = best == 0 ? s : std::min(best, s);
         state.SetIterationTime(s);
     }
+}
+
+// The profile of the reference runs below: made by a first call, then its engine version
+// recorded.
+void MakeRecordedProfile() {
+    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
+    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
+                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
+}
+
+void BM_PlainCall20(benchmark::State& state) {
+    PlainCall({Files().docx.front()}, (Files().root / "warm").string()); // its profile made
+    TimePlainCalls(state, Files().docx, "plain", "plain-profile", g_single);
 }
 
 // The same call on a profile whose engine version is recorded, as the service's are: the
 // engine then skips the self-test a headless start otherwise runs each time. For reference
 // only; the goals are against the call above.
 void BM_PlainCall20Recorded(benchmark::State& state) {
-    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
-    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
-                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        PlainCall(Files().docx, (Files().root / "plain-recorded").string(), "recorded-profile");
-        const double s = Seconds(t);
-        g_singleSeeded = g_singleSeeded == 0 ? s : std::min(g_singleSeeded, s);
-        state.SetIterationTime(s);
-    }
+    MakeRecordedProfile();
+    TimePlainCalls(state, Files().docx, "plain-recorded", "recorded-profile", g_singleSeeded);
 }
 
-class Sink : public com::ObjectRoot, public IDispatch {
+class Sink : public com::ObjectRoot, public com::SinkDispatch {
 public:
     BEGIN_COM_MAP(Sink)
     COM_INTERFACE_ENTRY(IDispatch)
     COM_INTERFACE_ENTRY_IID(DIID__IKivOfficeUniversalConverterEvents, IDispatch)
     END_COM_MAP()
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
+    HRESULT OnEvent(DISPID id, com::DispArgs&) override {
         if (id == DISPID_ConvOnComplete)
             complete = true;
         if (id == DISPID_ConvOnError)
@@ -204,28 +202,14 @@ void BM_Service20(benchmark::State& state) {
 }
 
 void BM_PlainCallOne(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        PlainCall({Files().docx.front()}, (Files().root / "plain-one").string());
-        const double s = Seconds(t);
-        g_singleOne = g_singleOne == 0 ? s : std::min(g_singleOne, s);
-        state.SetIterationTime(s);
-    }
+    TimePlainCalls(state, {Files().docx.front()}, "plain-one", "plain-profile", g_singleOne);
 }
 
 // The plain call for one file on the profile with its version recorded, for reference.
 void BM_PlainCallOneRecorded(benchmark::State& state) {
-    PlainCall({Files().docx.front()}, (Files().root / "warm").string(), "recorded-profile");
-    conversion::SeedOfficeProfile((Files().root / "recorded-profile").string(),
-                                  conversion::OfficeVersion(conversion::FindOfficeProgram()));
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        PlainCall({Files().docx.front()}, (Files().root / "plain-one-recorded").string(),
-                  "recorded-profile");
-        const double s = Seconds(t);
-        g_singleOneSeeded = g_singleOneSeeded == 0 ? s : std::min(g_singleOneSeeded, s);
-        state.SetIterationTime(s);
-    }
+    MakeRecordedProfile();
+    TimePlainCalls(state, {Files().docx.front()}, "plain-one-recorded", "recorded-profile",
+                   g_singleOneSeeded);
 }
 
 // The preview's conversion of an office document (the office-file service's path).
@@ -290,7 +274,8 @@ int main(int argc, char** argv) {
                     g_previewCold, g_previewCold / g_singleOne);
     if (g_singleOneSeeded > 0 && g_preview > 0 && g_previewCold > 0)
         std::printf("for reference, one plain call of one file on a profile with its version "
-                    "recorded: %.2f s; the preview against it: %.2f, the first (cold only when run alone) %.2f\n",
+                    "recorded: %.2f s; the preview against it: %.2f, the first (cold only when run "
+                    "alone) %.2f\n",
                     g_singleOneSeeded, g_preview / g_singleOneSeeded,
                     g_previewCold / g_singleOneSeeded);
     benchmark::Shutdown();

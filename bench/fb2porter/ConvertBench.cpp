@@ -1,6 +1,7 @@
 // Converts a generated book of over 5 MB with a hundred pictures; reports the time per
 // conversion and the process's peak resident memory. BM_AgainstPandoc runs the converter
 // and pandoc as whole processes, one after the other, on a larger book and prints the ratios.
+#include "bench/common/ChildRun.h"
 #include "bench/fb2porter/BookMaker.h"
 #include "fb2porter/Converter.h"
 #include "services/zipextractor/ZipExtract.h"
@@ -8,25 +9,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <new>
 #include <span>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -226,41 +221,6 @@ int RunChild(const char* book, const char* folder, const char* archive) {
     return hr == S_OK && package.Write(archive) ? 0 : 1;
 }
 
-struct ProcessRun {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMB = 0;
-};
-
-ProcessRun Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    ProcessRun run;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage usage {};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            run.peakMB = double(usage.ru_maxrss) / 1024;
-            run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
 // 400 chapters with 1,200 pictures (about 11 MB), converted to .docx by this converter (load
 // plus zipping) and by pandoc; the counters are our time and peak memory over pandoc's.
 void BM_AgainstPandoc(benchmark::State& state) {
@@ -269,13 +229,13 @@ void BM_AgainstPandoc(benchmark::State& state) {
     std::string book = MakeBook(1200, 400);
     std::ofstream(root / "book.fb2", std::ios::binary) << book;
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    ProcessRun ours, theirs;
+    bench_child::ProcessRun ours, theirs;
     for (auto _ : state) {
         fs::remove_all(root / "out");
-        ours = Run({self, "--convert", (root / "book.fb2").string(), (root / "out").string(),
-                    (root / "ours.docx").string()});
-        theirs = Run({"pandoc", "-f", "fb2", "-t", "docx", "-o", (root / "pandoc.docx").string(),
-                      (root / "book.fb2").string()});
+        ours = bench_child::Run({self, "--convert", (root / "book.fb2").string(),
+                                 (root / "out").string(), (root / "ours.docx").string()});
+        theirs = bench_child::Run({"pandoc", "-f", "fb2", "-t", "docx", "-o",
+                                   (root / "pandoc.docx").string(), (root / "book.fb2").string()});
         if (!ours.ok || !theirs.ok) {
             state.SkipWithError(!ours.ok ? "conversion failed" : "pandoc failed (installed?)");
             break;

@@ -1,28 +1,22 @@
 // Opening a PDF and drawing its first page at 96 dpi as a whole process (officefile_first_page,
 // which does what the preview does) against `pdftoppm -r 96 -f 1 -l 1`. Both write the page as a
 // PPM file.
+#include "bench/common/ChildRun.h"
 #include "platform/win/WinTypes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -77,39 +71,6 @@ std::string MakePdf(int pages) {
     return pdf;
 }
 
-struct ProcessRun {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
-};
-
-ProcessRun Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    ProcessRun run;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage usage {};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
 // A private registry holding the two modules the child uses, as an installer registers them.
 bool RegisterModules(const fs::path& registry) {
     setenv("FOLIOPORT_REGISTRY", registry.c_str(), 1);
@@ -145,10 +106,12 @@ void BM_FirstPageAgainstPdftoppm(benchmark::State& state) {
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
     bool oursFirst = true;
     for (auto _ : state) {
-        ProcessRun a, b;
-        auto runOurs = [&] { a = Run({FIRST_PAGE_PROGRAM, pdf, (root / "ours.ppm").string()}); };
+        bench_child::ProcessRun a, b;
+        auto runOurs = [&] {
+            a = bench_child::Run({FIRST_PAGE_PROGRAM, pdf, (root / "ours.ppm").string()});
+        };
         auto runTheirs = [&] {
-            b = Run(
+            b = bench_child::Run(
                 {"pdftoppm", "-r", "96", "-f", "1", "-l", "1", pdf, (root / "theirs").string()});
         };
         if (oursFirst) {

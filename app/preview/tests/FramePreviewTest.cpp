@@ -8,6 +8,7 @@
 #include "platform/skin/SkinButtons.h"
 #include "platform/skin/SkinEdits.h"
 #include "platform/skin/SkinPanels.h"
+#include "platform/skin/StoredSkins.h"
 #include "platform/vcl/ActnList.h"
 #include "services/interfaces/OfficeConverter.h"
 #include "services/interfaces/OfficeFile.h"
@@ -617,6 +618,56 @@ TEST_F(Preview, CtrlTSwitchesToThumbnailsAndBack) {
         EXPECT_TRUE(ctrlT());
         EXPECT_TRUE(p->PageMode());
         EXPECT_TRUE(p->PanelImageView->Visible());
+    }
+}
+
+// The page arrows sit side by side: hovering one draws its face inside its own bounds only, so
+// nothing of it shows over the other.
+TEST_F(Preview, ThePageArrowsDoNotOverlap) {
+    TspCompressedStoredSkin stored(nullptr);
+    ASSERT_TRUE(LoadEmbeddedSkin(&stored, "SKIN_FOLIO"));
+    TspSkinData skin(nullptr);
+    skin.LoadCompressedStoredSkin(&stored);
+    TDocumentInfo* r = Show(fcPDF, 100);
+    auto* p = host.preview;
+    p->Perform(WM_NEXTPAGE, r->Id, 0); // both arrows enabled
+    TspSkinSpeedButton* prev = p->sbtnPrevPage;
+    TspSkinSpeedButton* next = p->sbtnNextPage;
+    p->PanelButtonsAlign->SetSkinData(&skin);
+    prev->SetSkinData(&skin);
+    next->SetSkinData(&skin);
+    // Both keep their size; the next one starts where the previous one ends.
+    for (auto* b : {prev, next}) {
+        EXPECT_EQ(b->Width(), 33);
+        EXPECT_EQ(b->Height(), 30);
+        EXPECT_EQ(b->Top(), 2);
+    }
+    EXPECT_EQ(prev->Left(), 38);
+    const int meet = prev->Left() + prev->Width();
+    EXPECT_GE(next->Left(), meet);
+
+    const auto grab = [&] {
+        Application->ProcessMessages();
+        return p->PanelButtonsAlign->Peer()->grab().toImage();
+    };
+    const int y = 17;
+    const QImage rest = grab();
+    const QRgb background = rest.pixel(36, y); // between the label and the first arrow
+    for (int x = meet - 5; x < next->Left() + 5; ++x)
+        EXPECT_EQ(rest.pixel(x, y), background) << "at rest, x " << x;
+    // A hovered arrow draws its face up to its own edge and nothing over its neighbour.
+    struct Case {
+        TspSkinSpeedButton* hot;
+        int edge, neighbourFrom, neighbourTo;
+    } cases[] = {{prev, meet - 1, next->Left(), next->Left() + 5},
+                 {next, next->Left(), meet - 5, meet}};
+    for (const Case& c : cases) {
+        c.hot->Perform(CM_MOUSEENTER, 0, 0);
+        const QImage img = grab();
+        c.hot->Perform(CM_MOUSELEAVE, 0, 0);
+        EXPECT_NE(img.pixel(c.edge, y), background) << c.hot->Name();
+        for (int x = c.neighbourFrom; x < c.neighbourTo; ++x)
+            EXPECT_EQ(img.pixel(x, y), background) << c.hot->Name() << " hovered, x " << x;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Object.h"
 #include "platform/com/Variant.h"
 #include "services/mediacore/MediaCore.h"
 #include "services/officefile/tests/OfficeFileTestSupport.h"
@@ -52,44 +54,24 @@ QGuiApplication* App() {
 }
 
 // Records the events it receives and the thread each arrived on.
-class EventSink final : public IDispatch {
+class EventSink : public com::ObjectRoot, public com::SinkDispatch {
 public:
+    BEGIN_COM_MAP(EventSink)
+    COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY_IID(DIID__IKivOfficeFileEvents, IDispatch)
+    END_COM_MAP()
+
     struct Event {
         DISPID id;
         std::vector<LONG> args;
         std::thread::id thread;
     };
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppv) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__IKivOfficeFileEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
+    HRESULT OnEvent(DISPID id, com::DispArgs& args) override {
         Event e{id, {}, std::this_thread::get_id()};
-        // Declared order: the runtime stores the arguments last first.
-        for (UINT i = params->cArgs; i-- > 0;) {
-            com::Variant v;
-            VariantCopyInd(&v, &params->rgvarg[i]);
-            VariantChangeType(&v, &v, 0, VT_I4);
-            e.args.push_back(v.vt == VT_I4 ? v.lVal : -1);
+        for (UINT i = 0; i < args.Count(); ++i) {
+            LONG v = 0;
+            e.args.push_back(SUCCEEDED(args.GetLong(i, v)) ? v : -1);
         }
         std::lock_guard lock(mutex_);
         events_.push_back(std::move(e));
@@ -108,7 +90,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::mutex mutex_;
     std::vector<Event> events_;
 };
@@ -148,15 +129,16 @@ protected:
     }
 
     void Advise() {
-        sink_ = new EventSink;
-        ASSERT_EQ(com::Advise(file_.Get(), sink_, DIID__IKivOfficeFileEvents, &cookie_), S_OK);
+        sink_ = com::MakeObject<EventSink>();
+        ASSERT_EQ(com::Advise(file_.Get(), static_cast<IDispatch*>(sink_.Get()),
+                              DIID__IKivOfficeFileEvents, &cookie_),
+                  S_OK);
     }
 
     void Unadvise() {
         if (!sink_)
             return;
         com::Unadvise(file_.Get(), DIID__IKivOfficeFileEvents, cookie_);
-        sink_->Release();
         sink_ = nullptr;
     }
 
@@ -231,7 +213,7 @@ protected:
 
     static fs::path root_;
     ComPtr<IKivOfficeFile> file_;
-    EventSink* sink_ = nullptr;
+    com::ComPtr<EventSink> sink_;
     DWORD cookie_ = 0;
 };
 
