@@ -4,6 +4,7 @@
 #include "itemview/tests/SkinFixture.h"
 #include "itemview/tests/ViewTestSupport.h"
 
+#include "itemview/UcpAnimation.h"
 #include "itemview/UcpSkinData.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/OverlayWindow.h"
@@ -317,17 +318,19 @@ TEST_F(UnavailableItems, WithASkinTheirTextTakesTheSkinsGreyText) {
 
 namespace {
 
-// Supplies a drag picture: a white 60 x 40 card at opacity 180.
+// Supplies a drag picture: a white 60 x 40 card, at opacity 180 while the target accepts and
+// 90 while it refuses.
 class DragPainter : public UcpStandardListItemView {
 public:
     using UcpStandardListItemView::UcpStandardListItemView;
     TSize GetDraggedItemsWindowSize(int Index) override {
         return Index >= 0 ? TSize(60, 40) : TSize(0, 0);
     }
-    void DrawDragInfo(UcpDrawDescriptor* Desc, bool, BYTE& Opacity, const TRect&, int) override {
+    void DrawDragInfo(UcpDrawDescriptor* Desc, bool Accepted, BYTE& Opacity, const TRect&,
+                      int) override {
         Desc->Canvas()->Brush()->SetColor(clWhite);
         Desc->Canvas()->FillRect(Desc->GetDrawRect());
-        Opacity = 180;
+        Opacity = Accepted ? 180 : 90;
     }
 };
 
@@ -338,6 +341,18 @@ TEST_F(ViewFixture, DraggingSelectedItemsShowsTheirPictureUntilTheDragEnds) {
     view->SetAllowShowDragInfo(true);
     int ended = 0;
     container->OnEndDrag = [&](TObject*, TObject*, int, int) { ++ended; };
+    // The container itself is the target, accepting while `accept` says so.
+    bool accept = true;
+    container->OnDragOver = [&](TObject*, TObject*, int, int, TDragState, bool& a) { a = accept; };
+    struct Restore {
+        vcl::drag::TargetFinder previous;
+        ~Restore() {
+            vcl::drag::Finish(false); // a failed step may leave the drag running
+            vcl::drag::SetTargetFinder(previous);
+        }
+    } restore{vcl::drag::SetTargetFinder([&](const TPoint&) -> TControl* { return container; })};
+    // One beat of the shared animation clock, as its thread delivers it.
+    auto tick = [&] { container->AnimationManager()->Timer()->OnTimer(nullptr); };
     Click(10, 10);
     Press(10, 10);
     container->Perform(WM_MOUSEMOVE, MK_LBUTTON, Pos(20, 10));
@@ -349,15 +364,38 @@ TEST_F(ViewFixture, DraggingSelectedItemsShowsTheirPictureUntilTheDragEnds) {
     EXPECT_EQ(w->Opacity(), 180);
     EXPECT_EQ(w->Picture().width(), 60);
     EXPECT_FALSE(view->AreaSelectionRunning());
+
+    // The clock moves the picture after the mouse, centred on it, every 20 ms.
+    UcpAnimation* follow = view->Animation(UcpView::vaDragWindow);
+    EXPECT_EQ(follow->State(), ucpasPlaying);
+    EXPECT_EQ(follow->IntervalMultiplier(), 2);
+    EXPECT_TRUE(container->AnimationManager()->Timer()->Enabled());
+    EXPECT_EQ(container->AnimationManager()->Timer()->Interval(), 20);
+    QCursor::setPos(500, 300);
+    tick();
+    EXPECT_EQ(w->pos(), QPoint(470, 280));
+    EXPECT_EQ(w->Opacity(), 180);
+
+    // A target that refuses redraws the picture at the next beat, not before.
+    accept = false;
+    EXPECT_FALSE(vcl::drag::MoveTo(TPoint(510, 300)));
+    EXPECT_EQ(w->Opacity(), 180);
+    QCursor::setPos(510, 300);
+    tick();
+    EXPECT_EQ(w->Opacity(), 90);
+    EXPECT_EQ(w->pos(), QPoint(480, 280));
+
     // The items go away under the drag: nothing breaks, the drag still ends cleanly.
     collection->Clear();
-    view->OnDragWindowTimerTick();
+    tick();
     vcl::drag::Finish(true);
     EXPECT_FALSE(container->Dragging());
     EXPECT_EQ(container->DragObject(), nullptr);
     EXPECT_EQ(view->DragWindow(), nullptr);
+    EXPECT_EQ(follow->State(), ucpasStopped);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(view->CaptureCount(), 0);
+    tick();
 }
 
 TEST_F(ViewFixture, WithoutAPictureSizeNoDragWindowIsShown) {
