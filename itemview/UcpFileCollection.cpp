@@ -234,9 +234,12 @@ void UcpFileItem::SetPidl(ITEMIDLIST* Pidl) {
 }
 
 void UcpFileItem::RefreshItemInfo() {
+    const bool wasAvailable = available_;
     if (!pidl_) {
         iconIndex_ = -1;
         available_ = false;
+        if (wasAvailable)
+            ItemChange(nullptr); // drawn greyed from now on
         return;
     }
     IShellFolder* desktop = nullptr;
@@ -267,6 +270,8 @@ void UcpFileItem::RefreshItemInfo() {
             caption = shown;
     }
     SetCaption(caption);
+    if (available_ != wasAvailable)
+        ItemChange(nullptr); // the painter greys an unavailable entry
     if (!fc && desktop)
         desktop->Release();
 }

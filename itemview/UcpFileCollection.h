@@ -80,7 +80,7 @@ public:
     bool IsHidden() const;
     bool IsShortcut() const;
     // False once the entry could not be read (gone, unreadable, a link loop).
-    bool IsAvailable() const { return available_; }
+    bool IsAvailable() const override { return available_; }
     // "" without a list.
     std::string GetFileName(bool FullPath) const;
     const ITEMIDLIST* Pidl() const { return pidl_; }

@@ -33,6 +33,9 @@ public:
     // holder's picture repaints the item.
     void SetGraphicContainer(UcpGraphicContainer* Value);
     UcpGraphicContainer* GetGraphicContainer() const { return graphic_; }
+    // False for an entry that cannot be used (a file item that cannot be read); the standard
+    // painter greys such items.
+    virtual bool IsAvailable() const { return true; }
 
 private:
     void GraphicChange();

@@ -51,7 +51,7 @@ void UcpStandardListItemView::DrawColumns(UcpItem* Item, UcpDrawDescriptor* Desc
 }
 
 void UcpStandardListItemView::DrawColumn(UcpItem* Item, UcpDrawDescriptor* Desc, int ColumnIndex,
-                                         UcpItemStateFlags) {
+                                         UcpItemStateFlags State) {
     UcpColumns* cols = ColumnsOf(this);
     auto* item = dynamic_cast<UcpStandardListItem*>(Item);
     if (!cols || !item || !Desc || !Desc->Canvas() || ColumnIndex < 1 ||
@@ -61,5 +61,7 @@ void UcpStandardListItemView::DrawColumn(UcpItem* Item, UcpDrawDescriptor* Desc,
     const std::string& text = item->GetSubItems()[ColumnIndex - 1];
     UcpColumn* col = cols->GetItem(ColumnIndex);
     Desc->Canvas()->Brush()->SetStyle(bsClear);
+    if (!item->IsAvailable() && !(State & ucpisSelected))
+        Desc->Canvas()->Font()->SetColor(UnavailableTextColor());
     UcpDrawAlignedText(Desc->Canvas(), Desc->GetDrawRect(), text, col->Alignment(), col->Margin());
 }

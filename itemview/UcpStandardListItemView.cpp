@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QImage>
+
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpGraphicContainer.h"
 #include "itemview/UcpStandardListCollection.h"
@@ -16,6 +18,38 @@ TGraphic* PictureOf(UcpItem* Item) {
     UcpGraphicContainer* holder = item ? item->GetGraphicContainer() : nullptr;
     TGraphic* g = holder ? holder->GetGraphic() : nullptr;
     return g && g->Width() > 0 && g->Height() > 0 ? g : nullptr;
+}
+
+bool IsUnavailable(UcpItem* Item) {
+    auto* item = dynamic_cast<UcpStandardListItem*>(Item);
+    return item && !item->IsAvailable();
+}
+
+// The picture of an entry that cannot be used: grey and half see-through, so that it recedes
+// into whatever background is under it.
+void DrawFaded(TCanvas* Canvas, const TRect& R, TGraphic* G) {
+    QImage img = G->ToImage();
+    const bool hasAlpha = img.hasAlphaChannel();
+    img = img.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    auto* bmp = dynamic_cast<TBitmap*>(G);
+    const bool keyed = bmp && bmp->Transparent();
+    const auto key = static_cast<COLORREF>(keyed ? ColorToRGB(bmp->TransparentColor()) : 0);
+    const QRgb keyRgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFFu;
+    QImage faded(img.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        auto* d = reinterpret_cast<QRgb*>(faded.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int grey = qGray(s[x]);
+            int alpha = hasAlpha ? qAlpha(s[x]) : 255;
+            if (keyed && (s[x] & 0xFFFFFFu) == keyRgb)
+                alpha = 0;
+            d[x] = qRgba(grey, grey, grey, alpha / 2);
+        }
+    }
+    TBitmap picture;
+    picture.SetImage(faded);
+    Canvas->StretchDraw(R, &picture);
 }
 
 } // namespace
@@ -175,8 +209,17 @@ void UcpStandardListItemView::DrawThumb(UcpItem* Item, UcpDrawDescriptor* Desc, 
     if (!g || !Desc || !Desc->Canvas())
         return;
     const TRect r = ComputeThumbRect(Item, Desc->GetDrawRect());
-    if (r.Width() > 0 && r.Height() > 0)
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return;
+    if (IsUnavailable(Item))
+        DrawFaded(Desc->Canvas(), r, g);
+    else
         Desc->Canvas()->StretchDraw(r, g);
+}
+
+TColor UcpStandardListItemView::UnavailableTextColor() const {
+    TspSkinData* sd = painter_->SkinData();
+    return sd ? sd->SkinColors.cGrayText : clGrayText;
 }
 
 void UcpStandardListItemView::DrawTextA(UcpItem* Item, UcpDrawDescriptor* Desc,
@@ -186,7 +229,10 @@ void UcpStandardListItemView::DrawTextA(UcpItem* Item, UcpDrawDescriptor* Desc,
         return;
     TCanvas* c = Desc->Canvas();
     TRect r = Desc->GetDrawRect();
-    c->Font()->SetColor((State & ucpisSelected) ? static_cast<TColor>(0xFFFFFF) : clBlack);
+    // A selected caption stays white so that it reads on the selection.
+    c->Font()->SetColor((State & ucpisSelected) ? static_cast<TColor>(0xFFFFFF)
+                        : !item->IsAvailable()  ? UnavailableTextColor()
+                                                : clBlack);
     c->Brush()->SetStyle(bsClear);
     std::string text = item->GetCaption();
     int tw = c->TextWidth(text);

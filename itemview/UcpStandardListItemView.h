@@ -57,6 +57,9 @@ public:
     UcpLayoutSkinPainter* LayoutPainter() const { return painter_.get(); }
     // The thumb extent along Extent pixels for the current ThumbSize.
     int ThumbExtent(int Extent) const;
+    // The caption colour of an unavailable item: the skin's grey text, or the system's
+    // without a skin.
+    TColor UnavailableTextColor() const;
 
 private:
     template <class T> void SetProperty(T& Field, T Value);

@@ -1,5 +1,5 @@
 // The column header: dividers, resizing, clicks, sort state, the columns' lifetime, and the
-// pixels of a plain and a skinned header.
+// pixels of a plain and a skinned header and of rows that cannot be used.
 #include "itemview/tests/SkinFixture.h"
 #include "itemview/tests/StackViewFixture.h"
 
@@ -222,6 +222,46 @@ TEST_F(StackFixture, TheColumnsLayoutPutsEachSubItemInItsColumn) {
     EXPECT_EQ(h0.Width(), 220);
     EXPECT_EQ(Ink(hidden, 100, h0.top + 2, 170, h0.bottom - 1), 0);
     EXPECT_GT(Ink(hidden, 170, h0.top + 2, 216, h0.bottom - 1), 0);
+}
+
+// An entry that cannot be used, as a file list shows a dangling link.
+class GoneRow : public UcpStandardListItem {
+public:
+    using UcpStandardListItem::UcpStandardListItem;
+    bool IsAvailable() const override { return false; }
+};
+
+// The darkest grey level inside a rectangle: the core of the text drawn there.
+int Darkest(const QImage& img, const TRect& r) {
+    int least = 255;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            least = std::min(least, qGray(img.pixel(x, y)));
+    return least;
+}
+
+TEST_F(StackFixture, AnUnavailableRowShowsItsCaptionAndSubItemsGrey) {
+    Columns({100, 120});
+    view->SetShowColumnHeader(false);
+    for (int i = 0; i < 3; ++i) {
+        auto* item = i == 0 ? new UcpStandardListItem("WWW") : new GoneRow("WWW");
+        item->SetSubItems({"WWW"});
+        collection->Add(item);
+    }
+    painter->SetLayout(lColumns);
+    view->GetSelectedItems()->Select(2);
+    const QImage img = container->RenderCache()->ToImage();
+    auto cell = [&](int i, int l, int r) {
+        const TRect ri = view->GetItemRect(i); // inside the view's one-pixel outline
+        return Darkest(img, TRect(l, ri.top + 2, r, ri.bottom - 1));
+    };
+    const int grey = qGray(static_cast<QRgb>(ColorToRGB(clGrayText)));
+    EXPECT_LT(cell(0, 2, 100), 8);
+    EXPECT_LT(cell(0, 100, 220), 8);
+    EXPECT_NEAR(cell(1, 2, 100), grey, 8);
+    EXPECT_NEAR(cell(1, 100, 220), grey, 8);
+    // Selected, its caption stays white on the grey fill.
+    EXPECT_NEAR(cell(2, 2, 100), 0x8F, 2);
 }
 
 TEST_F(StackFixture, ThePlainHeaderIsSilverWithTheNarrowCaptionClipped) {
