@@ -1,4 +1,5 @@
 #include "services/officeconverter/PdfEngine.h"
+#include "services/conversion/tests/PdfBytes.h"
 #include "services/officeconverter/tests/TestSupport.h"
 
 #include <QImage>
@@ -241,29 +242,15 @@ TEST_F(PdfEngine, BadSourcesGiveClearCodes) {
 
 // Blank pages, each its own object, so the page count is the real one.
 void WriteBlankPdf(const std::filesystem::path& path, int pages) {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
     std::string kids;
     for (int i = 0; i < pages; ++i)
         kids += std::to_string(i + 3) + " 0 R ";
-    object("<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>");
+    objects.push_back("<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids +
+                      "] >>");
     for (int i = 0; i < pages; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(path, std::ios::binary) << pdf;
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    std::ofstream(path, std::ios::binary) << testsupport::PdfFromObjects(objects);
 }
 
 // A sound PDF with more pages than a source may bring is too large, not damaged.

@@ -2,6 +2,7 @@
 // one put in place afterwards is found on the next document.
 #include "services/officefile/EnginePlugin.h"
 #include "platform/com/Com.h"
+#include "services/conversion/tests/PdfBytes.h"
 #include "services/interfaces/OfficeFile.h"
 #include "services/officefile/OfficeConverter.h"
 #include "services/officefile/OfficeFile.h"
@@ -26,23 +27,12 @@ namespace fs = std::filesystem;
 // One A4 page filled with red, no fonts.
 std::string RedPagePdf() {
     const std::string content = "1 0 0 rg 0 0 595 842 re f\n";
-    const std::string objects[] = {
+    return testsupport::PdfFromObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::string xref = "xref\n0 5\n0000000000 65535 f \n";
-    for (size_t i = 0; i < std::size(objects); ++i) {
-        char entry[21];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
-        xref += entry;
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t start = pdf.size();
-    return pdf + xref + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(start) +
-           "\n%%EOF\n";
+    });
 }
 
 class EnginePluginTest : public ::testing::Test {
