@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
@@ -38,6 +39,10 @@ HWND g_cursorWnd = nullptr;
 bool g_mouseKnown = false;
 QPoint g_mousePos;
 HCURSOR g_cursorHandle = nullptr;
+// The window the last press went to, and the time of the last press when it may not be the
+// second half of a double click.
+const QObject* g_pressWindow = nullptr;
+std::optional<ulong> g_unpairedPress;
 
 QPoint MousePos() {
     if (g_mouseKnown)
@@ -1342,7 +1347,8 @@ bool PeerBridge::Events::Mouse(TWinControl* c, QWidget* w, QEvent* e, bool custo
     UINT msg = 0;
     Qt::MouseButton b = me->button();
     bool down = e->type() != QEvent::MouseButtonRelease;
-    bool dbl = e->type() == QEvent::MouseButtonDblClick;
+    // The double click comes with its press's time.
+    bool dbl = e->type() == QEvent::MouseButtonDblClick && vcl::g_unpairedPress != me->timestamp();
     if (b == Qt::LeftButton)
         msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     else if (b == Qt::RightButton)
@@ -1365,6 +1371,16 @@ bool PeerBridge::Events::Mouse(TWinControl* c, QWidget* w, QEvent* e, bool custo
                         PackPoint(sp.x, sp.y));
     }
     return custom;
+}
+
+void PeerBridge::WindowPressed(const QObject* window, ulong timestamp) {
+    vcl::g_unpairedPress =
+        window != vcl::g_pressWindow ? std::optional<ulong>(timestamp) : std::nullopt;
+    vcl::g_pressWindow = window;
+}
+
+void PeerBridge::ForgetPress() {
+    vcl::g_pressWindow = nullptr;
 }
 
 bool PeerBridge::Events::Wheel(TWinControl* c, QEvent* e, bool custom) {

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
@@ -37,12 +38,17 @@ public:
 
     // A pop-up or modal window takes the mouse from whatever control held it, as the window
     // system does (WM_CANCELMODE): its button release never comes back to that control.
+    // It also ends the pairing of presses into a double click across it.
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Show && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
-            if (w->isWindow() && (w->windowType() == Qt::Popup || w->isModal()))
+            if (w->isWindow() && (w->windowType() == Qt::Popup || w->isModal())) {
+                PeerBridge::ForgetPress();
                 if (TControl* held = GetCaptureControl())
                     held->Perform(WM_CANCELMODE);
+            }
+        } else if (e->type() == QEvent::MouseButtonPress && o->isWindowType()) {
+            PeerBridge::WindowPressed(o, static_cast<QMouseEvent*>(e)->timestamp());
         }
         return false;
     }

@@ -26,6 +26,13 @@ struct PeerBridge {
     // The window system moved or resized a top-level window: WM_ENTERSIZEMOVE now,
     // WM_EXITSIZEMOVE once it has kept still for a moment (Forms.cpp).
     static void SizeMoved(TWinControl* c);
+    // The toolkit pairs two presses into a double click by time and place alone; the window
+    // system also wants both in the same window, with no modal or pop-up window shown between
+    // them. Else the press after a dialog that the first click opened (and the user closed at
+    // once) would be half a double click, and no click. Forms.cpp reports each press a
+    // top-level window gets, and each modal or pop-up window shown (Controls.cpp).
+    static void WindowPressed(const QObject* window, ulong timestamp);
+    static void ForgetPress();
 
 private:
     // Event's handlers, one per family of events (Controls.cpp).

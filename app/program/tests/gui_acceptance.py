@@ -45,12 +45,21 @@ class Session:
         for d in ("home", "registry", "data", "run", "shots", "docs", "out"):
             os.makedirs(os.path.join(WORK, d), mode=0o700)
         self.map_file = os.path.join(WORK, "map.txt")
+        # The desktop's opener is a stub that notes what it was given: the test never starts
+        # a browser or mail program, and reads which address the program handed on.
+        self.opened_file = os.path.join(WORK, "opened.txt")
+        stub_dir = os.path.join(WORK, "bin")
+        os.makedirs(stub_dir, mode=0o700)
+        with open(os.path.join(stub_dir, "xdg-open"), "w") as f:
+            f.write('#!/bin/sh\nprintf \'%%s\\n\' "$*" >> "%s"\n' % self.opened_file)
+        os.chmod(os.path.join(stub_dir, "xdg-open"), 0o755)
         self.env = dict(os.environ, HOME=os.path.join(WORK, "home"),
                         FOLIOPORT_REGISTRY=os.path.join(WORK, "registry"),
                         XDG_DATA_HOME=os.path.join(WORK, "data"),
                         XDG_RUNTIME_DIR=os.path.join(WORK, "run"),
                         FOLIOPORT_CONTROL_MAP=self.map_file, QT_QPA_PLATFORM="xcb",
-                        LC_ALL="C.UTF-8")
+                        LC_ALL="C.UTF-8", PATH=stub_dir + os.pathsep + os.environ["PATH"])
+        self.stderr_paths = []
         self.procs = []
         self.shot_no = 0
         self.last_shot = None
@@ -83,10 +92,19 @@ class Session:
                                            stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
         self.wait(self.wm_ready, "the window manager", 20)
-        self.stderr_path = os.path.join(WORK, "program.stderr")
-        self.program = subprocess.Popen([PROGRAM], env=self.env, cwd=WORK,
-                                        stdout=open(os.path.join(WORK, "program.stdout"), "w"),
-                                        stderr=open(self.stderr_path, "w"))
+        self.launch()
+
+    def launch(self):
+        """Starts the program (again, once the one before has ended)."""
+        run = len(self.stderr_paths)
+        # A map the run before left must not pass for this run's window.
+        if os.path.exists(self.map_file):
+            os.remove(self.map_file)
+        self.stderr_paths.append(os.path.join(WORK, "program%s.stderr" % (run or "")))
+        self.program = subprocess.Popen(
+            [PROGRAM], env=self.env, cwd=WORK,
+            stdout=open(os.path.join(WORK, "program%s.stdout" % (run or "")), "w"),
+            stderr=open(self.stderr_paths[-1], "w"))
         self.wait(lambda: self.control("btnConvert"), "the main window", 60)
 
     def wm_ready(self):
@@ -212,8 +230,9 @@ class Session:
 
     # ---- the window answers
 
-    def menu(self, top, item):
-        """Opens a top-level menu of the menu bar and clicks one of its items."""
+    def menu(self, top, item, ends=False):
+        """Opens a top-level menu of the menu bar and clicks one of its items; with `ends`,
+        the item ends the program, which leaves no menu to see closing."""
         bar = self.wait(lambda: self.menu_items("menubar").get(top), "menu bar " + top)
         self.click_at(bar[0] + bar[2] // 2, bar[1] + bar[3] // 2)
         items = self.wait(lambda: self.menu_items().get(item) and self.menu_items(),
@@ -222,7 +241,8 @@ class Session:
             raise Failure("menu item %s > %s is disabled" % (top, item))
         x, y, w, h = items[item]
         self.click_at(x + min(w // 2, 40), y + h // 2)
-        self.wait(lambda: not self.menu_items(), "menu closed")
+        if not ends:
+            self.wait(lambda: not self.menu_items(), "menu closed")
 
     def answers(self, label):
         """A follow-up input must visibly change the screen: the File menu opens and closes."""
@@ -268,6 +288,24 @@ class Session:
         self.type(path)
         self.key("Return")
         self.gone(w, what + " to close")
+
+    def opened(self):
+        """What the desktop's opener was given, one call a line."""
+        try:
+            with open(self.opened_file, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except OSError:
+            return []
+
+    def ended(self, what):
+        """Waits for the program to end by itself; it must end with exit code 0."""
+        end = time.monotonic() + STEP_LIMIT
+        while self.program.poll() is None:
+            if time.monotonic() > end:
+                raise Failure("the program did not end on " + what)
+            time.sleep(0.1)
+        if self.program.returncode != 0:
+            raise Failure("the program ended with %d on %s" % (self.program.returncode, what))
 
     def status_count(self):
         c = self.control("LabelAppStatus")
@@ -530,10 +568,8 @@ def step_dialogs_escape(s):
     # it was.
     before = s.control("txtOutputPath")["caption"]
     dialog_closed_by(s, lambda: s.click("btnOutputPath"), "the folder dialog", "Escape")
-    # The pointer comes back to the button as a user's would, not within the instant the
-    # dialog closes (a click in that instant can be lost).
-    s.move_away()
-    time.sleep(0.5)
+    # Browse again the instant the dialog has gone: this click is no second half of a double
+    # click with the one that opened the dialog.
     dialog_closed_by(s, lambda: s.click("btnOutputPath"), "the folder dialog (close)",
                      "alt+F4")
     if s.control("txtOutputPath")["caption"] != before:
@@ -551,9 +587,8 @@ def step_dialogs_escape(s):
     s.click("txtOutputPath")
     s.key("ctrl+a")
     s.type("/proc/folioport-cannot-write")
+    # Convert again the instant the message has gone, as with Browse above.
     for close in ("Escape", "alt+F4"):
-        s.move_away()
-        time.sleep(0.5)
         known = s.known_windows()
         s.click("btnConvert")
         w = s.new_window(known, "the error message (%s)" % close)
@@ -568,6 +603,44 @@ def step_dialogs_escape(s):
     s.key("ctrl+a")
     s.type(before)
     s.answers("error-message")
+
+
+def step_close_one(s):
+    # File > Close closes the current tab only: the page view goes to another document.
+    tabs = s.status_count()
+    if tabs < 2:
+        raise Failure("too few tabs to close one: %d" % tabs)
+    s.move_away()
+    before = s.settled_shot("close-one")
+    s.menu("File", "Close")
+    s.wait(lambda: s.status_count() == tabs - 1, "one tab to close")
+    after = os.path.join(s.shots, "%02d-close-one-after.png" % s.shot_no)
+    view = s.control("FramePreview")
+    s.wait(lambda: s.run([HELPER, "shot", after], check=False) is not None and
+           s.differs(before, after, (view["x"], view["y"], view["w"], view["h"])),
+           "the page view to change")
+    s.answers("close-one")
+    if s.status_count() != tabs - 1:
+        raise Failure("File > Close left %d of %d tabs" % (s.status_count(), tabs))
+
+
+def step_help_menu(s):
+    # Each item hands one address to the desktop's opener, and the window goes on.
+    for item, wanted in (
+            ("Help", re.compile(r"^file:///\S*/PaperwickHelp/index\.htm$")),
+            ("Dravemont Home Page", re.compile(r"^https://www\.dravemont\.example/?$")),
+            ("Dravemont Support Page",
+             re.compile(r"^https://www\.dravemont\.example/support/paperwick/$")),
+            ("E-mail us...",
+             re.compile(r"^mailto:support@dravemont\.example\?Subject=question%20Dravemont%20"
+                        r"\S*&body=\S+$"))):
+        count = len(s.opened())
+        s.menu("Help", item)
+        s.wait(lambda: len(s.opened()) > count, "the opener to get Help > " + item)
+        got = s.opened()[count:]
+        if len(got) != 1 or not wanted.search(got[0]):
+            raise Failure("Help > %s handed the opener %r" % (item, got))
+    s.answers("help-menu")
 
 
 def step_close_all(s):
@@ -587,20 +660,23 @@ def step_quit(s):
     s.wait(lambda: any(w[1] == "Dravemont Paperwick" and w[7] == "1" for w in s.windows()),
            "the main window to be active")
     s.key("alt+F4")
-    end = time.monotonic() + STEP_LIMIT
-    while s.program.poll() is None:
-        if time.monotonic() > end:
-            raise Failure("the program did not end on the window manager's close")
-        time.sleep(0.1)
-    if s.program.returncode != 0:
-        raise Failure("the program ended with %d" % s.program.returncode)
+    s.ended("the window manager's close")
+
+
+def step_exit_menu(s):
+    # A program of its own, with a document open, ends through File > Exit.
+    s.launch()
+    drop_at_view(s, [os.path.join(s.docs, "one.pdf")])
+    s.wait(lambda: s.status_count() == 1, "the dropped file's tab")
+    s.menu("File", "Exit", ends=True)
+    s.ended("File > Exit")
 
 
 STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_browse,
          step_format_buttons, step_file_type_list, step_zoom_then_tab, step_convert,
-         step_convert_again, step_clicks_during_run, step_menus, step_shortcuts,
-         step_password_prompt, step_drop_folder_and_many, step_dialogs_escape, step_close_all,
-         step_quit]
+         step_convert_again, step_clicks_during_run, step_menus, step_help_menu,
+         step_shortcuts, step_password_prompt, step_drop_folder_and_many, step_dialogs_escape,
+         step_close_one, step_close_all, step_quit, step_exit_menu]
 
 
 def noise(path):
@@ -629,10 +705,11 @@ def main():
             pass
     finally:
         s.stop()
-    bad = noise(s.stderr_path) if hasattr(s, "stderr_path") else []
-    print("--- program stderr")
-    with open(getattr(s, "stderr_path", os.devnull), errors="replace") as f:
-        sys.stdout.write(f.read())
+    bad = [ln for path in s.stderr_paths for ln in noise(path)]
+    for path in s.stderr_paths:
+        print("--- program stderr (%s)" % os.path.basename(path))
+        with open(path, errors="replace") as f:
+            sys.stdout.write(f.read())
     print("screenshots: %s (%.1f s in all)" % (s.shots, time.monotonic() - started))
     if failed:
         print("FAILED at " + failed)

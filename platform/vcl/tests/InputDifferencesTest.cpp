@@ -1,11 +1,18 @@
 // Where Qt's input differs from the system the class library stands in for, the library
 // decides once; each decision here with the synthetic events the window system would send.
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/Forms.h"
@@ -85,6 +92,100 @@ TEST_F(InputDifferences, ADoubleClickIsOneClickAndOneDoubleClick) {
     Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
     EXPECT_EQ(control->log,
               (std::vector<std::string>{"ldown", "click", "lup", "dblclick", "ldown2", "lup"}));
+}
+
+// Clicks through the window path, as the window system sends them: there the toolkit itself
+// pairs two presses at one place within its interval into a double click.
+class ClicksAroundWindows : public InputDifferences {
+protected:
+    QWindow* Window() { return form->Peer()->windowHandle(); }
+    QPoint Spot() { return control->Peer()->mapTo(form->Peer(), QPoint(20, 20)); }
+    // The first click runs `first`; the clicks after it only log.
+    void OnFirstClick(std::function<void()> first) {
+        control->OnClick = [this, first = std::move(first), done = false](TObject*) mutable {
+            control->log.push_back("click");
+            if (!std::exchange(done, true))
+                first();
+        };
+    }
+    // The log without the moves the window path adds.
+    std::vector<std::string> Buttons() const {
+        std::vector<std::string> out;
+        for (const std::string& e : control->log)
+            if (e.rfind("move", 0) != 0)
+                out.push_back(e);
+        return out;
+    }
+    // A click at the spot of `window` at the time `ms`, as the toolkit's own tests send one.
+    static void ClickAt(QWindow* window, QPoint local, int ms) {
+        const QPointF global = window->mapToGlobal(QPointF(local));
+        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, Qt::NoModifier, ms);
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, Qt::NoModifier, ms);
+    }
+};
+
+TEST_F(ClicksAroundWindows, AClickAfterAWindowTheFirstOneOpenedIsAClick) {
+    // Each window is shut as soon as it shows, before the second press comes.
+    const std::vector<std::pair<const char*, std::function<void()>>> windows = {
+        {"modal form",
+         [] {
+             TForm dialog(nullptr);
+             QTimer::singleShot(0, [&dialog] { dialog.SetModalResult(mrOk); });
+             dialog.ShowModal();
+         }},
+        {"toolkit dialog",
+         [] {
+             QDialog dialog;
+             QTimer::singleShot(0, &dialog, &QDialog::reject);
+             dialog.exec();
+         }},
+        {"pop-up menu",
+         [] {
+             QMenu menu;
+             menu.addAction("item");
+             QTimer::singleShot(0, &menu, &QMenu::close);
+             menu.exec(QPoint(400, 400));
+         }},
+    };
+    const std::vector<std::string> twoClicks = {"ldown", "click", "lup", "ldown", "click", "lup"};
+    for (const auto& [what, open] : windows) {
+        SCOPED_TRACE(what);
+        control->log.clear();
+        OnFirstClick(open);
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, Spot());
+        EXPECT_EQ(Buttons(), twoClicks);
+    }
+    // With nothing between them the two presses stay a double click.
+    control->log.clear();
+    OnFirstClick([] {});
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, Spot());
+    EXPECT_EQ(Buttons(),
+              (std::vector<std::string>{"ldown", "click", "lup", "dblclick", "ldown2", "lup"}));
+}
+
+TEST_F(ClicksAroundWindows, APressInAnotherWindowIsNoFirstHalf) {
+    // The first click opens a dialog lying over the spot; the user clicks it there, and clicks
+    // the spot again as soon as the dialog has gone.
+    int ms = QTest::lastMouseTimestamp + 10000;
+    TForm dialog(nullptr);
+    dialog.SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
+    dialog.OnMouseDown = [&dialog](TObject*, TMouseButton, TShiftState, int, int) {
+        dialog.SetModalResult(mrOk);
+    };
+    OnFirstClick([&] {
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(dialog.Peer()->windowHandle());
+            ClickAt(dialog.Peer()->windowHandle(), Spot(), ms + 1000);
+        });
+        dialog.ShowModal();
+    });
+    ClickAt(Window(), Spot(), ms);
+    ASSERT_EQ(dialog.ModalResult(), mrOk);
+    ClickAt(Window(), Spot(), ms + 1100);
+    EXPECT_EQ(Buttons(),
+              (std::vector<std::string>{"ldown", "click", "lup", "ldown", "click", "lup"}));
 }
 
 TEST_F(InputDifferences, TheContextMenuComesAfterTheRightRelease) {
