@@ -227,6 +227,8 @@ private:
     void RefreshTabCaptions();
     void BuildFormatSets();
     int MenuButtonMargin() const;
+    // Width the tabs may fill between the strip's start and the add and menu buttons.
+    int TabRoom() const;
     void SetStripGlyphs();
     void SetupExpanders();
     void FreeExpanders();

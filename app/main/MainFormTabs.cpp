@@ -41,6 +41,13 @@ int TfrmMain::MenuButtonMargin() const {
     return skin && skin->SkinIndex() == 4 ? 22 : 2;
 }
 
+int TfrmMain::TabRoom() const {
+    // The menu button's margin beyond the usual 2 pixels comes off the tabs' room too, or the
+    // last tab runs under the add button.
+    return PanelTabControl->Width() - btnAddTab->Width() - btnMenuFiles->Width() - 14 -
+           (MenuButtonMargin() - 2);
+}
+
 void TfrmMain::UpdateTabWidth() {
     const int count = GetTabCount();
     if (count == 0)
@@ -50,8 +57,7 @@ void TfrmMain::UpdateTabWidth() {
         if (CharCount(tabFiles->Tabs()->Strings(0)) > kSingleTabLongCaption)
             width = kSingleTabLongWidth;
     } else {
-        const int available =
-            PanelTabControl->Width() - btnAddTab->Width() - btnMenuFiles->Width() - 14;
+        const int available = TabRoom();
         width = available / count;
         if (width < kMinTabWidth)
             width = (available - btnFilePrev->Width() - btnFileNext->Width() - 8) / count;
@@ -68,8 +74,7 @@ void TfrmMain::LayoutTabStrip() {
     TAnchors anchors{akLeft, akTop};
     if (count > 0) {
         tabFiles->SetVisible(true);
-        const int perTab = (width - btnAddTab->Width() - btnMenuFiles->Width() - 14) / count;
-        const TRect last = tabFiles->TabRect(count - 1);
+        const int perTab = TabRoom() / count;
         if (perTab < kMinTabWidth) {
             // Scroll mode: the tabs sit between the previous and next buttons.
             btnAddTab->SetLeft(btnMenuFiles->Left() - btnAddTab->Width());
@@ -81,17 +86,20 @@ void TfrmMain::LayoutTabStrip() {
             btnFilePrev->SetVisible(true);
             btnFileNext->SetVisible(true);
         } else {
+            // The strip first: while it is still as narrow as in scroll mode, its tabs are
+            // scrolled and the last one's edge lies short of where it will be drawn.
+            btnFilePrev->SetVisible(false);
+            btnFileNext->SetVisible(false);
+            if (tabFiles->Width() != width)
+                tabFiles->SetWidth(width);
+            tabFiles->SetLeft(10);
+            const TRect last = tabFiles->TabRect(count - 1);
             int left = 10 + last.Right + 10;
             if (left + btnAddTab->Width() > btnMenuFiles->Left() - 32) {
                 left = btnMenuFiles->Left() - btnAddTab->Width();
                 anchors = TAnchors{akTop, akRight};
             }
             btnAddTab->SetLeft(left);
-            btnFilePrev->SetVisible(false);
-            btnFileNext->SetVisible(false);
-            if (tabFiles->Width() != width)
-                tabFiles->SetWidth(width);
-            tabFiles->SetLeft(10);
         }
     } else {
         btnFilePrev->SetVisible(false);

@@ -59,8 +59,12 @@ TEST_F(Tabs, TabWidthsFollowThePanelAndTheCaption) {
     ASSERT_EQ(main->btnMenuFiles->Width(), 30);
     Open(MakePdfs(10));
     ASSERT_EQ(main->GetTabCount(), 10);
-    // (800 - 30 - 30 - 14) / 10 = 72; no scroll buttons.
-    EXPECT_EQ(main->tabFiles->TabWidth(), 72);
+    // (800 - 30 - 30 - 14) / 10 = 72, less the 20 pixels the default skin's menu margin
+    // takes beyond the usual 2: 70; no scroll buttons, and the last tab ends before the add
+    // button.
+    ASSERT_EQ(800 - main->btnMenuFiles->Left() - main->btnMenuFiles->Width(), 22);
+    EXPECT_EQ(main->tabFiles->TabWidth(), 70);
+    EXPECT_LE(main->tabFiles->Left() + main->tabFiles->TabRect(9).Right, main->btnAddTab->Left());
     EXPECT_FALSE(main->btnFilePrev->Visible());
     EXPECT_FALSE(main->btnFileNext->Visible());
     EXPECT_EQ(main->tabFiles->Left(), 10);
@@ -72,6 +76,20 @@ TEST_F(Tabs, TabWidthsFollowThePanelAndTheCaption) {
     EXPECT_TRUE(main->btnFileNext->Visible());
     EXPECT_EQ(main->btnAddTab->Left(), main->btnMenuFiles->Left() - main->btnAddTab->Width());
     EXPECT_TRUE(main->btnAddTab->Anchors() == (TAnchors{akTop, akRight}));
+
+    // At 760 ten tabs scroll and nine fit (666 / 9 = 74): once one is closed while the strip
+    // is scrolled to the last, the tabs end before the add button.
+    SetTabPanelWidth(760);
+    ASSERT_TRUE(main->btnFilePrev->Visible());
+    main->tabFiles->SetTabIndex(9);
+    ASSERT_LT(main->tabFiles->TabRect(0).Left, 2); // scrolled
+    main->tabFiles->CloseTab(0);
+    ASSERT_EQ(main->GetTabCount(), 9);
+    EXPECT_EQ(main->tabFiles->TabWidth(), 74);
+    EXPECT_FALSE(main->btnFilePrev->Visible());
+    EXPECT_EQ(main->tabFiles->Left(), 10);
+    EXPECT_EQ(main->tabFiles->TabRect(0).Left, 2);
+    EXPECT_LE(main->tabFiles->Left() + main->tabFiles->TabRect(8).Right, main->btnAddTab->Left());
 
     Answer([](const std::string&) { return mrYes; });
     module->actDeleteAll->Execute();
