@@ -256,21 +256,23 @@ void TspSkinSpeedButton::Click() {
 
 void TspSkinSpeedButton::PaintContent(QPainter& p, TColor color) {
     auto* rec = Rec();
-    const QRect r(0, 0, Width(), Height());
-    if (ImageList && ImageIndex >= 0 && Caption().empty()) {
-        DrawImage(p, ImageList, ImageIndex, (Width() - ImageList->Width()) / 2,
-                  (Height() - ImageList->Height()) / 2, Enabled());
-        return;
-    }
-    QRect text = r;
-    if (ImageList && ImageIndex >= 0) {
-        DrawImage(p, ImageList, ImageIndex, 4, (Height() - ImageList->Height()) / 2, Enabled());
-        text.setLeft(6 + ImageList->Width());
-    }
     p.setFont(rec && UseSkinFont ? spskin::SkinFont(rec->FontName, rec->FontHeight, rec->FontStyle)
                                  : Font()->ToQFont());
+    const QString caption = CaptionText(Caption());
+    QRect text(0, 0, Width(), Height());
+    if (ImageList && ImageIndex >= 0) {
+        text.setLeft(6 + ImageList->Width());
+        // An image button that took a long caption (from its action, say) shows the image
+        // alone: a caption cut to the strip beside the image reads as a stray mark.
+        if (caption.isEmpty() || p.fontMetrics().horizontalAdvance(caption) > text.width()) {
+            DrawImage(p, ImageList, ImageIndex, (Width() - ImageList->Width()) / 2,
+                      (Height() - ImageList->Height()) / 2, Enabled());
+            return;
+        }
+        DrawImage(p, ImageList, ImageIndex, 4, (Height() - ImageList->Height()) / 2, Enabled());
+    }
     p.setPen(spskin::ToQColor(color));
-    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, CaptionText(Caption()));
+    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 
 void TspSkinSpeedButton::PaintSkin(QPainter& p) {

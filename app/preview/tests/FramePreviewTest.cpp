@@ -10,6 +10,7 @@
 #include "platform/skin/SkinPanels.h"
 #include "platform/skin/StoredSkins.h"
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/ImgList.h"
 #include "services/interfaces/OfficeConverter.h"
 #include "services/interfaces/OfficeFile.h"
 #include "services/mediacore/VideoFrame.h"
@@ -669,6 +670,57 @@ TEST_F(Preview, ThePageArrowsDoNotOverlap) {
         for (int x = c.neighbourFrom; x < c.neighbourTo; ++x)
             EXPECT_EQ(img.pixel(x, y), background) << c.hot->Name() << " hovered, x " << x;
     }
+}
+
+// Bound to its captioned actions as in the main window, each arrow draws its image and nothing
+// else over the panel: disabled on a one-page document, enabled on a longer one.
+TEST_F(Preview, ThePageArrowsDrawOnlyTheirImages) {
+    TspCompressedStoredSkin stored(nullptr);
+    ASSERT_TRUE(LoadEmbeddedSkin(&stored, "SKIN_FOLIO"));
+    TspSkinData skin(nullptr);
+    skin.LoadCompressedStoredSkin(&stored);
+    TActionList actions(nullptr);
+    TPreviewActions a;
+    a.actPrevPage = new TAction(&actions);
+    a.actPrevPage->SetCaption("Previous Page");
+    a.actNextPage = new TAction(&actions);
+    a.actNextPage->SetCaption("Next Page");
+    auto* p = host.preview;
+    p->SetActions(a);
+    TspSkinSpeedButton* arrows[] = {p->sbtnPrevPage, p->sbtnNextPage};
+    p->PanelButtonsAlign->SetSkinData(&skin);
+    for (auto* b : arrows)
+        b->SetSkinData(&skin);
+
+    struct Case {
+        int pages;
+        bool enabled;
+    } cases[] = {{1, false}, {4, true}};
+    for (const Case& c : cases) {
+        source->pages = c.pages;
+        TDocumentInfo* r = Show(fcPDF, 100);
+        if (c.pages > 1)
+            p->Perform(WM_NEXTPAGE, r->Id, 0);
+        Application->ProcessMessages();
+        const QImage img = p->PanelButtonsAlign->Peer()->grab().toImage();
+        const QRgb background = img.pixel(36, 17); // between the label and the first arrow
+        for (auto* b : arrows) {
+            EXPECT_EQ(b->Enabled(), c.enabled) << b->Name();
+            const int iw = b->ImageList->Width(), ih = b->ImageList->Height();
+            const QRect image(b->Left() + (b->Width() - iw) / 2, b->Top() + (b->Height() - ih) / 2,
+                              iw, ih);
+            QPoint stray(-1, -1);
+            for (int y = b->Top(); y < b->Top() + b->Height(); ++y)
+                for (int x = b->Left(); x < b->Left() + b->Width(); ++x)
+                    if (stray.x() < 0 && !image.contains(x, y) && img.pixel(x, y) != background)
+                        stray = QPoint(x, y);
+            EXPECT_LT(stray.x(), 0) << "drawn at (" << stray.x() << ", " << stray.y() << "), "
+                                    << b->Name() << ", " << c.pages << " pages";
+            EXPECT_NE(img.pixel(image.center()), background) << b->Name() << " draws its arrow";
+        }
+        p->ReleaseDocument();
+    }
+    p->SetActions({});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/skin/SkinControls.h"
 #include "platform/skin/tests/SkinTestUtil.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 
 namespace {
 
@@ -529,6 +530,72 @@ TEST(SkinControlsTest, MenuItemEntryByEitherNameAlsoInTheMainMenu) {
     upper.ClearSkin();
     EXPECT_EQ(spskin::FindMenuItemRecord(&upper), nullptr);
     EXPECT_NE(main.MenuBarStyleSheet().find("QMenu {"), std::string::npos);
+}
+
+// A tool button of our skin has no face at rest or disabled, so it draws its image and nothing
+// else there. A caption that has no room beside the image (an action's, on a small image
+// button) is left out and the image centred; one that fits still shows.
+TEST(SkinControlsTest, ImageSpeedButtonDrawsNoCutCaption) {
+    Skins s;
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 260, 60);
+    auto* panel = new TspSkinPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 260, 60);
+    panel->SetSkinData(&s.data);
+    TImageList images(&form);
+    images.SetWidth(24);
+    images.SetHeight(24);
+    QImage glyph(24, 24, QImage::Format_ARGB32);
+    glyph.fill(Qt::transparent);
+    for (int y = 6; y < 18; ++y)
+        for (int x = 6; x < 18; ++x)
+            glyph.setPixel(x, y, qRgb(0x40, 0x48, 0x58));
+    images.AddImage(glyph);
+    auto* button = new TspSkinSpeedButton(&form);
+    button->SetParent(panel);
+    button->SetSkinDataName("toolbutton");
+    button->SetSkinData(&s.data);
+    button->ImageList = &images;
+    button->ImageIndex = 0;
+    form.Show();
+
+    struct Case {
+        const char* caption;
+        bool enabled;
+    } cases[] = {{"Previous Page", false}, {"Previous Page", true}, {"", false}, {"", true}};
+    for (const Case& c : cases) {
+        button->SetBounds(40, 15, 33, 30);
+        button->SetCaption(c.caption);
+        button->SetEnabled(c.enabled);
+        const QImage shot = Grab(panel);
+        const QRgb background = shot.pixel(20, 30);
+        const QRect image(40 + (33 - 24) / 2, 15 + (30 - 24) / 2, 24, 24);
+        QPoint stray(-1, -1);
+        for (int y = 15; y < 45; ++y)
+            for (int x = 40; x < 73; ++x)
+                if (stray.x() < 0 && !image.contains(x, y) && shot.pixel(x, y) != background)
+                    stray = QPoint(x, y);
+        EXPECT_LT(stray.x(), 0) << "drawn at (" << stray.x() << ", " << stray.y() << "), "
+                                << "'" << c.caption << "', enabled " << c.enabled;
+        // The image itself is drawn, greyed when disabled.
+        const QRgb mid = shot.pixel(image.center());
+        EXPECT_NE(mid, background) << "'" << c.caption << "', enabled " << c.enabled;
+        EXPECT_EQ(qGray(mid) > 0x80, !c.enabled);
+    }
+
+    // Room enough: the image goes left and the caption beside it.
+    button->SetBounds(40, 15, 120, 30);
+    button->SetCaption("Page");
+    button->SetEnabled(true);
+    const QImage wide = Grab(panel);
+    const QRgb background = wide.pixel(20, 30);
+    bool text = false;
+    for (int y = 15; y < 45; ++y)
+        for (int x = 40 + 30; x < 160; ++x)
+            text = text || wide.pixel(x, y) != background;
+    EXPECT_TRUE(text);
+    EXPECT_NE(wide.pixel(40 + 4 + 12, 30), background) << "image at the left";
 }
 
 // Every skinned standard control on one form in our skin; the pixels that matter are sampled,
