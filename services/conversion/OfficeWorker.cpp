@@ -100,9 +100,10 @@ os.killpg(0, signal.SIGKILL)
 } // namespace
 
 // The unshare tool's arguments that give the client and its engine a network of their own
-// (empty where the system allows none).
+// (empty where the system allows none). Never destroyed: a destination the run left behind may
+// start an engine while the process's statics are going.
 static std::vector<std::string> NetworkWrapper() {
-    static const std::vector<std::string> wrapper = [] {
+    static const std::vector<std::string>* wrapper = new std::vector<std::string>([] {
         const std::string tool = FindProgram("unshare");
         if (tool.empty())
             return std::vector<std::string>{};
@@ -120,8 +121,8 @@ static std::vector<std::string> NetworkWrapper() {
                 return form;
         }
         return std::vector<std::string>{};
-    }();
-    return wrapper;
+    }());
+    return *wrapper;
 }
 
 bool OfficeWorker::Available() {
