@@ -9,6 +9,7 @@
 #include "itemview/UcpStandardListCollection.h"
 #include "itemview/UcpView.h"
 #include "platform/skin/SkinData.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/graphics/Canvas.h"
 
 namespace {
@@ -28,27 +29,20 @@ bool IsUnavailable(UcpItem* Item) {
 // The picture of an entry that cannot be used: grey and half see-through, so that it recedes
 // into whatever background is under it.
 void DrawFaded(TCanvas* Canvas, const TRect& R, TGraphic* G) {
-    QImage img = G->ToImage();
-    const bool hasAlpha = img.hasAlphaChannel();
-    img = img.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    auto* bmp = dynamic_cast<TBitmap*>(G);
-    const bool keyed = bmp && bmp->Transparent();
-    const auto key = static_cast<COLORREF>(keyed ? ColorToRGB(bmp->TransparentColor()) : 0);
-    const QRgb keyRgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFFu;
-    QImage faded(img.size(), QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        auto* d = reinterpret_cast<QRgb*>(faded.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const int grey = qGray(s[x]);
-            int alpha = hasAlpha ? qAlpha(s[x]) : 255;
-            if (keyed && (s[x] & 0xFFFFFFu) == keyRgb)
-                alpha = 0;
-            d[x] = qRgba(grey, grey, grey, alpha / 2);
+    QImage img = G->ToImage().convertToFormat(QImage::Format_ARGB32);
+    // A bitmap's transparent colour is see-through before it is greyed.
+    if (auto* bmp = dynamic_cast<TBitmap*>(G); bmp && bmp->Transparent()) {
+        const auto key = static_cast<COLORREF>(ColorToRGB(bmp->TransparentColor()));
+        const QRgb keyRgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFFu;
+        for (int y = 0; y < img.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if ((row[x] & 0xFFFFFFu) == keyRgb)
+                    row[x] = 0;
         }
     }
     TBitmap picture;
-    picture.SetImage(faded);
+    picture.SetImage(vcl::GreyedImage(img));
     Canvas->StretchDraw(R, &picture);
 }
 

@@ -31,17 +31,8 @@ QString CaptionText(const std::string& s) {
 void DrawImage(QPainter& p, TCustomImageList* list, int index, int x, int y, bool enabled) {
     if (!list || index < 0 || index >= list->Count())
         return;
-    QImage img = list->Image(index).convertToFormat(QImage::Format_ARGB32);
     // Greyed but still see-through: a grey conversion alone would paint the clear pixels black.
-    if (!enabled)
-        for (int yy = 0; yy < img.height(); ++yy) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(yy));
-            for (int xx = 0; xx < img.width(); ++xx) {
-                const int g = qGray(row[xx]);
-                row[xx] = qRgba(g, g, g, qAlpha(row[xx]) / 2);
-            }
-        }
-    p.drawImage(x, y, img);
+    p.drawImage(x, y, enabled ? list->Image(index) : vcl::GreyedImage(list->Image(index)));
 }
 
 } // namespace

@@ -132,6 +132,18 @@ void TCustomImageList::Move(int from, int to) {
     images_.insert(images_.begin() + to, img);
     Changed();
 }
+QImage vcl::GreyedImage(const QImage& image) {
+    QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = qGray(row[x]);
+            row[x] = qRgba(g, g, g, qAlpha(row[x]) / 2);
+        }
+    }
+    return img;
+}
+
 const QImage& TCustomImageList::Image(int index) const {
     CheckIndex(index);
     return images_[index];
@@ -139,18 +151,8 @@ const QImage& TCustomImageList::Image(int index) const {
 void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
     if (!canvas || index < 0 || index >= Count())
         return;
-    QImage img = images_[index];
-    if (!enabled) {
-        // Greyed: luminance kept, alpha halved.
-        for (int yy = 0; yy < img.height(); ++yy)
-            for (int xx = 0; xx < img.width(); ++xx) {
-                QRgb p = img.pixel(xx, yy);
-                int g = qGray(p);
-                img.setPixel(xx, yy, qRgba(g, g, g, qAlpha(p) / 2));
-            }
-    }
     TBitmap bmp;
-    bmp.SetImage(img);
+    bmp.SetImage(enabled ? images_[index] : vcl::GreyedImage(images_[index]));
     bmp.SetPixelFormat(pf32bit);
     canvas->Draw(x, y, &bmp);
 }

@@ -11,6 +11,11 @@
 
 class TCustomImageList;
 
+namespace vcl {
+// A picture as a disabled control shows it: grey, luminance kept, alpha halved (ARGB32).
+QImage GreyedImage(const QImage& image);
+} // namespace vcl
+
 // Tells one client of an image list that the list changed; a list may have many.
 class TChangeLink : public TObject {
 public:
