@@ -64,7 +64,7 @@ TCursor UcpGroupHeaderView::GetCursorAt(int X, int Y, bool& Handled) {
     TRect r;
     if (view_->GetGroupAt(X, Y, true, r)) {
         Handled = true;
-        return Cursor;
+        return cursor_;
     }
     return crDefault;
 }
@@ -92,9 +92,45 @@ void UcpGroupHeaderView::SetSkinPrefix(const std::string& Value) {
     Invalidate();
 }
 
-void UcpGroupHeaderView::Invalidate() {
+void UcpGroupHeaderView::Invalidate(UcpInvalidateInfo* Info) {
     if (view_)
-        view_->Invalidate();
+        view_->PartialInvalidate(Info);
+}
+
+void UcpGroupHeaderView::ReapplyCursor() {
+    if (view_ && view_->Container() && !view_->CaptureHolder())
+        view_->CheckCursorPointer(view_->MousePos().x, view_->MousePos().y);
+}
+
+void UcpGroupHeaderView::SetCursor(TCursor Value) {
+    cursor_ = Value;
+    ReapplyCursor();
+}
+
+void UcpGroupHeaderView::SetFocused() {
+    if (view_)
+        view_->SetFocused(this);
+}
+
+void UcpGroupHeaderView::RestoreFocus() {
+    if (view_)
+        view_->SetFocused(view_);
+}
+
+void UcpGroupHeaderView::SetCapture() {
+    if (view_)
+        view_->SetCapture(this);
+}
+
+void UcpGroupHeaderView::ReleaseCapture() {
+    if (view_ && view_->CaptureHolder() == this)
+        view_->ReleaseCapture();
+}
+
+void UcpGroupHeaderView::DoShowHint(int X, int Y) {
+    const std::string text = Trim(GetHintText(X, Y));
+    if (view_ && !text.empty())
+        view_->ShowHint(X, Y, text);
 }
 
 void UcpGroupHeaderView::DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -118,6 +154,13 @@ void UcpGroupHeaderView::DoMouseUp(TMouseButton Button, TShiftState Shift, int X
         layouts_->MouseUp(Button, Shift, X, Y);
 }
 
+void UcpGroupHeaderView::DoMouseDblClick(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (HasLayouts())
+        layouts_->MouseDblClick(Button, Shift, X, Y);
+    if (!scCapture_)
+        MouseDblClick(Button, Shift, X, Y);
+}
+
 void UcpGroupHeaderView::DoMouseLeave() {
     if (HasLayouts())
         layouts_->MouseLeave();
@@ -133,16 +176,18 @@ int UcpGroupHeaderView::SubControlsGetActiveLayoutAt(const TPoint&, TRect& Rect)
     return -1;
 }
 
-void UcpGroupHeaderView::ScSetCapture() {
+void UcpGroupHeaderView::SubControlsSetCapture() {
     scCapture_ = true;
-    if (view_)
-        view_->SetCapture(this);
+    SetCapture();
 }
 
-void UcpGroupHeaderView::ScReleaseCapture() {
-    if (view_ && view_->CaptureHolder() == this)
-        view_->ReleaseCapture();
+void UcpGroupHeaderView::SubControlsReleaseCapture() {
+    ReleaseCapture();
     scCapture_ = false;
+}
+
+void UcpGroupHeaderView::SubControlsSetCursor() {
+    ReapplyCursor();
 }
 
 void UcpGroupHeaderView::ScOnControlEvent(UcpScEventDescription* Event) {

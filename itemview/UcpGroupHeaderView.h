@@ -32,41 +32,69 @@ public:
     virtual void ChangeSkinData();
     virtual void SetSkinPrefix(const std::string& Value);
     const std::string& SkinPrefix() const { return skinPrefix_; }
-    virtual void Invalidate();
+    TCursor Cursor() const { return cursor_; }
+    // Shows at once when nothing holds the view's capture.
+    virtual void SetCursor(TCursor Value);
+    // The view's key focus goes to this header view, or back to the view.
+    virtual void SetFocused();
+    virtual void RestoreFocus();
+    virtual void SetCapture();
+    // Only while this header view holds the capture.
+    virtual void ReleaseCapture();
+    // A partial repaint with Info, a full one without.
+    virtual void Invalidate(UcpInvalidateInfo* Info = nullptr);
 
     virtual void DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void DoMouseMove(TShiftState Shift, int X, int Y);
     virtual void DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void DoMouseDblClick(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void DoMouseLeave();
+    // Derived header views take the input they need.
     virtual void MouseDown(TMouseButton, TShiftState, int, int) {}
     virtual void MouseMove(TShiftState, int, int) {}
     virtual void MouseUp(TMouseButton, TShiftState, int, int) {}
+    virtual void MouseDblClick(TMouseButton, TShiftState, int, int) {}
+    virtual void MouseEnter(int, int) {}
     virtual void MouseLeave() {}
+    virtual void KeyDown(WORD&, bool&) {}
+    virtual void KeyUp(WORD&, bool&) {}
+    virtual void KeyPress(char16_t&, bool&) {}
+    virtual void OnKillFocus() {}
+    virtual std::string GetHintText(int, int) { return {}; }
+    // Shows the trimmed hint text at the point, when there is any.
+    virtual void DoShowHint(int X, int Y);
 
     // UcpSubControlsOwner
-    void ScInvalidate() override { Invalidate(); }
+    void ScInvalidate() override { SubControlsInvalidate(); }
     int ScGetActiveLayoutAt(const TPoint& P, TRect& Rect) override;
-    void ScSetCapture() override;
-    void ScReleaseCapture() override;
+    void ScSetCapture() override { SubControlsSetCapture(); }
+    void ScReleaseCapture() override { SubControlsReleaseCapture(); }
     void ScOnControlEvent(UcpScEventDescription* Event) override;
-    void ScSetCursor() override {}
+    void ScSetCursor() override { SubControlsSetCursor(); }
 
     UcpScLayouts* Layouts() const { return layouts_.get(); }
     bool SubControlsCaptured() const { return scCapture_; }
-    TCursor Cursor = crDefault;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void SubControlsInvalidate() { Invalidate(nullptr); }
     virtual int SubControlsGetActiveLayoutAt(const TPoint&, TRect& Rect);
+    virtual void SubControlsSetCapture();
+    virtual void SubControlsReleaseCapture();
     virtual void SubControlsOnEvent(UcpScEventDescription*) {}
+    virtual void SubControlsSetCursor();
     bool HasLayouts() const;
 
     TspSkinData* skinData_ = nullptr;
     std::string skinDataName_;
 
 private:
+    // The cursor at the mouse position again, unless something holds the capture.
+    void ReapplyCursor();
+
     UcpGroupedView* view_ = nullptr;
     std::string skinPrefix_;
+    TCursor cursor_ = crDefault;
     bool scCapture_ = false;
     std::unique_ptr<UcpScLayouts> layouts_;
 };

@@ -7,6 +7,27 @@
 #include "itemview/UcpSelectedItemsGrouped.h"
 #include "platform/skin/SkinBars.h"
 
+// ---- UcpInvalidateInfoItemGrouped -------------------------------------------------------------
+
+UcpInvalidateInfoItemGrouped::UcpInvalidateInfoItemGrouped(HRGN Region, UcpGroupedItemInfo AInfo)
+    : UcpInvalidateInfo(Region), Info(AInfo) {}
+
+UcpInvalidateInfoItemGrouped* UcpInvalidateInfoItemGrouped::Create(const TRect& Rect,
+                                                                   UcpGroupedItemInfo Info) {
+    if (Info.Index < 0 || Info.Group < 0 || Rect.Width() <= 0 || Rect.Height() <= 0)
+        return nullptr;
+    HRGN rgn = CreateRectRgn(Rect.left, Rect.top, Rect.right, Rect.bottom);
+    auto* info = new UcpInvalidateInfoItemGrouped(rgn, Info);
+    DeleteObject(rgn);
+    return info;
+}
+
+UcpInvalidateInfo* UcpInvalidateInfoItemGrouped::Clone() const {
+    return new UcpInvalidateInfoItemGrouped(Region(), Info);
+}
+
+// ---- UcpGroupedView ---------------------------------------------------------------------------
+
 UcpGroupedView::UcpGroupedView(TComponent* AOwner, int ItemWidth, int ItemHeight, int LineSpacing)
     : UcpView(AOwner), itemWidth_(ItemWidth), itemHeight_(ItemHeight), lineSpacing_(LineSpacing) {}
 
@@ -41,9 +62,131 @@ UcpItemStateFlags UcpGroupedView::GetItemStateGrouped(UcpGroupedItemInfo Info, c
             state |= ucpisSelected;
         }
     }
-    if (AllowActivatedItemState() && IsItemActive(gc->TranslateIndexToGlobal(Info), Rect))
+    if (AllowActivatedItemState() && IsItemActiveGrouped(Info, Rect))
         state |= ucpisActivated;
     return state;
+}
+
+UcpItem* UcpGroupedView::ItemAtPosition(UcpGroupedItemInfo Info) const {
+    UcpGroupedCollection* gc = GroupedCollection();
+    if (!gc || Info.Index < 0)
+        return nullptr;
+    const int index = gc->TranslateIndexToGlobal(Info);
+    return index < 0 ? nullptr : gc->GetItem(index);
+}
+
+UcpGroupedItemInfo UcpGroupedView::GetActiveItemIndexGrouped(TRect* Rect) {
+    UcpItemView* iv = ItemViewOf();
+    const TPoint m = MousePos();
+    if (!iv || !CollectionOf() || m.x < 0 || leftPress_.x >= 0 || rightPress_.x >= 0)
+        return {};
+    TRect r;
+    const UcpGroupedItemInfo info = GetItemAtGrouped(m.x, m.y, &r);
+    UcpItem* item = ItemAtPosition(info);
+    if (!item || !iv->ItemHitTest(m.x, m.y, r, item))
+        return {};
+    if (Rect)
+        *Rect = r;
+    return info;
+}
+
+bool UcpGroupedView::IsItemActiveGrouped(UcpGroupedItemInfo Info, const TRect& Rect) {
+    UcpItemView* iv = ItemViewOf();
+    const TPoint m = MousePos();
+    if (!iv || areaRunning_ || m.x < 0 || Info.Group < 0 || !UcpPointInRectStrict(Rect, m))
+        return false;
+    if (leftPress_.x >= 0 && !UcpPointInRectStrict(Rect, leftPress_))
+        return false;
+    if (rightPress_.x >= 0 && !UcpPointInRectStrict(Rect, rightPress_))
+        return false;
+    UcpItem* item = ItemAtPosition(Info);
+    return item && iv->ItemHitTest(m.x, m.y, Rect, item);
+}
+
+bool UcpGroupedView::IsActiveItemChanged(int X, int Y) {
+    UcpItemView* iv = ItemViewOf();
+    if (!Grouped() || !iv)
+        return UcpView::IsActiveItemChanged(X, Y);
+    auto at = [&](int x, int y) -> UcpGroupedItemInfo {
+        if (x < 0)
+            return {};
+        TRect r;
+        const UcpGroupedItemInfo info = GetItemAtGrouped(x, y, &r);
+        UcpItem* item = ItemAtPosition(info);
+        return item && iv->ItemHitTest(x, y, r, item) ? info : UcpGroupedItemInfo();
+    };
+    return !(at(MousePos().x, MousePos().y) == at(X, Y));
+}
+
+void UcpGroupedView::MakeFocusedVisible(UcpEventDescription* Desc) {
+    if (!Grouped() || !dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems())) {
+        UcpView::MakeFocusedVisible(Desc);
+        return;
+    }
+    // The focused position, not the item's first occurrence, comes into view.
+    auto* d = dynamic_cast<UcpSelectionChangeEventDescGrouped*>(Desc);
+    if (d && d->Kind == ucpscFocusChanged && d->Info.Index >= 0)
+        MakeVisibleGrouped(d->Info, true);
+}
+
+void UcpGroupedView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    auto* sel = dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems());
+    if (!Grouped() || !sel) {
+        UcpView::AfterMouseDown(Button, Shift, X, Y);
+        return;
+    }
+    UcpItemView* iv = ItemViewOf();
+    if (!iv)
+        return;
+    TRect r;
+    // A press on a header belongs to the header: the click clears nothing.
+    if (headerView_)
+        if (UcpGroup* g = GetGroupAt(X, Y, true, r))
+            pressHandled_ = headerView_->GroupHitTest(X, Y, g, r);
+    const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, &r);
+    UcpItem* item = ItemAtPosition(info);
+    if (!item || !iv->ItemHitTest(X, Y, r, item))
+        return;
+    sel->SetFocusedItemIndexGrouped(info);
+    GroupedAnchor = info;
+    const bool multi = sel->GetMultiSelect();
+    const bool ctrl = Shift.Contains(ssCtrl);
+    if (sel->IsSelected(info)) {
+        if (ctrl && (AllowSelectionClear() || multi))
+            sel->Deselect(info);
+        else if (sel->GetCountGrouped() == 1 || Button == mbRight)
+            pressHandled_ = true;
+        return;
+    }
+    if (!(ctrl && multi))
+        sel->Clear();
+    sel->Select(info);
+    pressHandled_ = true;
+}
+
+void UcpGroupedView::MouseClick(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    auto* sel = dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems());
+    if (!Grouped() || !sel) {
+        UcpView::MouseClick(Button, Shift, X, Y);
+        return;
+    }
+    UcpItemView* iv = ItemViewOf();
+    TRect r;
+    const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, &r);
+    UcpItem* item = ItemAtPosition(info);
+    if ((AllowSelectionClear() || sel->GetMultiSelect()) && !pressHandled_ && iv) {
+        sel->Clear();
+        if (item && iv->ItemHitTest(X, Y, r, item))
+            sel->Select(info);
+    }
+    if (iv && item) {
+        const TPoint p = Button == mbLeft ? leftPress_ : rightPress_;
+        TRect rp;
+        if (GetItemAtGrouped(p.x, p.y, &rp) == info && iv->ItemHitTest(p.x, p.y, rp, item))
+            DoItemMouseClick(Button, Shift, X, Y);
+    }
+    if (OnClick)
+        OnClick(this, Button, Shift, X, Y);
 }
 
 UcpGroupedCollection* UcpGroupedView::GroupedCollection() const {
@@ -133,38 +276,106 @@ TCursor UcpGroupedView::GetCursorAt(int X, int Y, bool& Handled) {
     return UcpView::GetCursorAt(X, Y, Handled);
 }
 
+bool UcpGroupedView::HeaderHoldsCapture() const {
+    return headerView_ && CaptureHolder() == headerView_;
+}
+
 void UcpGroupedView::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (headerView_) {
-        TRect r;
-        if (GetGroupAt(X, Y, true, r) || headerView_->SubControlsCaptured())
-            headerView_->DoMouseDown(Button, Shift, X, Y);
-        if (headerView_->SubControlsCaptured())
+        headerView_->DoMouseDown(Button, Shift, X, Y);
+        if (HeaderHoldsCapture())
             return;
     }
     UcpView::DispatchMouseDown(Button, Shift, X, Y);
 }
 
 void UcpGroupedView::DispatchMouseMove(TShiftState Shift, int X, int Y) {
-    if (headerView_) {
+    if (headerView_ && (!CaptureHolder() || HeaderHoldsCapture())) {
         headerView_->DoMouseMove(Shift, X, Y);
-        if (headerView_->SubControlsCaptured())
+        if (HeaderHoldsCapture())
             return;
     }
     UcpView::DispatchMouseMove(Shift, X, Y);
 }
 
 void UcpGroupedView::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (headerView_ && headerView_->SubControlsCaptured()) {
+    if (headerView_ && (!CaptureHolder() || HeaderHoldsCapture())) {
         headerView_->DoMouseUp(Button, Shift, X, Y);
-        return;
+        if (HeaderHoldsCapture())
+            return;
     }
     UcpView::DispatchMouseUp(Button, Shift, X, Y);
+}
+
+void UcpGroupedView::DispatchMouseDblClick(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    UcpItemView* iv = ItemViewOf();
+    if (!Grouped() || !iv) {
+        UcpView::DispatchMouseDblClick(Button, Shift, X, Y);
+        return;
+    }
+    if (headerView_) {
+        headerView_->DoMouseDblClick(Button, Shift, X, Y);
+        if (HeaderHoldsCapture())
+            return;
+    }
+    TRect r;
+    const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, &r);
+    UcpItem* item = ItemAtPosition(info);
+    if (item && iv->ItemHitTest(X, Y, r, item))
+        DoItemMouseDblClick(Button, Shift, X, Y);
+    if (CaptureHolder() != iv)
+        MouseDblClick(Button, Shift, X, Y);
+}
+
+void UcpGroupedView::DispatchMouseEnter(int X, int Y) {
+    if (headerView_)
+        headerView_->MouseEnter(X, Y);
+    UcpView::DispatchMouseEnter(X, Y);
 }
 
 void UcpGroupedView::DispatchMouseLeave() {
     if (headerView_)
         headerView_->DoMouseLeave();
     UcpView::DispatchMouseLeave();
+}
+
+void UcpGroupedView::DispatchShowHint(int X, int Y) {
+    TRect r;
+    if (headerView_ && GetGroupAt(X, Y, true, r)) {
+        headerView_->DoShowHint(X, Y);
+        return;
+    }
+    UcpView::DispatchShowHint(X, Y);
+}
+
+void UcpGroupedView::DispatchKeyDown(WORD& Key, bool& Handled) {
+    if (auto* h = dynamic_cast<UcpGroupHeaderView*>(Focused())) {
+        h->KeyDown(Key, Handled);
+        return;
+    }
+    UcpView::DispatchKeyDown(Key, Handled);
+    if (!Handled && headerView_)
+        headerView_->KeyDown(Key, Handled);
+}
+
+void UcpGroupedView::DispatchKeyUp(WORD& Key, bool& Handled) {
+    if (auto* h = dynamic_cast<UcpGroupHeaderView*>(Focused()))
+        h->KeyUp(Key, Handled);
+    else
+        UcpView::DispatchKeyUp(Key, Handled);
+}
+
+void UcpGroupedView::DispatchKeyPress(char16_t& Key, bool& Handled) {
+    if (auto* h = dynamic_cast<UcpGroupHeaderView*>(Focused()))
+        h->KeyPress(Key, Handled);
+    else
+        UcpView::DispatchKeyPress(Key, Handled);
+}
+
+void UcpGroupedView::DispatchKillFocus() {
+    if (auto* h = dynamic_cast<UcpGroupHeaderView*>(Focused()))
+        h->OnKillFocus();
+    UcpView::DispatchKillFocus();
 }
 
 // ---- the row views' shared parts ----------------------------------------------------------------
@@ -256,6 +467,17 @@ void UcpGroupedView::ScrollToY(int Target, bool Soft) {
 }
 
 bool UcpGroupedView::DrawInvalidatedItem(UcpDrawDescriptor* Desc) {
+    if (Grouped()) {
+        auto* grouped = dynamic_cast<UcpInvalidateInfoItemGrouped*>(Desc->GetInvalidateInfo());
+        if (!grouped)
+            return false;
+        if (UcpItem* item = ItemAtPosition(grouped->Info)) {
+            const TRect r = GetItemRectGrouped(grouped->Info);
+            Desc->GetDrawRect() = r;
+            ItemViewOf()->DrawItem(item, Desc, GetItemStateGrouped(grouped->Info, r));
+        }
+        return true;
+    }
     auto* info = dynamic_cast<UcpInvalidateInfoItem*>(Desc->GetInvalidateInfo());
     if (!info)
         return false;

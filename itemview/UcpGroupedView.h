@@ -11,6 +11,19 @@
 
 class UcpGroupHeaderView;
 
+// The repaint record of one grouped position: an item shown twice repaints where it was
+// invalidated.
+class UcpInvalidateInfoItemGrouped : public UcpInvalidateInfo {
+public:
+    // Null when either part of Info is negative or the rectangle has no area.
+    static UcpInvalidateInfoItemGrouped* Create(const TRect& Rect, UcpGroupedItemInfo Info);
+    UcpInvalidateInfo* Clone() const override;
+    UcpGroupedItemInfo Info;
+
+private:
+    UcpInvalidateInfoItemGrouped(HRGN Region, UcpGroupedItemInfo Info);
+};
+
 class UcpGroupedView : public UcpView {
 public:
     // The cell sizes a concrete view starts with.
@@ -38,6 +51,11 @@ public:
     UcpGroupedCollection* GroupedCollection() const;
     // The drawing state of a grouped position: its own selection and focus.
     virtual UcpItemStateFlags GetItemStateGrouped(UcpGroupedItemInfo Info, const TRect& Rect);
+    // The position under the mouse while no button is held; (-1, -1) none.
+    virtual UcpGroupedItemInfo GetActiveItemIndexGrouped(TRect* Rect = nullptr);
+    virtual bool IsItemActiveGrouped(UcpGroupedItemInfo Info, const TRect& Rect);
+    // The collection item shown at a grouped position; null for none.
+    UcpItem* ItemAtPosition(UcpGroupedItemInfo Info) const;
     UcpGroups* Groups() const;
 
     // Groups of a grouped collection one below the other, each a header and its own rows.
@@ -62,7 +80,15 @@ public:
     void DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DispatchMouseMove(TShiftState Shift, int X, int Y) override;
     void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DispatchMouseDblClick(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DispatchMouseEnter(int X, int Y) override;
     void DispatchMouseLeave() override;
+    void DispatchShowHint(int X, int Y) override;
+    // A focused header view takes the keys alone; a key the view leaves goes to it as well.
+    void DispatchKeyDown(WORD& Key, bool& Handled) override;
+    void DispatchKeyUp(WORD& Key, bool& Handled) override;
+    void DispatchKeyPress(char16_t& Key, bool& Handled) override;
+    void DispatchKillFocus() override;
 
     UcpGroupedItemInfo GroupedAnchor;
 
@@ -72,6 +98,13 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The view's own selection keeps grouped positions too.
     UcpSelectedItems* CreateSelectedItems() override;
+    // In groups these work on the position pressed, clicked or focused (an item shown twice
+    // has two), outside groups as the plain view does.
+    void AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseClick(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MakeFocusedVisible(UcpEventDescription* Desc) override;
+    bool IsActiveItemChanged(int X, int Y) override;
+    bool HeaderHoldsCapture() const;
 
     // Runs inside the update of a cell size change, before the layout is worked out again.
     virtual void CellSizeChanged() {}
@@ -110,7 +143,8 @@ protected:
     // The group whose header (with HeaderOnly false, also whose body) is at screen Y; Rect
     // spans Left..Right.
     UcpGroup* GroupAtY(int Y, bool HeaderOnly, int Left, int Right, TRect& Rect);
-    // Draws only the item an item invalidation names; false for a full redraw.
+    // Draws only the item an item invalidation names (a grouped one in groups); false for a
+    // full redraw.
     bool DrawInvalidatedItem(UcpDrawDescriptor* Desc);
     void DrawAfterItems(UcpDrawDescriptor* Desc) override;
     virtual void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) = 0;

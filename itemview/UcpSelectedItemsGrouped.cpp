@@ -1,6 +1,7 @@
 #include "itemview/UcpSelectedItemsGrouped.h"
 
 #include <algorithm>
+#include <tuple>
 
 UcpSelectedItemsGrouped::~UcpSelectedItemsGrouped() {
     if (IsDispatcher() || !Global())
@@ -33,11 +34,17 @@ std::vector<UcpGroupedItemInfo> UcpSelectedItemsGrouped::OccurrencesOf(int Index
     return found;
 }
 
-int UcpSelectedItemsGrouped::FindGrouped(UcpGroupedItemInfo Info) const {
+int UcpSelectedItemsGrouped::Find(UcpGroupedItemInfo Info) const {
     if (Forwarded())
         return -1;
     auto it = std::find(positions_.begin(), positions_.end(), Info);
     return it == positions_.end() ? -1 : static_cast<int>(it - positions_.begin());
+}
+
+void UcpSelectedItemsGrouped::RemoveGroupedAt(int Place) {
+    if (Forwarded() || Place < 0 || Place >= static_cast<int>(positions_.size()))
+        return;
+    positions_.erase(positions_.begin() + Place);
 }
 
 int UcpSelectedItemsGrouped::GetCountGrouped() {
@@ -58,6 +65,29 @@ UcpGroupedItemInfo UcpSelectedItemsGrouped::GetItemIndexGrouped(int Place) {
     return positions_[static_cast<size_t>(Place)];
 }
 
+UcpItem* UcpSelectedItemsGrouped::GetItemGrouped(int Place) {
+    UcpGroupedCollection* gc = GetGroupedCollection();
+    const UcpGroupedItemInfo at = GetItemIndexGrouped(Place);
+    if (!gc || at.Index < 0)
+        return nullptr;
+    const int index = gc->TranslateIndexToGlobal(at);
+    return index < 0 ? nullptr : gc->GetItem(index);
+}
+
+UcpItem* UcpSelectedItemsGrouped::GetFirstSelectedItemGrouped() {
+    const int count = GetCountGrouped();
+    int first = -1;
+    UcpGroupedItemInfo best;
+    for (int place = 0; place < count; ++place) {
+        const UcpGroupedItemInfo at = GetItemIndexGrouped(place);
+        if (first < 0 || std::tie(at.Group, at.Index) < std::tie(best.Group, best.Index)) {
+            first = place;
+            best = at;
+        }
+    }
+    return first < 0 ? nullptr : GetItemGrouped(first);
+}
+
 bool UcpSelectedItemsGrouped::IsSelected(UcpGroupedItemInfo Info) {
     if (!GetGroupedCollection())
         return false;
@@ -65,7 +95,7 @@ bool UcpSelectedItemsGrouped::IsSelected(UcpGroupedItemInfo Info) {
         UcpSelectedItemsGrouped* s = SharedGrouped();
         return s && s->IsSelected(Info);
     }
-    return FindGrouped(Info) >= 0;
+    return Find(Info) >= 0;
 }
 
 void UcpSelectedItemsGrouped::Select(int Index) {
@@ -83,7 +113,7 @@ void UcpSelectedItemsGrouped::Select(int Index) {
         while (!positions_.empty())
             Deselect(positions_.back());
     for (const UcpGroupedItemInfo& at : OccurrencesOf(Index))
-        if (FindGrouped(at) < 0) {
+        if (Find(at) < 0) {
             positions_.push_back(at);
             NotifyGrouped(at, ucpscSelected);
         }
@@ -117,7 +147,7 @@ void UcpSelectedItemsGrouped::Select(UcpGroupedItemInfo Info) {
         return;
     }
     const int index = gc->TranslateIndexToGlobal(Info);
-    if (Info.Index < 0 || index < 0 || FindGrouped(Info) >= 0)
+    if (Info.Index < 0 || index < 0 || Find(Info) >= 0)
         return;
     if (!GetMultiSelect() && !positions_.empty() &&
         gc->TranslateIndexToGlobal(positions_.front()) != index)
@@ -138,7 +168,7 @@ void UcpSelectedItemsGrouped::Deselect(UcpGroupedItemInfo Info) {
             s->Deselect(Info);
         return;
     }
-    const int place = Info.Index < 0 ? -1 : FindGrouped(Info);
+    const int place = Info.Index < 0 ? -1 : Find(Info);
     if (place < 0)
         return;
     positions_.erase(positions_.begin() + place);
@@ -191,6 +221,18 @@ void UcpSelectedItemsGrouped::SetMultiSelect(bool Value) {
         return;
     while (positions_.size() >= 2)
         Deselect(positions_.back());
+}
+
+void UcpSelectedItemsGrouped::SetGlobal(bool Value) {
+    if (IsDispatcher() || Value == Global())
+        return;
+    UcpSelectedItems::SetGlobal(Value);
+    if (Value)
+        return;
+    positions_.clear();
+    if (UcpSelectedItemsGrouped* s = SharedGrouped())
+        for (int place = 0; place < s->GetCountGrouped(); ++place)
+            positions_.push_back(s->GetItemIndexGrouped(place));
 }
 
 void UcpSelectedItemsGrouped::SetFocusedItemIndex(int Index) {

@@ -34,10 +34,20 @@ public:
     virtual void Deselect(UcpGroupedItemInfo Info);
     virtual bool IsSelected(UcpGroupedItemInfo Info);
     using UcpSelectedItems::IsSelected;
-    virtual int FindGrouped(UcpGroupedItemInfo Info) const;
+    // Place of a position in the own set; -1 when absent or forwarded.
+    virtual int Find(UcpGroupedItemInfo Info) const;
+    using UcpSelectedItems::Find;
+    // Without a record; own sets only.
+    virtual void RemoveGroupedAt(int Place);
     virtual int GetCountGrouped();
     virtual UcpGroupedItemInfo GetItemIndexGrouped(int Place);
+    // The collection item of the position at Place; null when there is none.
+    virtual UcpItem* GetItemGrouped(int Place);
+    // The item of the selected position in the lowest group, lowest index first.
+    virtual UcpItem* GetFirstSelectedItemGrouped();
     void SetMultiSelect(bool Value) override;
+    // Going local copies the shared positions too, so that they still draw selected.
+    void SetGlobal(bool Value) override;
     void SetFocusedItemIndex(int Index) override;
     virtual void SetFocusedItemIndexGrouped(UcpGroupedItemInfo Info);
     UcpGroupedItemInfo FocusedItemIndexGrouped() const { return focusedGrouped_; }

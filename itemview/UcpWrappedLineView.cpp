@@ -1,6 +1,7 @@
 #include "itemview/UcpWrappedLineView.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "itemview/UcpContainer.h"
 #include "itemview/UcpGroupHeaderView.h"
@@ -188,28 +189,8 @@ int UcpWrappedLineView::GetScrollIncrementSizeY(bool Forward, int Position) {
     if (!Container() || !CollectionOf())
         return 0;
     const int line = h_ + l_;
-    if (Grouped()) {
-        // The next (previous) group top or row top past the position.
-        TspSkinScrollBar* bar = Container()->VerticalScrollBar();
-        int target = Forward ? std::max(0, bar->Max() - bar->PageSize()) : 0;
-        const int n = ComputeItemsInLineCount();
-        WalkGroups([&](UcpGroup* g, int, int y, int height) {
-            std::vector<int> stops{y};
-            if (height > GroupHeaderHeight())
-                for (int r = 0; r < (g->GetItemsCount() + n - 1) / n; ++r)
-                    stops.push_back(y + GroupHeaderHeight() + GroupBeforeSpacing() + r * line);
-            for (int stop : stops) {
-                if (Forward && stop > Position) {
-                    target = std::min(target, stop);
-                    return false;
-                }
-                if (!Forward && stop < Position)
-                    target = std::max(target, stop);
-            }
-            return Forward || y < Position;
-        });
-        return target - Position;
-    }
+    if (Grouped())
+        return GetScrollIncrementSizeYGrouped(Forward, Position);
     const int k = Forward ? (Position + l_) / line + 1 : (Position - 1) / line;
     return k * line - Position;
 }
@@ -221,11 +202,11 @@ void UcpWrappedLineView::DrawItems(UcpDrawDescriptor* Desc) {
     UcpCollection* c = CollectionOf();
     if (!iv || !c)
         return;
-    if (Grouped()) {
-        DrawItemsGrouped(Desc, gdmItems);
+    if (DrawInvalidatedItem(Desc))
         return;
-    }
-    if (!DrawInvalidatedItem(Desc))
+    if (Grouped())
+        DrawItemsGrouped(Desc, gdmItems);
+    else
         DrawItemsSimple(Desc);
 }
 
@@ -297,27 +278,72 @@ void UcpWrappedLineView::AreaSelectionSelectItems() {
     }
 }
 
-void UcpWrappedLineView::MakeFocusedVisible(UcpEventDescription* Desc) {
-    if (!Grouped() || !dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems())) {
-        UcpGroupedView::MakeFocusedVisible(Desc);
+void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    UcpSelectedItems* sel = GetSelectedItems();
+    if (!Shift.Contains(ssShift) || !sel->GetMultiSelect()) {
+        UcpGroupedView::AfterMouseDown(Button, Shift, X, Y);
         return;
     }
-    auto* d = dynamic_cast<UcpSelectionChangeEventDescGrouped*>(Desc);
-    if (d && d->Kind == ucpscFocusChanged && d->Info.Index >= 0)
-        MakeVisibleGrouped(d->Info, true);
+    if (!Grouped()) {
+        ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_);
+        return;
+    }
+    auto* grouped = dynamic_cast<UcpSelectedItemsGrouped*>(sel);
+    UcpItemView* iv = ItemViewOf();
+    TRect r;
+    const UcpGroupedItemInfo info = GetItemAtGrouped(X, Y, &r);
+    UcpItem* item = ItemAtPosition(info);
+    if (!grouped || !iv || !item || !iv->ItemHitTest(X, Y, r, item))
+        return;
+    grouped->SetFocusedItemIndexGrouped(info);
+    ItemShiftSelectionGrouped(info);
 }
 
-void UcpWrappedLineView::AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Grouped() && GroupHeaderView()) {
-        // A press on a header belongs to the header: the click clears nothing.
-        TRect r;
-        if (UcpGroup* g = GetGroupAt(X, Y, true, r)) {
-            pressHandled_ = GroupHeaderView()->GroupHitTest(X, Y, g, r);
-            return;
+void UcpWrappedLineView::ItemShiftSelectionGrouped(UcpGroupedItemInfo Info) {
+    auto* sel = dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems());
+    UcpGroups* groups = Groups();
+    if (!sel || !groups || !GroupedCollection() || Info.Index < 0)
+        return;
+    if (sel->GetCountGrouped() == 1 && sel->IsSelected(Info))
+        return;
+    const int groupCount = groups->GetCount();
+    auto countOf = [&](int k) {
+        UcpGroup* g = groups->GetItem(k);
+        return g ? g->GetItemsCount() : 0;
+    };
+    if (Info.Group < 0 || Info.Group >= groupCount || Info.Index >= countOf(Info.Group))
+        return;
+    const UcpGroupedItemInfo anchor = GroupedAnchor;
+    if (sel->GetCountGrouped() == 0 || anchor.Index < 0 || anchor.Group < 0 ||
+        anchor.Group >= groupCount) {
+        sel->Select(Info);
+        GroupedAnchor = Info;
+        return;
+    }
+    const bool forward = std::tie(anchor.Group, anchor.Index) < std::tie(Info.Group, Info.Index);
+    sel->BeginChange();
+    sel->Clear();
+    // Group by group, whatever their state: positions that name no item select nothing.
+    for (UcpGroupedItemInfo at = anchor; at.Group >= 0 && at.Group < groupCount;) {
+        if (at.Index >= 0 && at.Index < countOf(at.Group))
+            sel->Select(at);
+        if (at == Info)
+            break;
+        if (forward) {
+            if (++at.Index >= countOf(at.Group))
+                at = {0, at.Group + 1};
+            if (at.Group == Info.Group && at.Index > Info.Index)
+                break;
+        } else {
+            if (--at.Index < 0) {
+                --at.Group;
+                at.Index = at.Group >= 0 ? countOf(at.Group) - 1 : -1;
+            }
+            if (at.Group == Info.Group && at.Index < Info.Index)
+                break;
         }
     }
-    if (!ucprows::ShiftPress(this, ItemViewOf(), CollectionOf(), Shift, X, Y, anchorIndex_))
-        UcpView::AfterMouseDown(Button, Shift, X, Y);
+    sel->EndChange();
 }
 
 // ---- keys -------------------------------------------------------------------------------------
@@ -365,7 +391,11 @@ void UcpWrappedLineView::ProcessNavigateKey(WORD Key, bool& Handled) {
     if (!Container() || !CollectionOf())
         return;
     Handled = true;
-    ucprows::NavigateRows(this, anchorIndex_, Key, Count(), ComputeItemsInLineCount(), h_ + l_, h_);
+    if (Grouped())
+        ProcessNavigateKeyGrouped(Key, Handled);
+    else
+        ucprows::NavigateRows(this, anchorIndex_, Key, Count(), ComputeItemsInLineCount(), h_ + l_,
+                              h_);
 }
 
 // ---- groups -----------------------------------------------------------------------------------
@@ -532,23 +562,187 @@ void UcpWrappedLineView::ProcessArrowKeyGrouped(WORD Key, bool& Handled) {
             }
         }
     }
-    if (next.Group < 0 || next == at)
+    if (next.Group < 0 || next == at || gc->TranslateIndexToGlobal(next) < 0)
         return;
-    const int index = gc->TranslateIndexToGlobal(next);
-    if (index < 0)
-        return;
-    if (grouped && !(KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect())) {
+    if (!grouped) {
+        ApplyKeyFocus(gc->TranslateIndexToGlobal(next), true);
+    } else {
         // The position itself takes the focus and the selection (an item shown twice keeps
         // its place).
         grouped->SetFocusedItemIndexGrouped(next);
-        sel->BeginChange();
-        sel->Clear();
-        grouped->Select(next);
-        sel->EndChange();
-        anchorIndex_ = index;
-    } else {
-        ApplyKeyFocus(index, true);
+        if (KeyIsDown(VK_SHIFT) && !KeyIsDown(VK_CONTROL) && sel->GetMultiSelect()) {
+            ItemShiftSelectionGrouped(next);
+        } else {
+            sel->BeginChange();
+            sel->Clear();
+            grouped->Select(next);
+            sel->EndChange();
+            GroupedAnchor = next;
+        }
     }
-    GroupedAnchor = next;
     MakeVisibleGrouped(next, true);
+}
+
+UcpGroupedItemInfo UcpWrappedLineView::PageStep(UcpGroupedItemInfo From, bool Down, int Page) {
+    UcpGroups* groups = Groups();
+    auto countOf = [&](int k) { return groups->GetItem(k)->GetItemsCount(); };
+    const int n = ComputeItemsInLineCount();
+    const int p0 = GetItemPositionGrouped(From);
+    const int column = From.Index % n;
+    UcpGroupedItemInfo at(From.Index - column, From.Group);
+    auto distance = [&] {
+        const int q = GetItemPositionGrouped(at);
+        return Down ? q - p0 : p0 - q;
+    };
+    while (distance() < Page) {
+        if (Down && at.Index + n < countOf(at.Group)) {
+            at.Index += n;
+        } else if (!Down && at.Index >= n) {
+            at.Index -= n;
+        } else {
+            const int k = Down ? FindNextGroupIndex(at.Group) : FindPrevGroupIndex(at.Group);
+            if (k < 0)
+                break;
+            at = {Down ? 0 : (countOf(k) - 1) / n * n, k};
+        }
+    }
+    at.Index = std::min(at.Index + column, countOf(at.Group) - 1);
+    // Less than half a page away: to the group's end in the direction of the key.
+    if (distance() < Page / 2)
+        at.Index = Down ? countOf(at.Group) - 1 : 0;
+    return at;
+}
+
+void UcpWrappedLineView::ProcessNavigateKeyGrouped(WORD Key, bool& Handled) {
+    Handled = true;
+    auto* sel = dynamic_cast<UcpSelectedItemsGrouped*>(GetSelectedItems());
+    UcpGroups* groups = Groups();
+    const int firstGroup = FindNextGroupIndex(-1);
+    if (!sel || !groups || firstGroup < 0)
+        return;
+    const int lastGroup = FindPrevGroupIndex(groups->GetCount());
+    auto countOf = [&](int k) { return groups->GetItem(k)->GetItemsCount(); };
+    const UcpGroupedItemInfo focus = sel->FocusedItemIndexGrouped();
+    // A focus outside the shown groups (none, or its group closed since) pages from the
+    // nearest shown group after it.
+    UcpGroupedItemInfo from = focus;
+    if (focus.Index < 0 || focus.Group < 0 || focus.Group >= groups->GetCount() ||
+        FindNextGroupIndex(focus.Group - 1) != focus.Group || focus.Index >= countOf(focus.Group)) {
+        const int k = FindNextGroupIndex(focus.Group);
+        from = k >= 0 ? UcpGroupedItemInfo(0, k)
+                      : UcpGroupedItemInfo(countOf(lastGroup) - 1, lastGroup);
+    }
+    TspSkinScrollBar* bar = Container()->VerticalScrollBar();
+    const int page = bar->PageSize();
+    UcpGroupedItemInfo next;
+    if (Key == VK_HOME)
+        next = {0, firstGroup};
+    else if (Key == VK_END)
+        next = {countOf(lastGroup) - 1, lastGroup};
+    else
+        next = PageStep(from, Key == VK_NEXT, page);
+    const bool onlyNext = sel->GetCountGrouped() == 1 && sel->IsSelected(next);
+    if (!(next == focus) || !onlyNext) {
+        sel->SetFocusedItemIndexGrouped(next);
+        GroupedAnchor = next;
+        if (!onlyNext) {
+            sel->BeginChange();
+            sel->Clear();
+            sel->Select(next);
+            sel->EndChange();
+        }
+    }
+    if (Key == VK_HOME || Key == VK_END) {
+        MakeVisibleGrouped(next, true);
+        return;
+    }
+    if (!Container()->VertScrollBarVisible())
+        return;
+    if (Key == VK_PRIOR && FindPrevGroupIndex(next.Group) < 0) {
+        bar->SetPosition(GetGroupOffset(next.Group)); // its header shows
+        return;
+    }
+    int p = bar->Position();
+    const int qOld = GetItemPositionGrouped(from), qNew = GetItemPositionGrouped(next);
+    if (p < qOld + h_ && qOld < p + page) {
+        // The old row keeps its place on the screen.
+        if (p > qOld)
+            p = qOld;
+        else if (qOld > p + page - h_)
+            p = qOld + h_ - page;
+        bar->SetPosition(p + qNew - qOld);
+    } else {
+        bar->SetPosition(qNew);
+    }
+}
+
+int UcpWrappedLineView::GetScrollIncrementSizeYGrouped(bool Forward, int Position) {
+    UcpGroups* groups = Groups();
+    TspSkinScrollBar* bar = Container()->VerticalScrollBar();
+    int target = Forward ? std::max(0, bar->Max() - bar->PageSize()) : 0;
+    if (!groups)
+        return target - Position;
+    const int n = ComputeItemsInLineCount();
+    const int line = h_ + l_;
+    const int hh = GroupHeaderHeight(), gb = GroupBeforeSpacing(), ga = GroupAfterSpacing();
+    auto open = [](UcpGroup* g) { return g->Expanded() && g->GetItemsCount() > 0; };
+    int y = 0;
+    for (int k = 0; k < groups->GetCount(); ++k) {
+        UcpGroup* g = groups->GetItem(k);
+        const int height = ComputeGroupHeight(g);
+        if (height == 0)
+            continue;
+        if (Forward ? y + height <= Position : y + height < Position) {
+            // Passed: backwards its last row's top is the best stop so far.
+            if (!Forward && open(g))
+                target = g->GetItemsCount() > n ? y + height - h_ : y;
+            y += height + ga;
+            continue;
+        }
+        if (!open(g)) {
+            y += hh + ga;
+            continue;
+        }
+        if (Forward && y > Position)
+            return y - Position;
+        if (!Forward && y < Position && Position < y + hh + gb + line)
+            return y - Position;
+        const int rowsTop = y + hh + gb;
+        const int c = Position < rowsTop ? 0
+                      : Forward          ? (Position - rowsTop + l_) / line
+                                         : (Position - rowsTop - 1) / line + 1;
+        if (Forward) {
+            if (g->GetItemsCount() > (c + 1) * n)
+                return rowsTop + (c + 1) * line - Position;
+            // The next group that is open, past closed and empty ones.
+            int next = y + height + ga;
+            for (int j = k + 1; j < groups->GetCount(); ++j) {
+                UcpGroup* gj = groups->GetItem(j);
+                const int hj = ComputeGroupHeight(gj);
+                if (hj == 0)
+                    continue;
+                if (open(gj))
+                    return next - Position;
+                next += hj + ga;
+            }
+            return target - Position;
+        }
+        if (c == 1)
+            return y - Position;
+        if (c >= 2)
+            return rowsTop + (c - 1) * line - Position;
+        // The last row of the nearest open group before this one.
+        int prev = y;
+        for (int j = k - 1; j >= 0; --j) {
+            UcpGroup* gj = groups->GetItem(j);
+            const int hj = ComputeGroupHeight(gj);
+            if (hj == 0)
+                continue;
+            if (open(gj))
+                return (gj->GetItemsCount() > n ? prev - ga - h_ : prev - hj - ga) - Position;
+            prev -= hj + ga;
+        }
+        return target - Position;
+    }
+    return target - Position;
 }

@@ -51,6 +51,12 @@ public:
     int GetItemPosition(int Index);
     void MakeVisible(int Index, bool Soft) override;
     int GetScrollIncrementSizeY(bool Forward, int Position) override;
+    // The next stop past Position: a shown group's top (which stands for its first row) or
+    // the top of one of its further rows; collapsed groups are passed over.
+    virtual int GetScrollIncrementSizeYGrouped(bool Forward, int Position);
+    // Selects the positions from the grouped anchor to Info in group order, through every
+    // group between; without a selection or an anchor Info alone, and it becomes the anchor.
+    void ItemShiftSelectionGrouped(UcpGroupedItemInfo Info);
 
 protected:
     TRect ComputeBackgroundRect() override;
@@ -62,14 +68,17 @@ protected:
     virtual void DrawItemsSimple(UcpDrawDescriptor* Desc);
     void DrawItemsGrouped(UcpDrawDescriptor* Desc, UcpGroupDrawingMode Mode) override;
     void AreaSelectionSelectItems() override;
-    // In groups the focused position (not the item's first occurrence) comes into view.
-    void MakeFocusedVisible(UcpEventDescription* Desc) override;
     void AfterMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void ProcessArrowKey(WORD Key, bool& Handled) override;
     void ProcessNavigateKey(WORD Key, bool& Handled) override;
 
+    virtual void ProcessArrowKeyGrouped(WORD Key, bool& Handled);
+    // Home, End and the page keys over the shown groups' lines.
+    virtual void ProcessNavigateKeyGrouped(WORD Key, bool& Handled);
+
 private:
-    void ProcessArrowKeyGrouped(WORD Key, bool& Handled);
+    // A page key's walk from From, line by line across the shown groups.
+    UcpGroupedItemInfo PageStep(UcpGroupedItemInfo From, bool Down, int Page);
     // A size changes the cells, so the actual sizes are worked out again.
     template <class T> void SetSize(T& Field, T Value);
     // Focus, anchor and selection follow a key's new index.

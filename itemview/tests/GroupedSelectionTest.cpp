@@ -138,4 +138,27 @@ TEST_F(GroupedSelection, AnItemDeletedFromTheListLeavesNoPositionBehind) {
     EXPECT_EQ(list.TranslateIndexToGlobal({4, 1}), 6);
 }
 
+TEST_F(GroupedSelection, PlacesReadBackAsItemsAndTheFirstGoesByGroupOrder) {
+    sel->Select(UcpGroupedItemInfo(0, 2)); // item 2
+    sel->Select(UcpGroupedItemInfo(4, 1)); // item 7
+    sel->Select(UcpGroupedItemInfo(1, 1)); // item 4
+    EXPECT_EQ(sel->GetItemGrouped(0), items[2].get());
+    EXPECT_EQ(sel->GetItemGrouped(1), items[7].get());
+    EXPECT_EQ(sel->GetItemGrouped(3), nullptr);
+    EXPECT_EQ(sel->GetItemGrouped(-1), nullptr);
+    // Group 1 before group 2, and within it the lower index: item 4, though item 2 has the
+    // lowest collection index and was selected first.
+    EXPECT_EQ(sel->GetFirstSelectedItemGrouped(), items[4].get());
+    EXPECT_EQ(sel->Find(UcpGroupedItemInfo(4, 1)), 1);
+    EXPECT_EQ(sel->Find(UcpGroupedItemInfo(0, 0)), -1);
+    // Removing a place leaves the indexes alone; a place past the end is ignored.
+    sel->RemoveGroupedAt(2);
+    sel->RemoveGroupedAt(5);
+    EXPECT_EQ(Positions(), (std::vector<Pos>{{4, 1}, {0, 2}}));
+    EXPECT_EQ(Indexes(), (std::vector<int>{2, 4, 7}));
+    EXPECT_EQ(sel->GetFirstSelectedItemGrouped(), items[7].get());
+    sel->Clear();
+    EXPECT_EQ(sel->GetFirstSelectedItemGrouped(), nullptr);
+}
+
 } // namespace

@@ -7,11 +7,23 @@
 
 #include "itemview/UcpGroupHeaderView.h"
 #include "itemview/UcpScButton.h"
+#include "itemview/UcpSelectedItemsGrouped.h"
 #include "itemview/tests/SkinFixture.h"
 
 using namespace viewtest;
 
 namespace {
+
+// Counts the items it is asked to draw, by collection index.
+class CountingItemView : public UcpStandardListItemView {
+public:
+    using UcpStandardListItemView::UcpStandardListItemView;
+    void DrawItem(UcpItem* Item, UcpDrawDescriptor* Desc, UcpItemStateFlags State) override {
+        drawn.push_back(Item ? Item->GetIndex() : -1);
+        UcpStandardListItemView::DrawItem(Item, Desc, State);
+    }
+    std::vector<int> drawn;
+};
 
 TEST(Groups, TranslationsFindOccurrencesInGroupOrder) {
     // The items outlive the list that refers to them.
@@ -274,20 +286,187 @@ TEST_F(GroupedFixture, ArrowsCrossIntoTheNeighbouringShownGroups) {
     }
 }
 
-TEST_F(GroupedFixture, ScrollStepsStopAtGroupAndRowTops) {
-    // Stops: A 0, 30, 80; B 140; D 170, 200 (the last step ends at the bar's end).
+TEST_F(GroupedFixture, ScrollStepsStopAtOpenGroupsTopsAndTheirFurtherRows) {
+    // Stops: A 0 (its first row comes with its header), 80; D 170, 200. B is closed and
+    // C hidden: neither is a stop.
     const struct {
         bool forward;
         int pos, step;
-    } cases[] = {{true, 0, 30},     {true, 30, 50},    {true, 80, 60},  {true, 140, 30},
-                 {false, 200, -30}, {false, 150, -10}, {false, 30, -30}};
-    container->SetBounds(0, 0, 416, 100); // content 220 in 100: the bar shows
-    for (const auto& c : cases) {
-        const int max = std::max(0, VBar()->Max() - VBar()->PageSize());
-        EXPECT_EQ(view->GetScrollIncrementSizeY(c.forward, c.pos),
-                  c.forward ? std::min(c.pos + c.step, max) - c.pos : c.step)
+    } cases[] = {
+        {true, 0, 80},     {true, 30, 50},    {true, 80, 90},   {true, 140, 30},  {false, 200, -30},
+        {false, 150, -70}, {false, 100, -20}, {false, 80, -80}, {false, 30, -30},
+    };
+    container->SetBounds(0, 0, 416, 100); // content 250 in 100: the bar shows
+    ASSERT_TRUE(container->VertScrollBarVisible());
+    for (const auto& c : cases)
+        EXPECT_EQ(view->GetScrollIncrementSizeY(c.forward, c.pos), c.step)
             << c.forward << " " << c.pos;
+}
+
+TEST_F(GroupedFixture, PageAndEndKeysWalkOnlyTheShownGroups) {
+    container->SetBounds(0, 0, 416, 100); // a page of 100: two lines
+    view->SetFocused(view);
+    const KeyCase cases[] = {
+        {0, VK_NEXT, 7},  // past closed B and hidden C to D's first line
+        {7, VK_NEXT, 8},  // less than half a page on: D's last item
+        {8, VK_PRIOR, 3}, // the same column a page up, on A's last line
+        {3, VK_PRIOR, 0}, {6, VK_END, 8}, {8, VK_HOME, 0}, // 6: in hidden C
+    };
+    for (const auto& c : cases) {
+        view->GetSelectedItems()->SetFocusedItemIndex(c.from);
+        Key(c.key);
+        EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), c.to) << c.from << " " << c.key;
+        EXPECT_EQ(Selected(), std::vector<int>{c.to}) << c.from << " " << c.key;
     }
+    // Page Up into the first shown group brings its header into view.
+    view->GetSelectedItems()->SetFocusedItemIndex(8);
+    Key(VK_PRIOR);
+    EXPECT_EQ(VBar()->Position(), 0);
+    // Home and End skip closed groups at either end.
+    g[0]->SetExpanded(false);
+    Key(VK_HOME);
+    EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), 7);
+    g[0]->SetExpanded(true);
+    g[3]->SetExpanded(false);
+    Key(VK_END);
+    EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), 3);
+}
+
+class ItemShownTwice : public GroupedFixture {
+protected:
+    void SetUp() override {
+        GroupedFixture::SetUp();
+        g[3]->Add(collection->GetItem(0)); // D: 7 8 0; item 0 also at (0, 0)
+        view->GetSelectedItems()->SetMultiSelect(true);
+        view->SetFocused(view);
+    }
+    UcpSelectedItemsGrouped* Sel() {
+        return dynamic_cast<UcpSelectedItemsGrouped*>(view->GetSelectedItems());
+    }
+    std::vector<std::pair<int, int>> Positions() {
+        std::vector<std::pair<int, int>> r;
+        for (int i = 0; i < Sel()->GetCountGrouped(); ++i)
+            r.emplace_back(Sel()->GetItemIndexGrouped(i).Index,
+                           Sel()->GetItemIndexGrouped(i).Group);
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
+
+TEST_F(ItemShownTwice, APressSelectsAndFocusesThePositionPressed) {
+    Click(260, 220); // item 0 where D shows it
+    EXPECT_TRUE(Sel()->FocusedItemIndexGrouped() == UcpGroupedItemInfo(2, 3));
+    EXPECT_EQ(Positions(), (std::vector<std::pair<int, int>>{{2, 3}}));
+    EXPECT_EQ(Selected(), std::vector<int>{0});
+    const QImage img = container->RenderCache()->ToImage();
+    EXPECT_TRUE(IsRgb(img.pixel(270, 240), 0x8F, 0x8F, 0x8F, 2)); // (2, 3): selected
+    EXPECT_TRUE(IsRgb(img.pixel(50, 40), 127, 127, 127, 2));      // (0, 0): not
+    // A plain click on one of several selected positions leaves only that one.
+    Click(50, 40, MK_CONTROL);
+    EXPECT_EQ(Positions(), (std::vector<std::pair<int, int>>{{0, 0}, {2, 3}}));
+    Click(260, 220);
+    EXPECT_EQ(Positions(), (std::vector<std::pair<int, int>>{{2, 3}}));
+}
+
+TEST_F(ItemShownTwice, ShiftSelectionRunsOverPositionsInGroupOrder) {
+    Click(150, 220); // (1, 3): item 8, the anchor
+    Click(260, 220, MK_SHIFT);
+    EXPECT_EQ(Positions(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 8}));
+    // Backwards through closed B and hidden C as well, down to (2, 0).
+    Click(260, 40, MK_SHIFT);
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(Sel()->IsSelected(UcpGroupedItemInfo(2, 3)));
+    // Shift with an arrow runs from the same anchor.
+    vcl::msgq::SetKeyDown(VK_SHIFT, true);
+    Sel()->SetFocusedItemIndexGrouped({1, 3});
+    Key(VK_RIGHT);
+    vcl::msgq::SetKeyDown(VK_SHIFT, false);
+    EXPECT_EQ(Positions(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    EXPECT_TRUE(Sel()->FocusedItemIndexGrouped() == UcpGroupedItemInfo(2, 3));
+}
+
+TEST_F(ItemShownTwice, AGroupedRepaintDrawsThatPositionAlone) {
+    auto* counting = new CountingItemView(form.get());
+    container->SetItemView(counting);
+    Sel()->Select(UcpGroupedItemInfo(2, 3));
+    container->RenderCache();
+    counting->drawn.clear();
+    std::unique_ptr<UcpInvalidateInfoItemGrouped> info(
+        UcpInvalidateInfoItemGrouped::Create(view->GetItemRectGrouped({2, 3}), {2, 3}));
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(container->PartialInvalidate(info.get()));
+    const QImage img = container->RenderCache()->ToImage();
+    EXPECT_EQ(counting->drawn, std::vector<int>{0});
+    EXPECT_TRUE(IsRgb(img.pixel(270, 240), 0x8F, 0x8F, 0x8F, 2)); // in its own state
+    std::unique_ptr<UcpInvalidateInfo> copy(info->Clone());
+    EXPECT_TRUE(dynamic_cast<UcpInvalidateInfoItemGrouped*>(copy.get())->Info ==
+                UcpGroupedItemInfo(2, 3));
+    EXPECT_EQ(UcpInvalidateInfoItemGrouped::Create(TRect(0, 0, 5, 5), {1, -1}), nullptr);
+    EXPECT_EQ(UcpInvalidateInfoItemGrouped::Create(TRect(0, 0, 0, 5), {1, 1}), nullptr);
+}
+
+TEST_F(ItemShownTwice, GoingLocalKeepsTheSharedPositions) {
+    Sel()->SetGlobal(true);
+    Sel()->Select(UcpGroupedItemInfo(2, 3));
+    Sel()->SetGlobal(false);
+    EXPECT_EQ(Positions(), (std::vector<std::pair<int, int>>{{2, 3}}));
+    EXPECT_EQ(Selected(), std::vector<int>{0});
+    EXPECT_TRUE(view->GetItemStateGrouped({2, 3}, view->GetItemRectGrouped({2, 3})) &
+                ucpisSelected);
+    EXPECT_FALSE(view->GetItemStateGrouped({0, 0}, view->GetItemRectGrouped({0, 0})) &
+                 ucpisSelected);
+}
+
+// Records what reaches it.
+class RecordingHeaderView : public UcpStandardGroupHeaderView {
+public:
+    using UcpStandardGroupHeaderView::UcpStandardGroupHeaderView;
+    void MouseDblClick(TMouseButton, TShiftState, int, int Y) override {
+        seen.push_back("dbl " + std::to_string(Y));
+    }
+    void MouseEnter(int, int) override { seen.push_back("enter"); }
+    void KeyDown(WORD& Key, bool&) override { seen.push_back("key " + std::to_string(Key)); }
+    void KeyPress(char16_t&, bool&) override { seen.push_back("press"); }
+    void OnKillFocus() override { seen.push_back("kill"); }
+    std::string GetHintText(int, int Y) override { return "  group at " + std::to_string(Y) + " "; }
+    std::vector<std::string> seen;
+};
+
+TEST_F(GroupedFixture, TheHeaderViewTakesItsInput) {
+    auto* rec = new RecordingHeaderView(form.get());
+    view->SetGroupHeaderView(rec);
+    int dbl = 0;
+    view->OnDblClick = [&](TObject*, TMouseButton, TShiftState, int, int) { ++dbl; };
+    container->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, Pos(100, 150));
+    Release(100, 150);
+    EXPECT_EQ(dbl, 1);
+    view->DispatchMouseEnter(100, 10);
+    // Hints over a header are the header view's; over an item, the item painter's.
+    view->DispatchShowHint(100, 150);
+    EXPECT_EQ(view->HintText(), "group at 150");
+    view->HideHint();
+    view->DispatchShowHint(10, 25); // under A's header
+    EXPECT_EQ(view->HintText(), "");
+    // A key the view leaves goes to the header view as well; a focused header view alone
+    // takes the keys, and hears of losing the focus.
+    view->SetFocused(view);
+    Key('Z');
+    rec->SetFocused();
+    view->GetSelectedItems()->SetFocusedItemIndex(0);
+    Key(VK_DOWN);
+    EXPECT_EQ(view->GetSelectedItems()->FocusedItemIndex(), 0);
+    container->Perform(WM_CHAR, 'q', 0);
+    rec->RestoreFocus();
+    EXPECT_EQ(view->Focused(), view);
+    EXPECT_EQ(rec->seen,
+              (std::vector<std::string>{"dbl 150", "enter", "key 90", "key 40", "press", "kill"}));
+    // The header's cursor shows at once over a header.
+    Move(100, 150);
+    rec->SetCursor(crHandPoint);
+    EXPECT_EQ(container->Cursor(), crHandPoint);
+    Move(50, 40);
+    EXPECT_EQ(container->Cursor(), crDefault);
 }
 
 } // namespace
