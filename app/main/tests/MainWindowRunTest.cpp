@@ -108,7 +108,8 @@ TEST_F(Run, StopDisablesTheButtonsUntilTheServiceEndsTheRun) {
     EXPECT_FALSE(module->HasAppState(kStateRunInProgress));
     EXPECT_FALSE(main->btnConvert->Enabled());
     ASSERT_TRUE(EndMessageShown(1));
-    EXPECT_EQ(shown[0].text, module->Text("sConvertSkip"));
+    EXPECT_EQ(shown[0].text.rfind(module->Text("sConvertSkip") + "\n", 0), 0u) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(" of 3"), std::string::npos) << "with the number converted";
     EXPECT_FALSE(module->HasAppState(kStateStopped));
     EXPECT_TRUE(ButtonsIdle());
 }
