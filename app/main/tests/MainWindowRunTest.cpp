@@ -130,3 +130,33 @@ TEST_F(Run, FailedDocumentsReachTheEndOfRunMessage) {
     EXPECT_TRUE(records[1]->HasState(dsConvertError));
     EXPECT_TRUE(fs::exists(dir / "out" / "kept.txt"));
 }
+
+TEST_F(Run, ARelativePathConvertsAndAFailedRunLeavesTheDocumentConvertible) {
+    Start({});
+    MakePdf(dir / "manual.pdf");
+    const auto cwd = fs::current_path();
+    fs::current_path(dir);
+    // One document named three ways opens once, under its absolute name.
+    const auto records =
+        OpenPrepared({"manual.pdf", "./manual.pdf", (dir / "manual.pdf").string()});
+    fs::current_path(cwd);
+    ASSERT_EQ(main->GetTabCount(), 1);
+    EXPECT_EQ(records[0]->FileName, fs::canonical(dir / "manual.pdf").string());
+
+    // Its source is away for one run: that run fails, the next one converts it.
+    module->actToTXT->Execute();
+    AnswerWith(mrCancel);
+    fs::rename(dir / "manual.pdf", dir / "away.pdf");
+    main->btnConvert->Click();
+    ASSERT_TRUE(EndMessageShown(1));
+    EXPECT_EQ(main->RunFailed(), 1);
+    EXPECT_TRUE(records[0]->HasState(dsConvertError));
+    EXPECT_TRUE(records[0]->IsConvertible());
+    fs::rename(dir / "away.pdf", dir / "manual.pdf");
+    module->actToDOCX->Execute();
+    main->btnConvert->Click();
+    ASSERT_TRUE(EndMessageShown(2));
+    EXPECT_EQ(shown[1].text, module->Text("sConvertFinish"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "manual.docx"));
+    EXPECT_FALSE(records[0]->HasState(dsConvertError));
+}

@@ -385,6 +385,20 @@ def step_format_buttons(s):
     s.answers("format-buttons")
 
 
+def step_additional_title(s):
+    # The options' roll panel opens and closes by a double click on its title, as the other
+    # roll panels do, not only by its arrow.
+    s.click("btnToPDF")
+    s.wait(lambda: "PDF" in s.control("LabelFormat")["caption"], "format PDF")
+    for opened in (True, False):
+        c = s.wait(lambda: s.control("PanelSettings"), "the Additional panel")
+        s.move_to(c["x"] + 60, c["y"] + 8)
+        s.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+        s.wait(lambda: ((s.control("PanelSettings") or {}).get("h", 0) > 100) == opened,
+               "the Additional panel to %s on its title" % ("open" if opened else "close"))
+    s.answers("additional-title")
+
+
 def pick_from_list(s, combo, item):
     s.click(combo)
     items = s.wait(lambda: s.menu_items(), "the list of " + combo)
@@ -719,10 +733,11 @@ def step_exit_menu(s):
 
 
 STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_second_start,
-         step_browse, step_format_buttons, step_file_type_list, step_zoom_then_tab,
-         step_convert, step_convert_again, step_clicks_during_run, step_menus, step_help_menu,
-         step_shortcuts, step_page_keys, step_password_prompt, step_drop_folder_and_many, step_dialogs_escape,
-         step_close_one, step_close_all, step_quit, step_exit_menu]
+         step_browse, step_format_buttons, step_additional_title, step_file_type_list,
+         step_zoom_then_tab, step_convert, step_convert_again, step_clicks_during_run,
+         step_menus, step_help_menu, step_shortcuts, step_page_keys, step_password_prompt,
+         step_drop_folder_and_many, step_dialogs_escape, step_close_one, step_close_all,
+         step_quit, step_exit_menu]
 
 
 def noise(path):

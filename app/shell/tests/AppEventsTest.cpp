@@ -195,6 +195,10 @@ TEST_F(AppEventsTest, DroppedFilesOpenOnlyWhatIsSupported) {
                    QUrl::fromLocalFile(QString::fromStdString(Path("drop/gone.pdf")))});
     QDropEvent event(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     DragAcceptFiles(form.Handle(), TRUE);
+    std::vector<std::vector<std::string>> skipped;
+    events_->Bindings.ShowSkippedFiles = [&](const std::vector<std::string>& files) {
+        skipped.push_back(files);
+    };
     // Straight to the widget: the application routes drops only to a live drag's target.
     static_cast<QObject*>(form.Peer())->event(&event);
     delete mime;
@@ -202,6 +206,8 @@ TEST_F(AppEventsTest, DroppedFilesOpenOnlyWhatIsSupported) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(opened_, (std::vector<std::vector<std::string>>{{pdf}}));
     EXPECT_EQ(events_->QueuedFiles(), nullptr);
+    // The file left out for its type is named, once; the missing one is not a file to name.
+    EXPECT_EQ(skipped, (std::vector<std::vector<std::string>>{{epub}}));
 }
 
 TEST_F(AppEventsTest, AFreshDropDuringOpeningIsKept) {
