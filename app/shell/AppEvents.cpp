@@ -121,10 +121,14 @@ void TAppEvents::TakeArguments(const std::vector<std::string>& arguments) {
     appshell::ParseCommandLine(arguments, result);
     if (!queued_)
         queued_ = std::make_unique<TStringList>();
+    // A start-up still waiting for the window takes these along; otherwise the format of the
+    // first start is done with and only these arguments choose one.
+    const bool waiting = EventTimer->Enabled() && EventTimer->Tag() == WM_STARTUPTASKS;
+    if (!waiting)
+        startFormat_ = 0;
     TakeIntake(result);
     raise_ = true;
-    // A start-up still waiting for the window takes these along.
-    if (!(EventTimer->Enabled() && EventTimer->Tag() == WM_STARTUPTASKS))
+    if (!waiting)
         ArmStartupTasks();
 }
 
@@ -173,7 +177,7 @@ void TAppEvents::EventTimer_OnTimer(TObject*) {
             std::unique_ptr<TStringList> files = std::move(queued_);
             std::vector<std::string> skipped;
             appshell::FilterSupportedFiles(files.get(), &skipped);
-            if (Bindings.OpenFiles && files->Count() > 0)
+            if (Bindings.OpenFiles)
                 Bindings.OpenFiles(files.get());
             ShowSkipped(skipped);
         }
