@@ -31,6 +31,13 @@ constexpr const char* kEnglish[][2] = {
     {"errListFile", "The file list could not be read: %1"},
     {"errOpenFailed", "These documents could not be opened; they are damaged or their format "
                       "is not supported:"},
+    {"errUnexpected", "Something failed and was stopped:\n%1\nThe window stays usable."},
+    {"errFileDamaged", "%1\n\nThe file is damaged or incomplete: its content cannot be read."},
+    {"errNoExtractFolder", "There is no folder to put the extracted images in. Choose one with "
+                           "Browse..."},
+    {"sConvertedCount", "Documents converted: %1 of %2."},
+    {"msgFilesSkipped", "These files were not opened: files of their type open only through "
+                        "Add Files:"},
 };
 
 std::string English(const std::string& key) {

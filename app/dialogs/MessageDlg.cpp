@@ -212,7 +212,9 @@ TFormMessageDlg::TFormMessageDlg(TComponent* AOwner) : TForm(AOwner) {
     UpdateCaption();
 }
 
-TFormMessageDlg::~TFormMessageDlg() = default;
+TFormMessageDlg::~TFormMessageDlg() {
+    alive_.reset();
+}
 
 TImage* TFormMessageDlg::KindImage() const {
     switch (kind_) {
@@ -361,8 +363,9 @@ void TFormMessageDlg::FormShow(TObject*) {
         Timer->SetEnabled(true);
     edMsg->Invalidate();
     if (ShowHook)
-        vcl::msgq::QueueOnThread(MainThreadID(), [this] {
-            if (Modal() && ShowHook)
+        vcl::msgq::QueueOnThread(MainThreadID(), [this, alive = std::weak_ptr<bool>(alive_)] {
+            // The dialog may have been answered and freed before this runs.
+            if (!alive.expired() && Modal() && ShowHook)
                 ShowHook(this);
         });
 }

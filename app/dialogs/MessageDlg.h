@@ -128,5 +128,7 @@ private:
     void PlacePictures();
     uint8_t kind_ = kMsgCustom;
     int countdown_ = 0;
+    // Lets work queued for later find out that the dialog has gone meanwhile.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<TspSkinButton*> buttons_;
 };

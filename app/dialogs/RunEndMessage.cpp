@@ -3,6 +3,7 @@
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/FailureTexts.h"
 #include "app/dialogs/MessageDlg.h"
+#include "components/KivStrings.h"
 #include "platform/vcl/Classes.h"
 
 namespace TRunEndMessage {
@@ -20,9 +21,11 @@ std::string WithFailedDocuments(const std::string& text,
     return out;
 }
 
-void ShowConvertFinished(IRunEndHost& host, int total, int failed) {
+void ShowConvertFinished(IRunEndHost& host, int total, int failed, int converted) {
     if (host.ApplicationClosing())
         return;
+    if (converted < 0)
+        converted = total - failed;
     std::string folder;
     std::string key;
     bool hasFolder = true;
@@ -30,7 +33,7 @@ void ShowConvertFinished(IRunEndHost& host, int total, int failed) {
         host.ClearStateBit(kStateExtractionRun);
         folder = host.ExtractDestinationFolder();
         key = "sExtractFinish";
-    } else if (host.StateBit(kStateStoppedByUser)) {
+    } else if (host.StateBit(kStateStoppedByUser) || converted + failed < total) {
         folder = host.OutputFolder();
         key = "sConvertSkip";
     } else if (failed == total) {
@@ -46,6 +49,9 @@ void ShowConvertFinished(IRunEndHost& host, int total, int failed) {
 
     tagTKivMsgDlgParams options;
     std::string text = host.ModuleText(key);
+    if (key == "sConvertSkip")
+        text += "\n" + KIVUTILS::FormatString(appdlg::CommonText("sConvertedCount"),
+                                              std::to_string(converted), std::to_string(total));
     if (failed != 0 && key != "sExtractFinish")
         text = WithFailedDocuments(text, host.FailedDocuments());
     if (hasFolder) {

@@ -39,9 +39,12 @@ namespace TRunEndMessage {
 // The texts: shown when the dialog's help button is pressed after a failed run.
 inline constexpr char kHelpUnderConstruction[] = "Help is under construction!";
 
-// Shows the message for a run of `total` documents of which `failed` failed (the kept event
-// record of kind 1151); the failed documents are named with the reason of each.
-void ShowConvertFinished(IRunEndHost& host, int total, int failed);
+// Shows the message for a run of `total` documents of which `failed` failed and `converted`
+// were written (the kept event record of kind 1151); the failed documents are named with the
+// reason of each. A run that wrote fewer than the documents that did not fail was cut short
+// (documents closed during it): it is told as stopped, with the number converted, like a run
+// the user stopped. A negative `converted` is not known and counts as all that did not fail.
+void ShowConvertFinished(IRunEndHost& host, int total, int failed, int converted = -1);
 // The run's text followed by the list of failed documents (at most ten, then how many more).
 std::string WithFailedDocuments(const std::string& text,
                                 const std::vector<std::pair<std::string, long>>& failed);

@@ -79,13 +79,18 @@ std::u16string CDocumentList::BuildTaskXml(_tagConvertionParams& request) {
 void CDocumentList::MarkForRun(const _tagConvertionParams* request) {
     if (!request)
         return;
+    // A failure of an earlier run is no longer the document's news once it runs again.
+    auto mark = [](TDocumentInfo* r) {
+        r->ClearStateBits(dsConvertError);
+        r->SetStateBits(dsSelectedForRun);
+    };
     if (request->DocumentIndex == kAllDocuments) {
         for (TDocumentInfo* r = First(); r; r = Next())
             if (TakesPart(r, *request))
-                r->SetStateBits(dsSelectedForRun);
+                mark(r);
     } else if (TDocumentInfo* r = Get(request->DocumentIndex)) {
         if (TakesPart(r, *request))
-            r->SetStateBits(dsSelectedForRun);
+            mark(r);
     }
 }
 

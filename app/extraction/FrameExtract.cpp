@@ -5,11 +5,14 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "app/documents/EscapeXml.h"
 #include "app/documents/FrameParts.h"
+#include "app/shell/AppKeys.h"
+#include "components/KivRegistry.h"
 #include "platform/lang/SiLang.h"
 #include "platform/skin/SkinButtons.h"
 #include "platform/skin/SkinEdits.h"
@@ -21,6 +24,8 @@
 #include "platform/vcl/graphics/Canvas.h"
 
 namespace {
+
+constexpr const char* kValueExtractPath = "ExtractPath";
 
 // The entries' objects own nothing of the combo; the frame deletes them.
 struct FolderEntry : TObject {
@@ -104,10 +109,60 @@ TFrameExtract::TFrameExtract(TComponent* AOwner) : TFrame(AOwner) {
                 KIVUTILS::DisposePIDL(pidl);
             }
         }
+        // A desktop without its user folders named still offers the usual ones.
+        if (cmbExtractDestFolder->Items()->Count() == 1)
+            AddHomeFolders(false);
     }
     siLang->ChangeLanguage();
     if (cmbExtractDestFolder->Items()->Count() > 1)
         cmbExtractDestFolder->SetItemIndex(1);
+    // The folder chosen last time, when it is still there.
+    const std::string kept =
+        KivRegistry(HKEY_CURRENT_USER, appshell::kAppKey).ReadString(kValueExtractPath, "");
+    std::error_code ec;
+    if (!kept.empty() && std::filesystem::is_directory(kept, ec)) {
+        const int index = AddFolderPath(kept, true);
+        if (index >= 0)
+            cmbExtractDestFolder->SetItemIndex(index);
+    }
+    lastFolderIndex_ =
+        FolderAt(cmbExtractDestFolder->ItemIndex()) ? cmbExtractDestFolder->ItemIndex() : -1;
+    building_ = false;
+}
+
+void TFrameExtract::AddHomeFolders(bool create) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return;
+    for (const char* name : {"Documents", "Pictures"}) {
+        const std::filesystem::path folder = std::filesystem::path(home) / name;
+        std::error_code ec;
+        if (create)
+            std::filesystem::create_directories(folder, ec);
+        if (std::filesystem::is_directory(folder, ec))
+            AddFolderPath(folder.string(), false);
+    }
+}
+
+bool TFrameExtract::EnsureDestination(const std::string& folder) {
+    if (!GetDestinationFolder().empty())
+        return true;
+    if (cmbExtractDestFolder->Items()->Count() > 1)
+        return false; // folders to choose from: the user's choice, not ours
+    // Made only now that pictures are to go there.
+    AddHomeFolders(true);
+    if (cmbExtractDestFolder->Items()->Count() == 1 && !folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        AddFolderPath(WithoutTrailingSlash(folder), false);
+    }
+    if (cmbExtractDestFolder->Items()->Count() == 1)
+        return false;
+    building_ = true;
+    cmbExtractDestFolder->SetItemIndex(1);
+    lastFolderIndex_ = 1;
+    building_ = false;
+    return true;
 }
 
 TFrameExtract::~TFrameExtract() {
@@ -238,8 +293,12 @@ void TFrameExtract::cmbExtractDestFolder_Change(TObject*) {
     if (changing_)
         return;
     const int selected = cmbExtractDestFolder->ItemIndex();
-    if (FolderAt(selected)) {
+    if (const DestinationPath::tagFolderInfo* info = FolderAt(selected)) {
         lastFolderIndex_ = selected;
+        // Kept across starts, as the output folder is.
+        if (!building_)
+            KivRegistry(HKEY_CURRENT_USER, appshell::kAppKey)
+                .WriteString(kValueExtractPath, info->Path);
         return;
     }
     if (selected != 0)

@@ -40,6 +40,10 @@ public:
     std::u16string BuildTaskXml(CDocumentList* list);
     // The selected folder, empty for the browse entry or no selection.
     std::string GetDestinationFolder() const;
+    // With no folder to choose but Browse: makes the home's Documents and Pictures folders
+    // and selects the first, else adds `folder` (made when missing) and selects it. Answers
+    // whether a folder is selected afterwards.
+    bool EnsureDestination(const std::string& folder);
     // Adds the folder at `path`; answers its entry index, or -1 when it cannot be added.
     int AddFolderPath(const std::string& path, bool insertAtTop);
     // Adds the folder named by the absolute item-id list (SHGDN_* name flags); the index of
@@ -76,10 +80,13 @@ private:
     bool EnsureSystemIcon(int systemIndex);
     int FolderIconFor(int systemIndex);
     void DeleteEntry(int index);
+    // The home's Documents and Pictures folders, those that exist (made first on `create`).
+    void AddHomeFolders(bool create);
 
     com::ComPtr<IShellFolder> desktop_;
     std::string selectCaption_ = "Select Directory";
     std::string browseCaption_ = "Browse...";
     int lastFolderIndex_ = -1;
     bool changing_ = false;
+    bool building_ = true; // the constructor's own choice is not the user's
 };

@@ -204,6 +204,23 @@ void TAppDataModule::WireEvents() {
         ShowMessageDlg(KIVUTILS::FormatString(appdlg::CommonText("errListFile"), details),
                        kMsgError, MsgBtn(mbOK));
     };
+    Events->Bindings.ShowSkippedFiles = [](const std::vector<std::string>& files) {
+        std::string text = appdlg::CommonText("msgFilesSkipped");
+        constexpr size_t kListed = 10;
+        for (size_t i = 0; i < files.size() && i < kListed; ++i)
+            text += "\n" + files[i];
+        if (files.size() > kListed)
+            text += "\n(+" + std::to_string(files.size() - kListed) + ")";
+        ShowMessageDlg(text, kMsgInformation, MsgBtn(mbOK));
+    };
+    Events->Bindings.BringToFront = [this] {
+        if (!main_)
+            return;
+        if (main_->WindowState() == wsMinimized)
+            main_->SetWindowState(wsNormal);
+        main_->Show();
+        main_->BringToFront();
+    };
     Events->Bindings.RunAction = [this](const std::string& name) { RunAction(name); };
     Events->Bindings.CheckVersion = [this] { CheckVersion(); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
@@ -305,7 +322,7 @@ std::string TAppDataModule::GetFormatExtension(int16_t code) {
 }
 
 void TAppDataModule::ShowConvertFinished(const TAppEventRecord& record) {
-    TRunEndMessage::ShowConvertFinished(*this, record.WParam, record.LParam);
+    TRunEndMessage::ShowConvertFinished(*this, record.WParam, record.LParam, record.Spare);
 }
 
 void TAppDataModule::ShowHelp(const std::string& topic) {

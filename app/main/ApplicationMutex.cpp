@@ -2,6 +2,7 @@
 
 #include "platform/registry/Registry.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -15,9 +16,15 @@ TApplicationMutex::TApplicationMutex(const std::string& name) : path_(LockPath(n
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        error_ = errno;
         return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            heldElsewhere_ = true;
+        else
+            error_ = errno;
         ::close(fd);
         return;
     }

@@ -14,6 +14,10 @@ public:
 
     // True when this object holds the lock (no other program of the same store runs).
     bool Acquired() const { return fd_ >= 0; }
+    // True when another program holds the lock; false when it is ours or could not be made.
+    bool HeldElsewhere() const { return heldElsewhere_; }
+    // Why the lock file could not be made or locked (an errno value), 0 when it could.
+    int Error() const { return error_; }
     const std::string& Path() const { return path_; }
     // The lock file of a name in the current registry store's folder.
     static std::string LockPath(const std::string& name);
@@ -21,4 +25,6 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    int error_ = 0;
+    bool heldElsewhere_ = false;
 };

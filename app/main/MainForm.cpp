@@ -550,6 +550,7 @@ void TfrmMain::CreateServices() {
             if (module_)
                 module_->ClearAppState(kStateRunNoDocumentYet);
         };
+        runEvents_->OnDocumentConverted = [this](TDocumentInfo*) { ++runConverted_; };
         runEvents_->OnDocumentFailed = [this](TDocumentInfo* record) {
             ++runFailed_;
             runFailures_.emplace_back(record->GetDisplayName(),

@@ -106,6 +106,8 @@ public:
     void ResetConvertControls();
     int RunTotal() const { return runTotal_; }
     int RunFailed() const { return runFailed_; }
+    // Documents of the run whose file was written.
+    int RunConverted() const { return runConverted_; }
     // The documents of the current or last run that failed: display name and service code.
     const std::vector<std::pair<std::string, long>>& RunFailures() const { return runFailures_; }
 
@@ -245,6 +247,7 @@ private:
     bool resized_ = false;
     int runTotal_ = 0;
     int runFailed_ = 0;
+    int runConverted_ = 0;
     std::vector<std::pair<std::string, long>> runFailures_;
     CDocumentList documents_;
     int16_t target_ = 0;

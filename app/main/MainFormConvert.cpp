@@ -112,6 +112,7 @@ bool TfrmMain::ValidateConversion(_tagConvertionParams& request) {
         return false;
     runTotal_ = convertible;
     runFailed_ = 0;
+    runConverted_ = 0;
     runFailures_.clear();
     return true;
 }
@@ -180,6 +181,12 @@ void TfrmMain::FrameExtractImages_btnExtract_Click(TObject*) {
             module_->ShowDefaultHelp();
         return;
     }
+    // Without a folder of its own the output folder takes the pictures; with none at all the
+    // user is told, not left with a button that does nothing.
+    if (!FrameExtractImages->EnsureDestination(txtOutputPath->Text())) {
+        ShowMessageDlg(appdlg::CommonText("errNoExtractFolder"), kMsgInformation, OkButton());
+        return;
+    }
     const std::u16string task = FrameExtractImages->BuildTaskXml(&documents_);
     if (task.empty() || converter_.Start(task) != S_OK)
         return; // a refused start leaves everything as it was
@@ -217,7 +224,7 @@ void TfrmMain::ConvertFinished() {
     module_->ClearAppState(kStateRunInProgress);
     module_->ClearAppState(kStateRunNoDocumentYet);
     module_->SetAppState(kStateEndMessagePending);
-    module_->PostDeferredEvent({WM_CONVERTCOMPLETE, runTotal_, runFailed_, 0}, 500);
+    module_->PostDeferredEvent({WM_CONVERTCOMPLETE, runTotal_, runFailed_, runConverted_}, 500);
 }
 
 void TfrmMain::ResetConvertControls() {

@@ -11,8 +11,10 @@
 #include "app/preview/FramePreview.h"
 #include "app/settings/ControlExpander.h"
 #include "app/settings/FrameAdditional.h"
+#include "app/shell/FileIntake.h"
 #include "components/KivStrings.h"
 #include "platform/skin/SkinControls.h"
+#include "platform/text/Text.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
@@ -24,6 +26,22 @@ namespace {
 constexpr const char* kSupportedPatterns =
     "*.docx;*.doc;*.odt;*.odp;*.rtf;*.html;*.htm;*.mht;*.txt;*.ppt;*.pptx;*.pdf;*.epub;*.xps;"
     "*.fb2;*.djvu;*.djv;*.prc;*.mobi;*.azw;*.tif;*.tiff";
+
+// Whether the file's extension is one of the types the Add Files dialog offers.
+bool HasReadableExtension(const std::string& path) {
+    const std::string ext = text::AsciiLower(ExtractFileExt(path));
+    if (ext.size() < 2)
+        return false;
+    const std::string pattern = "*" + ext;
+    std::string_view patterns = kSupportedPatterns;
+    while (!patterns.empty()) {
+        const size_t end = std::min(patterns.find(';'), patterns.size());
+        if (patterns.substr(0, end) == pattern)
+            return true;
+        patterns.remove_prefix(std::min(end + 1, patterns.size()));
+    }
+    return false;
+}
 
 uint16_t Buttons(std::initializer_list<TMsgDlgBtn> list) {
     uint32_t bits = 0;
@@ -71,7 +89,8 @@ void TfrmMain::ShowAddFilesDialog() {
         if (files->Count() > 0)
             OpenFiles(files.get());
         else
-            ShowMessageDlg(Text("msgFormatUnsupport"), kMsgInformation, Buttons({mbOK}));
+            ShowMessageDlg(KIVUTILS::FormatString(Text("msgFormatUnsupport"), OpenDialog->FileName),
+                           kMsgInformation, Buttons({mbOK}));
         OpenDialog->SetTag(OpenDialog->FilterIndex);
     }
     if (tabFiles->Visible())
@@ -82,7 +101,9 @@ void TfrmMain::OpenFiles(TStrings* paths) {
     if (!paths || !module_)
         return;
     if (module_->Events->TrimToFreeSlots(paths)) {
-        ShowMessageDlg(Text("warnFilesLimit"), kMsgWarning, Buttons({mbOK}));
+        ShowMessageDlg(
+            KIVUTILS::FormatString(Text("warnFilesLimit"), std::to_string(paths->Count())),
+            kMsgWarning, Buttons({mbOK}));
         Repaint();
     }
     std::vector<std::string> captions, unopened;
@@ -128,12 +149,21 @@ void TfrmMain::UpdateDocumentActions() {
         a->SetEnabled(GetTabCount() > 0);
 }
 
-void TfrmMain::OpenOne(const std::string& path, std::vector<std::string>& captions, int& lastFound,
+void TfrmMain::OpenOne(const std::string& given, std::vector<std::string>& captions, int& lastFound,
                        std::vector<std::string>& unopened) {
+    // One file, one name: the services run elsewhere, and "a.pdf" and "./a.pdf" are the same.
+    const std::string path = appshell::ResolvedPath(given);
     LONG code = 0;
-    if (checker_.GetFileFormat(path, &code) != S_OK || code < 0 || code > kMaxFormatCode ||
+    const HRESULT checked = checker_.GetFileFormat(path, &code);
+    if (checked != S_OK || code < 0 || code > kMaxFormatCode ||
         !FormatSetContains(readable_, code)) {
-        ShowMessageDlg(path + "\n\nFile format not supported", kMsgError, Buttons({mbOK}));
+        // Named as a document we read but not readable as any: the file is damaged, and
+        // saying "not supported" would send the user looking for another program.
+        if (checked == KIV_E_UNSUPPORTED && HasReadableExtension(path))
+            ShowMessageDlg(KIVUTILS::FormatString(appdlg::CommonText("errFileDamaged"), path),
+                           kMsgError, Buttons({mbOK}));
+        else
+            ShowMessageDlg(path + "\n\nFile format not supported", kMsgError, Buttons({mbOK}));
         return;
     }
     lastFound = documents_.IndexOfFile(path);
@@ -249,8 +279,10 @@ bool TfrmMain::CloseAt(int index) {
         if (ShowMessageDlg(Text("wrnFileClose3"), kMsgConfirmation, Buttons({mbYes, mbNo})) !=
             mrYes)
             return false;
-        if (module_ && module_->HasAppState(kStateRunInProgress))
+        if (module_ && module_->HasAppState(kStateRunInProgress)) {
+            module_->SetAppState(kStateStopped); // the run's end says it was stopped
             converter_.Stop();
+        }
     }
     const bool preparing = record->HasState(dsPreparing);
     record->ReplaceState(dsCancelled);
@@ -332,6 +364,7 @@ void TfrmMain::CloseDocument(TTabRef which) {
                 if (ShowMessageDlg(Text("wrnFileClose2"), kMsgConfirmation,
                                    Buttons({mbYes, mbNo})) != mrYes)
                     break; // the whole operation ends; what was taken off still goes below
+                module_->SetAppState(kStateStopped);
                 converter_.Stop();
             }
         }

@@ -1,14 +1,17 @@
 #include "app/main/Startup.h"
 
 #include "app/dialogs/DialogEnv.h"
+#include "app/dialogs/FailureReports.h"
 #include "app/dialogs/MessageDlg.h"
 #include "app/main/AppDataModule.h"
 #include "app/main/ApplicationMutex.h"
 #include "app/main/ConverterLibraries.h"
+#include "app/main/InstanceChannel.h"
 #include "app/main/MainForm.h"
 #include "app/main/ProgramFlags.h"
 #include "app/main/Splash.h"
 #include "app/settings/SettingsHooks.h"
+#include "app/shell/FileIntake.h"
 #include "app/shell/LanguageData.h"
 #include "app/shell/SkinData.h"
 #include "components/KivShell.h"
@@ -21,7 +24,9 @@
 
 #include <csignal>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -136,17 +141,40 @@ void ShowModulesMissingMessage() {
     appdlg::ShellOpen(ModulesMissingMailAddress(version));
 }
 
+std::string ProgramVersion() {
+    std::string version = KIVUTILS::GetVersionInfo("/proc/self/exe", "FileVersion");
+    return version.empty() ? "0.0.0.0" : version;
+}
+
 int WinMain(int argc, char** argv) {
-    // One program per registry store: a second one would share its settings and working
-    // copies of the converter libraries.
-    TApplicationMutex mutex("DRAVEMONT");
-    if (!mutex.Acquired()) {
-        std::fprintf(stderr, "Folioport is already running (lock %s).\n", mutex.Path().c_str());
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        std::printf("Folioport %s\n", ProgramVersion().c_str());
         return 0;
     }
+    // One program per registry store: a second one would share its settings and working
+    // copies of the converter libraries. A second start hands its files to the first.
+    TApplicationMutex mutex("DRAVEMONT");
+    if (!mutex.Acquired()) {
+        if (!mutex.HeldElsewhere()) {
+            std::fprintf(stderr, "Folioport: the lock file %s cannot be made: %s\n",
+                         mutex.Path().c_str(), std::strerror(mutex.Error()));
+            return 1;
+        }
+        if (instance::HandOverArguments(instance::SocketPath(),
+                                        appshell::ArgumentsForHandOver(arguments), 10000))
+            return 0;
+        std::fprintf(stderr, "Folioport is already running (lock %s) but does not answer.\n",
+                     mutex.Path().c_str());
+        return 1;
+    }
     QApplication qt(argc, argv);
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     ProgramObjects objects;
+    // Declared after the objects, so it is gone before the action module it hands to.
+    instance::TInstanceServer instanceServer;
+    if (!instanceServer.Listen(instance::SocketPath()))
+        std::fprintf(stderr, "Folioport: a second start cannot reach this one: %s\n",
+                     instanceServer.ErrorString().c_str());
     try {
         Application->Initialize();
         Application->SetTitle("Dravemont Paperwick");
@@ -156,6 +184,9 @@ int WinMain(int argc, char** argv) {
         SkinData = objects.skin;
         appdlg::SetSkinData(objects.skin->GlobalSkinData);
         BindMessageHooks();
+        // Failed calls and exceptions that escape a handler are told to the user, not only
+        // to stderr.
+        appdlg::TFailureReports failureReports;
         ShowSplash();
         SetSplashProgress(20, false);
 
@@ -165,6 +196,9 @@ int WinMain(int argc, char** argv) {
         SetSplashProgress(40, false);
 
         objects.module = new TAppDataModule(Application, arguments);
+        instanceServer.SetHandler([module = objects.module](const std::vector<std::string>& a) {
+            module->Events->TakeArguments(a);
+        });
         SetSplashProgress(50, false);
         objects.main = new TfrmMain(Application);
         Application->RegisterForm(objects.main);
@@ -178,6 +212,7 @@ int WinMain(int argc, char** argv) {
             QTimer closeWatch;
             WatchCloseSignals(closeWatch);
             Application->Run();
+            instanceServer.SetHandler(nullptr);
         } else
             ShowModulesMissingMessage();
     } catch (Exception& e) {

@@ -3,8 +3,13 @@
 
 #include <string>
 
-// Runs the program; answers the process's exit code (0, as the program always ends).
+// Runs the program; answers the process's exit code: 0, also when a second start handed its
+// arguments to the program already running on the store; 1 when the store's lock file cannot
+// be made or its holder does not answer. "--version" alone prints the version and ends.
 int WinMain(int argc, char** argv);
+
+// The program file's "FileVersion" ("0.0.0.0" without a version record).
+std::string ProgramVersion();
 
 // Binds the skinned message dialogs to the settings frames' hooks.
 void BindMessageHooks();

@@ -44,13 +44,18 @@ void TConverterRunEvents::Converter_DestinationFileStart(TObject*, int id) {
                                  MakeDocStateParam(dskConverting, kPhaseStart));
 }
 
-void TConverterRunEvents::Converter_DestinationFileComplete(TObject*, int) {}
+void TConverterRunEvents::Converter_DestinationFileComplete(TObject*, int id) {
+    TDocumentInfo* record = FDocuments ? FDocuments->FindById(static_cast<DWORD>(id)) : nullptr;
+    if (record && OnDocumentConverted)
+        OnDocumentConverted(record);
+}
 
 void TConverterRunEvents::Converter_Error(TObject*, int code, int id) {
     TDocumentInfo* record = FDocuments ? FDocuments->FindById(static_cast<DWORD>(id)) : nullptr;
     if (!record)
         return;
-    record->SetStateBits(dsError | dsConvertError);
+    // Not dsError: the document stays convertible, to this target again or to another one.
+    record->SetStateBits(dsConvertError);
     record->SetProgress(code);
     if (OnDocumentFailed)
         OnDocumentFailed(record);

@@ -35,6 +35,8 @@ public:
     std::function<void(int progress)> OnOverallProgress;
     std::function<void(TDocumentInfo* record)> OnDocumentBegun;
     std::function<void(TDocumentInfo* record)> OnDocumentFailed;
+    // A document's file was written (the service reports only those that were).
+    std::function<void(TDocumentInfo* record)> OnDocumentConverted;
 
 private:
     CDocumentList* FDocuments;

@@ -4,6 +4,7 @@
 #include "app/preparation/ApplicationFlags.h"
 #include "app/preparation/DocumentHold.h"
 #include "platform/com/Activation.h"
+#include "platform/com/FailedCall.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
@@ -150,8 +151,20 @@ void TDocumentPrepare::Prepare() {
         try {
             WorkLoop();
         } catch (...) {
-            // A reported call the user stopped: the preparation is abandoned.
+            // A reported call the user stopped: the preparation is abandoned, and the
+            // document says so rather than staying "preparing".
+            HRESULT code = E_FAIL;
+            try {
+                throw;
+            } catch (const com::ComError& e) {
+                code = e.Error();
+            } catch (...) {
+            }
             FOfficeFile.StopParse();
+            if (!Cancelled()) {
+                File_Error(0, static_cast<int>(code));
+                SendNotice(WM_PREPAREERROR, code);
+            }
         }
     }
 

@@ -133,23 +133,20 @@ void TFrameDocumentPreview::KeyDown(TMessage& Message, bool& Handled) {
     const int vEnd = v->Max() - v->PageSize();
     const int pageStep = static_cast<int>(std::trunc(ViewHeight() - v->Max() * 0.02));
     switch (key) {
+    // At the page's edge the key turns the page, as the wheel does.
     case VK_UP:
     case VK_PRIOR:
-        if (vBar) {
-            if (v->Position() > 0)
-                scroll(v, key == VK_UP ? -2 * v->LargeChange : -pageStep);
-        } else if (canBack) {
+        if (vBar && v->Position() > 0)
+            scroll(v, key == VK_UP ? -2 * v->LargeChange : -pageStep);
+        else if (canBack)
             previous(100);
-        }
         break;
     case VK_DOWN:
     case VK_NEXT:
-        if (vBar) {
-            if (v->Position() < vEnd)
-                scroll(v, key == VK_DOWN ? 2 * v->LargeChange : pageStep);
-        } else if (canForward) {
+        if (vBar && v->Position() < vEnd)
+            scroll(v, key == VK_DOWN ? 2 * v->LargeChange : pageStep);
+        else if (canForward)
             next();
-        }
         break;
     case VK_END:
         if (vBar) {

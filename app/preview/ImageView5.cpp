@@ -4,7 +4,15 @@
 #include "platform/vcl/graphics/Colors.h"
 #include "services/mediacore/MediaCore.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/text/Text.h"
+#include "platform/xml/XmlDom.h"
 
 namespace {
 
@@ -76,9 +84,10 @@ void TImageView5::SetAdditionalParam(const std::string& command, const std::u16s
     commands_.push_back(command);
     if (command == "SetText")
         text_ = value;
-    else if (command == "SetTextXmlEffect")
+    else if (command == "SetTextXmlEffect") {
         textXml_ = value;
-    else if (command == "SetRenderModes")
+        watermark_ = ParseWatermarkXml(value);
+    } else if (command == "SetRenderModes")
         renderModes_ = value;
     Changed();
 }
@@ -119,7 +128,9 @@ void TImageView5::PaintWindow(QPainter* p) {
     const QRectF target(Width() / 2.0 - centerX_ * z, Height() / 2.0 - centerY_ * z,
                         picture_.width() * z, picture_.height() * z);
     p->drawImage(target, picture_);
-    if (!text_.empty()) {
+    if (watermark_.valid) {
+        PaintWatermark(p, target, z);
+    } else if (!text_.empty()) {
         p->save();
         p->setClipRect(target);
         QFont font = p->font();
@@ -130,4 +141,81 @@ void TImageView5::PaintWindow(QPainter* p) {
         p->drawText(target, Qt::AlignCenter, QString::fromStdU16String(text_));
         p->restore();
     }
+}
+
+TImageView5::WatermarkStyle TImageView5::ParseWatermarkXml(const std::u16string& xml) {
+    WatermarkStyle style;
+    if (xml.empty())
+        return style;
+    MSXML2::IXMLDOMDocumentPtr doc = MSXML2::CreateDOMDocument();
+    if (!doc->loadXML(xml))
+        return style;
+    MSXML2::IXMLDOMElementPtr e = doc->documentElement();
+    if (!e)
+        return style;
+    auto text = [&](const char* name) {
+        const auto v = e->getAttribute(name);
+        return v ? text::Utf16ToUtf8(*v) : std::string();
+    };
+    auto number = [&](const char* name, double fallback) {
+        const std::string v = text(name);
+        char* end = nullptr;
+        const double d = v.empty() ? fallback : std::strtod(v.c_str(), &end);
+        return end && *end == '\0' && std::isfinite(d) ? d : fallback;
+    };
+    auto flag = [&](const char* name) { return number(name, 0) != 0; };
+    const auto content = e->getAttribute("text");
+    if (!content || content->empty())
+        return style;
+    style.text = *content;
+    if (const std::string font = text("font-name"); !font.empty())
+        style.fontName = font;
+    style.fontPixels = std::clamp(number("font-size", 96), 1.0, 4000.0);
+    style.color = static_cast<unsigned>(number("brush-color1", 0)) & 0xFFFFFF;
+    style.alpha = static_cast<int>(std::clamp(number("brush-alpha1", 102), 0.0, 255.0));
+    style.bold = flag("font-bold");
+    style.italic = flag("font-italic");
+    style.underline = flag("font-underline");
+    style.strikeout = flag("font-strikeout");
+    style.x1 = number("text-dir-x1", style.x1);
+    style.y1 = number("text-dir-y1", style.y1);
+    style.x2 = number("text-dir-x2", style.x2);
+    style.y2 = number("text-dir-y2", style.y2);
+    style.valid = true;
+    return style;
+}
+
+// As the conversion draws it: along the direction line through the page's middle, shrunk to
+// leave room at the ends of the line.
+void TImageView5::PaintWatermark(QPainter* p, const QRectF& page, double zoom) const {
+    const WatermarkStyle& wm = watermark_;
+    QFont font(QString::fromStdString(wm.fontName));
+    font.setPixelSize(std::max(1, static_cast<int>(wm.fontPixels * zoom)));
+    font.setBold(wm.bold);
+    font.setItalic(wm.italic);
+    font.setUnderline(wm.underline);
+    font.setStrikeOut(wm.strikeout);
+    const QString text = QString::fromStdU16String(wm.text);
+    const double dx = (wm.x2 - wm.x1) * page.width();
+    const double dy = (wm.y2 - wm.y1) * page.height();
+    double length = std::hypot(dx, dy);
+    if (length < 1)
+        length = page.width();
+    QFontMetricsF fm(font);
+    double width = fm.horizontalAdvance(text);
+    if (width > length * 0.75 && width > 0) {
+        font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * length * 0.75 / width)));
+        fm = QFontMetricsF(font);
+        width = fm.horizontalAdvance(text);
+    }
+    p->save();
+    p->setClipRect(page);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+    p->translate(page.center());
+    p->rotate(std::atan2(dy, dx) * 180.0 / M_PI);
+    p->setFont(font);
+    p->setPen(QColor(wm.color & 0xFF, (wm.color >> 8) & 0xFF, (wm.color >> 16) & 0xFF, wm.alpha));
+    p->drawText(QPointF(-width / 2, (fm.ascent() - fm.descent()) / 2), text);
+    p->restore();
 }

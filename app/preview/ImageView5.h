@@ -49,9 +49,27 @@ public:
 protected:
     void PaintWindow(QPainter* painter) override;
 
+    // The watermark as the XML effect describes it, in the picture's own pixels: what the
+    // conversion draws on the page. Read from the attributes of the effect's element.
+    struct WatermarkStyle {
+        bool valid = false;
+        std::u16string text;
+        std::string fontName = "Arial";
+        double fontPixels = 96;
+        unsigned color = 0; // 0x00BBGGRR
+        int alpha = 102;
+        bool bold = false, italic = false, underline = false, strikeout = false;
+        // The text's line in a 1 x 1 box over the page (a diagonal when not given).
+        double x1 = 0, y1 = 1, x2 = 1, y2 = 0;
+    };
+    static WatermarkStyle ParseWatermarkXml(const std::u16string& xml);
+    const WatermarkStyle& Watermark() const { return watermark_; }
+
 private:
     void Changed();
+    void PaintWatermark(QPainter* painter, const QRectF& page, double zoom) const;
     QImage picture_;
+    WatermarkStyle watermark_;
     double centerX_ = 0, centerY_ = 0, zoom_ = 1;
     bool autoRefresh_ = true;
     std::u16string text_, textXml_, renderModes_;

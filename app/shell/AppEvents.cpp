@@ -84,7 +84,7 @@ void TAppEvents::WMDropFiles(TMessage& message) {
                 continue;
             name.resize(length);
             if (appshell::IsQueueableDrop(name))
-                queued_->Add(name);
+                queued_->Add(appshell::ResolvedPath(name));
         }
     }
     Arm(WM_DROPPEDFILES);
@@ -116,6 +116,22 @@ void TAppEvents::ParseCommandLine(const std::vector<std::string>& arguments) {
     TakeIntake(result);
 }
 
+void TAppEvents::TakeArguments(const std::vector<std::string>& arguments) {
+    appshell::IntakeResult result;
+    appshell::ParseCommandLine(arguments, result);
+    if (!queued_)
+        queued_ = std::make_unique<TStringList>();
+    // A start-up still waiting for the window takes these along; otherwise the format of the
+    // first start is done with and only these arguments choose one.
+    const bool waiting = EventTimer->Enabled() && EventTimer->Tag() == WM_STARTUPTASKS;
+    if (!waiting)
+        startFormat_ = 0;
+    TakeIntake(result);
+    raise_ = true;
+    if (!waiting)
+        ArmStartupTasks();
+}
+
 void TAppEvents::LoadFileList(const std::string& path) {
     appshell::IntakeResult result;
     std::string error;
@@ -133,6 +149,17 @@ void TAppEvents::TakeIntake(appshell::IntakeResult& result) {
         startFormat_ = result.startFormat;
     for (auto& e : result.errors)
         errors_.push_back(std::move(e));
+    for (auto& f : result.skipped)
+        skipped_.push_back(std::move(f));
+}
+
+void TAppEvents::ShowSkipped(std::vector<std::string>& skipped) {
+    if (skipped.empty())
+        return;
+    const std::vector<std::string> files = std::move(skipped);
+    skipped.clear();
+    if (Bindings.ShowSkippedFiles)
+        Bindings.ShowSkippedFiles(files);
 }
 
 void TAppEvents::SelectStartFormat() {
@@ -148,9 +175,11 @@ void TAppEvents::EventTimer_OnTimer(TObject*) {
         if (queued_) {
             // Taken off the queue first: a drop while the files open queues anew.
             std::unique_ptr<TStringList> files = std::move(queued_);
-            appshell::FilterSupportedFiles(files.get());
+            std::vector<std::string> skipped;
+            appshell::FilterSupportedFiles(files.get(), &skipped);
             if (Bindings.OpenFiles)
                 Bindings.OpenFiles(files.get());
+            ShowSkipped(skipped);
         }
         break;
     case WM_DEFERREDEVENT:
@@ -172,19 +201,28 @@ void TAppEvents::EventTimer_OnTimer(TObject*) {
             EventTimer->SetEnabled(true);
             return;
         }
+        if (raise_) {
+            raise_ = false;
+            if (Bindings.BringToFront)
+                Bindings.BringToFront();
+        }
         if (queued_) {
             std::unique_ptr<TStringList> files = std::move(queued_);
             if (files->Count() > 0 && Bindings.OpenFiles)
                 Bindings.OpenFiles(files.get());
         }
         SelectStartFormat();
+        ShowSkipped(skipped_);
         if (!errors_.empty() && Bindings.ShowIntakeErrors) {
             const std::vector<std::string> errors = std::move(errors_);
             errors_.clear();
             Bindings.ShowIntakeErrors(errors);
         }
-        if (Bindings.CheckVersion)
-            Bindings.CheckVersion();
+        if (!versionChecked_) {
+            versionChecked_ = true;
+            if (Bindings.CheckVersion)
+                Bindings.CheckVersion();
+        }
         break;
     case WM_RUNADDFILES:
         if (Bindings.RunAddFiles)

@@ -64,6 +64,10 @@ struct TAppEventBindings {
     std::function<void()> CheckVersion;
     // Tells the user why list files of the command line were not read (start-up tasks).
     std::function<void(const std::vector<std::string>& errors)> ShowIntakeErrors;
+    // Names the files of the command line or a drop left out for their type, once a batch.
+    std::function<void(const std::vector<std::string>& files)> ShowSkippedFiles;
+    // Brings the main window to the front (arguments handed over by a second start).
+    std::function<void()> BringToFront;
 };
 
 class TAppEvents : public TComponent {
@@ -94,6 +98,10 @@ public:
     // The program's arguments (without its name); the overload reads the running program's.
     void ParseCommandLine();
     void ParseCommandLine(const std::vector<std::string>& arguments);
+    // Arguments that a second start handed over: queued after any still waiting, opened and
+    // their format selected as at start-up (the version check is not run again); the main
+    // window comes to the front.
+    void TakeArguments(const std::vector<std::string>& arguments);
     // Reads a list file into the queued files and the start format code (no filtering).
     void LoadFileList(const std::string& path);
     void SelectStartFormat();
@@ -110,6 +118,7 @@ public:
 private:
     void Arm(intptr_t tag);
     void TakeIntake(appshell::IntakeResult& result);
+    void ShowSkipped(std::vector<std::string>& skipped);
 
     TObject* sender_;
     std::unique_ptr<TStringList> queued_;
@@ -118,4 +127,7 @@ private:
     std::deque<TAppEventRecord> waiting_;
     uint16_t startFormat_ = 0;
     std::vector<std::string> errors_;
+    std::vector<std::string> skipped_;
+    bool versionChecked_ = false;
+    bool raise_ = false;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <filesystem>
 
 #include "components/KivShell.h"
 #include "platform/text/Text.h"
@@ -72,19 +73,37 @@ bool IsQueueableDrop(const std::string& path) {
            HasQueueableAttributes(attr);
 }
 
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    if (!ec)
+        return resolved.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
 bool HasSupportedExtension(const std::string& path) {
     const std::string ext = text::AsciiLower(ExtractFileExt(path));
     return !ext.empty() && kSupportedExtensions.find(ext) != std::string_view::npos;
 }
 
-bool FilterSupportedFiles(TStrings* files) {
+bool FilterSupportedFiles(TStrings* files, std::vector<std::string>* skipped) {
     if (!files)
         return true;
+    std::vector<std::string> left;
     for (int i = files->Count() - 1; i >= 0; --i) {
         const std::string& path = files->Strings(i);
-        if (KIVUTILS::FileExists(path) == 0 || !HasSupportedExtension(path))
+        if (KIVUTILS::FileExists(path) == 0) {
             files->Delete(i);
+        } else if (!HasSupportedExtension(path)) {
+            left.push_back(path);
+            files->Delete(i);
+        }
     }
+    if (skipped)
+        skipped->insert(skipped->end(), left.rbegin(), left.rend());
     return true;
 }
 
@@ -162,7 +181,7 @@ bool ParseListFileXml(std::string_view xmlText, IntakeResult& out, std::string& 
             continue;
         const std::string path = text::Utf16ToUtf8(*name);
         if (IsQueueablePath(path))
-            out.files.push_back(path);
+            out.files.push_back(ResolvedPath(path));
     }
     return true;
 }
@@ -233,7 +252,7 @@ void ParseCommandLine(const std::vector<std::string>& arguments, IntakeResult& o
                     out.errors.push_back(error);
             }
         } else if (IsQueueablePath(arg)) {
-            out.files.push_back(arg);
+            out.files.push_back(ResolvedPath(arg));
         }
     }
     if (out.files.empty())
@@ -241,10 +260,27 @@ void ParseCommandLine(const std::vector<std::string>& arguments, IntakeResult& o
     TStringList list;
     for (const auto& f : out.files)
         list.Add(f);
-    FilterSupportedFiles(&list);
+    FilterSupportedFiles(&list, &out.skipped);
     out.files.clear();
     for (int i = 0; i < list.Count(); ++i)
         out.files.push_back(list.Strings(i));
+}
+
+std::vector<std::string> ArgumentsForHandOver(const std::vector<std::string>& arguments) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg.rfind("-cfmt:", 0) == 0) {
+            out.push_back(arg);
+        } else if (arg.rfind("-f", 0) == 0) {
+            out.push_back(arg);
+            if (i + 1 < arguments.size())
+                out.push_back(ResolvedPath(arguments[++i]));
+        } else if (!arg.empty()) {
+            out.push_back(ResolvedPath(arg));
+        }
+    }
+    return out;
 }
 
 const char* StartFormatActionName(int code) {

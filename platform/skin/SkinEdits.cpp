@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <cmath>
 
@@ -211,8 +212,24 @@ void TspSkinComboBox::DropDown() {
             }
         });
     });
-    const TPoint at = ClientToScreen(TPoint(0, Height()));
-    menu->popup(QPoint(at.x, at.y));
+    // Below the box when the list fits there, else above it; a list taller than both is
+    // clipped to the screen and scrolls.
+    const TPoint below = ClientToScreen(TPoint(0, Height()));
+    const TPoint above = ClientToScreen(TPoint(0, 0));
+    QPoint at(below.x, below.y);
+    if (const QScreen* screen = Peer()->screen()) {
+        const QRect area = screen->availableGeometry();
+        QSize size = menu->sizeHint();
+        if (size.height() > area.height()) {
+            menu->setMaximumHeight(area.height());
+            menu->setStyleSheet(menu->styleSheet() + " QMenu { menu-scrollable: 1; }");
+            size.setHeight(area.height());
+        }
+        if (at.y() + size.height() > area.bottom() + 1)
+            at.setY(above.y - size.height() >= area.top() ? above.y - size.height()
+                                                          : area.bottom() + 1 - size.height());
+    }
+    menu->popup(at);
 }
 
 bool TspSkinComboBox::DroppedDown() const {

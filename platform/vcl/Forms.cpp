@@ -264,6 +264,13 @@ void TApplication::Terminate() {
     PostQuitMessage(0);
 }
 
+void TApplication::ResetTerminated() {
+    terminated_ = false;
+    MSG msg{};
+    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && msg.message == WM_QUIT) {
+    }
+}
+
 void TApplication::ProcessMessages() {
     if (!IsMainThread()) {
         vcl::msgq::PumpThread();

@@ -66,6 +66,9 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // Undoes Terminate: not terminated, no quit waiting in the UI thread's queue. For a
+    // process that runs one main form after another (test programs).
+    void ResetTerminated();
     // UI thread: Qt events, the queue of posted and sent messages and the apartment calls.
     // A worker: its own queue and apartment calls only, never the UI hooks.
     void ProcessMessages();

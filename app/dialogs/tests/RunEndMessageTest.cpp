@@ -9,6 +9,7 @@
 #include "app/dialogs/MessageText.h"
 #include "app/dialogs/RunEndMessage.h"
 #include "app/dialogs/tests/DlgTestEnv.h"
+#include "components/KivStrings.h"
 #include "platform/skin/SkinControls.h"
 #include "services/interfaces/OfficeConverter.h"
 
@@ -56,6 +57,43 @@ struct RunCase {
     std::vector<std::string> buttons;
     std::vector<std::string> opened;
 };
+
+TEST(RunEndMessage, ARunCutShortIsToldAsStoppedWithTheNumberConverted) {
+    TComponent owner(nullptr);
+    const struct {
+        const char* name;
+        std::set<int> state;
+        int total, failed, converted;
+        const char* key;
+        int countLine; // -1: no count line
+    } cases[] = {
+        {"documents closed before any was written", {6}, 3, 0, 0, "sConvertSkip", 0},
+        {"closed after one failed and one written", {6}, 3, 1, 1, "sConvertSkip", 1},
+        {"stopped by the user", {5, 6}, 3, 0, 2, "sConvertSkip", 2},
+        {"every document written", {6}, 3, 0, 3, "sConvertFinish", -1},
+        {"one failed, the others written", {6}, 3, 1, 2, "sConvertFailed2", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(&owner);
+        host.state = c.state;
+        std::vector<std::string> shown;
+        ScopedHook<Hook> hook(TFormMessageDlg::ShowHook, [&](TFormMessageDlg* d) {
+            shown.push_back(d->edMsg->Caption());
+            d->SetModalResult(mrCancel);
+        });
+        TRunEndMessage::ShowConvertFinished(host, c.total, c.failed, c.converted);
+        ASSERT_EQ(shown.size(), 1u);
+        std::string expected = host.lang->GetText(c.key);
+        if (c.countLine >= 0)
+            expected +=
+                "\n" + KIVUTILS::FormatString(appdlg::CommonText("sConvertedCount"),
+                                              std::to_string(c.countLine), std::to_string(c.total));
+        EXPECT_EQ(shown[0], expected);
+        EXPECT_EQ(shown[0].find("%"), std::string::npos);
+        EXPECT_TRUE(host.state.empty());
+    }
+}
 
 TEST(RunEndMessage, FourEndsOfARun) {
     TComponent owner(nullptr);
@@ -129,7 +167,7 @@ TEST(RunEndMessage, FourEndsOfARun) {
         TRunEndMessage::ShowConvertFinished(host, c.total, c.failed);
         appdlg::SetShellOpen(old);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, host.lang->GetText(c.key));
+        EXPECT_EQ(shown[0].text.rfind(host.lang->GetText(c.key), 0), 0u) << shown[0].text;
         EXPECT_FALSE(shown[0].text.empty());
         EXPECT_EQ(shown[0].caption, c.caption);
         EXPECT_EQ(shown[0].buttons, c.buttons);
@@ -209,7 +247,9 @@ TEST(RunEndMessage, FailedDocumentsAreNamedWithTheirReason) {
             d->SetModalResult(mrCancel);
         });
         TRunEndMessage::ShowConvertFinished(host, 4, c.failed);
-        const std::string head = host.lang->GetText(c.key);
+        std::string head = host.lang->GetText(c.key);
+        if (c.state.count(5)) // a stopped run says how many were converted
+            head += "\n" + KIVUTILS::FormatString(appdlg::CommonText("sConvertedCount"), "1", "4");
         EXPECT_EQ(text, c.listed ? head + "\n\n" + list : head);
     }
     // More than ten are cut short with how many more there are.

@@ -87,6 +87,56 @@ TEST_F(FrameExtractTest, FirstShowListsBrowseDocumentsAndPictures) {
     EXPECT_EQ(frame_->ilFoldersIcons->Count(), 1);
 }
 
+TEST_F(FrameExtractTest, WithoutUserFoldersTheHomeFoldersAreMadeAndOffered) {
+    const std::string home = MakeDir("bare-home"); // no user-dirs.dirs
+    const std::string saved = std::getenv("HOME");
+    setenv("HOME", home.c_str(), 1);
+    const std::string docs = home + "/Documents";
+    {
+        // Nothing is made before pictures are to be extracted.
+        TFrameExtract frame(nullptr);
+        EXPECT_EQ(frame.GetDestinationFolder(), "");
+        EXPECT_FALSE(fs::exists(docs));
+        EXPECT_TRUE(frame.EnsureDestination(Path("out")));
+        EXPECT_TRUE(fs::is_directory(docs));
+        EXPECT_TRUE(fs::is_directory(home + "/Pictures"));
+        EXPECT_EQ(frame.GetDestinationFolder(), docs);
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+    {
+        // Once there, they are offered at once.
+        TFrameExtract frame(nullptr);
+        EXPECT_EQ(frame.GetDestinationFolder(), docs);
+    }
+    // Not even a home: the output folder is the destination.
+    setenv("HOME", "", 1);
+    {
+        TFrameExtract frame(nullptr);
+        EXPECT_EQ(frame.GetDestinationFolder(), "");
+        EXPECT_TRUE(frame.EnsureDestination(Path("out") + "/"));
+        EXPECT_EQ(frame.GetDestinationFolder(), Path("out"));
+        EXPECT_TRUE(fs::is_directory(Path("out")));
+    }
+    setenv("HOME", saved.c_str(), 1);
+}
+
+TEST_F(FrameExtractTest, TheChosenFolderIsKeptForTheNextStart) {
+    const std::string chosen = MakeDir("kept");
+    Browse(chosen);
+    ASSERT_EQ(frame_->GetDestinationFolder(), chosen);
+    delete frame_;
+    frame_ = new TFrameExtract(nullptr);
+    EXPECT_EQ(frame_->GetDestinationFolder(), chosen);
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"Browse...", chosen, extest::DocumentsFolder().string(),
+                                        extest::PicturesFolder().string()}));
+    // A kept folder that has gone is passed over.
+    delete frame_;
+    fs::remove(chosen);
+    frame_ = new TFrameExtract(nullptr);
+    EXPECT_EQ(frame_->GetDestinationFolder(), extest::DocumentsFolder().string());
+}
+
 TEST_F(FrameExtractTest, LanguageChangeRenamesTheBrowseEntry) {
     extest::Dispatcher()->SetActiveLanguage(3);
     EXPECT_EQ(frame_->cmbExtractDestFolder->Items()->Strings(0), "Durchsuchen...");

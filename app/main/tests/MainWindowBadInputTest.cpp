@@ -1,5 +1,6 @@
 // What the main window meets at its edges: hundreds of files at once, closing while a
 // conversion, a print job and an extraction run, and a damaged settings store.
+#include "app/dialogs/FailureReports.h"
 #include "app/dialogs/MessageText.h"
 #include "app/extraction/FrameExtract.h"
 #include "app/main/tests/MainWindowFixture.h"
@@ -18,6 +19,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <regex>
+
+#include <zip.h>
 
 using namespace apptest_main;
 
@@ -56,6 +60,26 @@ protected:
     std::vector<std::string> texts;
 };
 
+// A word-processing package cut to half its length, as an interrupted copy leaves it.
+std::string MakeHalfDocx(const fs::path& path) {
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    static const std::string types =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "content-types\"><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    static const std::string body =
+        "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
+        std::string(4000, 'x') + "</w:t></w:r></w:p></w:body></w:document>";
+    for (const auto& [name, data] :
+         {std::pair{"[Content_Types].xml", &types}, std::pair{"word/document.xml", &body}})
+        zip_file_add(za, name, zip_source_buffer(za, data->data(), data->size(), 0), 0);
+    zip_close(za);
+    fs::resize_file(path, fs::file_size(path) / 2);
+    return path.string();
+}
+
 } // namespace
 
 TEST_F(Edges, HundredsOfFilesOpenTheFirstTenWithOneWarning) {
@@ -76,6 +100,50 @@ TEST_F(Edges, HundredsOfFilesOpenTheFirstTenWithOneWarning) {
     main->OpenFiles(&more);
     EXPECT_EQ(main->GetTabCount(), kMaxOpenDocuments);
     EXPECT_EQ(texts.size(), 2u);
+}
+
+TEST_F(Edges, NoShownMessageKeepsAPlaceholderInAnyLanguage) {
+    Start({});
+    Count();
+    // Damaged documents (packages cut to half): one more than the window takes.
+    std::vector<std::string> junk;
+    for (int i = 0; i <= kMaxOpenDocuments; ++i)
+        junk.push_back(MakeHalfDocx(dir / ("junk" + std::to_string(i) + ".docx")));
+    const fs::path epub = dir / "book.epub";
+    std::ofstream(epub) << "x";
+    TsiLangDispatcher* d = TsiLangDispatcher::Global();
+    const int language = d->ActiveLanguage();
+    const std::regex placeholder("%[0-9]");
+    for (int lang = 1; lang <= 7; ++lang) {
+        SCOPED_TRACE("language " + std::to_string(lang));
+        d->SetActiveLanguage(lang);
+        texts.clear();
+        TStringList files; // the window trims the list it is given
+        for (const std::string& j : junk)
+            files.Add(j);
+        main->OpenFiles(&files);                        // too many files; each one damaged
+        module->Events->TakeArguments({epub.string()}); // a type the command line skips
+        ASSERT_TRUE(PumpUntil([&] { return texts.size() == kMaxOpenDocuments + 2u; }, 10000))
+            << ::testing::PrintToString(texts);
+        module->ShowConvertFinished({WM_CONVERTCOMPLETE, 3, 0, 1}); // cut short
+        {
+            appdlg::TFailureReports reports;
+            reports.Report("IKivOfficeFile::GetPageCount failed: 0x80004005");
+        }
+        ASSERT_EQ(texts.size(), kMaxOpenDocuments + 4u);
+        EXPECT_NE(texts[0].find(std::to_string(kMaxOpenDocuments)), std::string::npos) << texts[0];
+        // Damaged, not "not supported".
+        EXPECT_NE(texts[1].find("junk0.docx"), std::string::npos) << texts[1];
+        EXPECT_EQ(texts[1].find("not supported"), std::string::npos) << texts[1];
+        EXPECT_NE(texts[kMaxOpenDocuments + 1].find("book.epub"), std::string::npos);
+        EXPECT_NE(texts[kMaxOpenDocuments + 2].find("1"), std::string::npos);
+        for (const std::string& t : texts) {
+            EXPECT_FALSE(t.empty());
+            EXPECT_FALSE(std::regex_search(t, placeholder)) << t;
+        }
+    }
+    d->SetActiveLanguage(language);
+    EXPECT_EQ(main->GetTabCount(), 0);
 }
 
 TEST_F(Edges, ClosingWhileConvertingPrintingAndExtractingEndsCleanly) {

@@ -100,6 +100,9 @@ inline std::string MakePdf(const fs::path& path) {
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each case starts from a fresh application: an earlier case that closed its main
+        // window left the application terminated, and every modal dialog would end at once.
+        Application->ResetTerminated();
         ApplicationClosing = false;
         ExpanderRunFlag = true;
         ModulesPresent = false;

@@ -108,7 +108,8 @@ TEST_F(Run, StopDisablesTheButtonsUntilTheServiceEndsTheRun) {
     EXPECT_FALSE(module->HasAppState(kStateRunInProgress));
     EXPECT_FALSE(main->btnConvert->Enabled());
     ASSERT_TRUE(EndMessageShown(1));
-    EXPECT_EQ(shown[0].text, module->Text("sConvertSkip"));
+    EXPECT_EQ(shown[0].text.rfind(module->Text("sConvertSkip") + "\n", 0), 0u) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(" of 3"), std::string::npos) << "with the number converted";
     EXPECT_FALSE(module->HasAppState(kStateStopped));
     EXPECT_TRUE(ButtonsIdle());
 }
@@ -128,4 +129,34 @@ TEST_F(Run, FailedDocumentsReachTheEndOfRunMessage) {
     EXPECT_NE(shown[0].text.find("gone.pdf"), std::string::npos) << "the failed document is named";
     EXPECT_TRUE(records[1]->HasState(dsConvertError));
     EXPECT_TRUE(fs::exists(dir / "out" / "kept.txt"));
+}
+
+TEST_F(Run, ARelativePathConvertsAndAFailedRunLeavesTheDocumentConvertible) {
+    Start({});
+    MakePdf(dir / "manual.pdf");
+    const auto cwd = fs::current_path();
+    fs::current_path(dir);
+    // One document named three ways opens once, under its absolute name.
+    const auto records =
+        OpenPrepared({"manual.pdf", "./manual.pdf", (dir / "manual.pdf").string()});
+    fs::current_path(cwd);
+    ASSERT_EQ(main->GetTabCount(), 1);
+    EXPECT_EQ(records[0]->FileName, fs::canonical(dir / "manual.pdf").string());
+
+    // Its source is away for one run: that run fails, the next one converts it.
+    module->actToTXT->Execute();
+    AnswerWith(mrCancel);
+    fs::rename(dir / "manual.pdf", dir / "away.pdf");
+    main->btnConvert->Click();
+    ASSERT_TRUE(EndMessageShown(1));
+    EXPECT_EQ(main->RunFailed(), 1);
+    EXPECT_TRUE(records[0]->HasState(dsConvertError));
+    EXPECT_TRUE(records[0]->IsConvertible());
+    fs::rename(dir / "away.pdf", dir / "manual.pdf");
+    module->actToDOCX->Execute();
+    main->btnConvert->Click();
+    ASSERT_TRUE(EndMessageShown(2));
+    EXPECT_EQ(shown[1].text, module->Text("sConvertFinish"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "manual.docx"));
+    EXPECT_FALSE(records[0]->HasState(dsConvertError));
 }

@@ -2,14 +2,19 @@
 #include "app/main/Startup.h"
 #include "app/main/AppDataModule.h"
 #include "app/main/ApplicationMutex.h"
+#include "app/main/InstanceChannel.h"
 #include "app/main/Splash.h"
 #include "platform/skin/SkinControls.h"
 #include "platform/vcl/Forms.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +81,75 @@ TEST_F(StoreFolder, ALockFileThatIsASymlinkIsNotFollowed) {
     TApplicationMutex m("DRAVEMONT");
     EXPECT_FALSE(m.Acquired());
     EXPECT_FALSE(fs::exists(target));
+    // Said as what it is: no other program holds it.
+    EXPECT_FALSE(m.HeldElsewhere());
+    EXPECT_NE(m.Error(), 0);
+}
+
+TEST_F(StoreFolder, ALockFileThatCannotBeMadeEndsTheStartWithAnError) {
+    std::ofstream(root / "not-a-folder") << "x";
+    ::setenv("FOLIOPORT_REGISTRY", (root / "not-a-folder").c_str(), 1);
+    char name[] = "Folioport";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(WinMain(1, argv), 1);
+}
+
+// Runs `child` in a forked process while this one serves its events; answers its exit code.
+int RunBesideTheLoop(const std::function<int()>& child) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(child());
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        Application->ProcessMessages();
+        ::usleep(2000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StoreFolder, ASecondStartHandsItsArgumentsToTheRunningProgram) {
+    Application->Initialize();
+    TApplicationMutex running("DRAVEMONT");
+    ASSERT_TRUE(running.Acquired());
+    instance::TInstanceServer server;
+    ASSERT_TRUE(server.Listen(instance::SocketPath())) << server.ErrorString();
+    const std::string doc = (root / "report.pdf").string();
+    std::ofstream(doc) << "x";
+
+    // A second program of the store: it hands over its arguments (the path made absolute
+    // against its own folder) and ends with 0.
+    const int code = RunBesideTheLoop([&] {
+        fs::current_path(root);
+        char name[] = "Folioport", file[] = "./report.pdf", format[] = "-cfmt:69";
+        char* argv[] = {name, file, format, nullptr};
+        return WinMain(3, argv);
+    });
+    EXPECT_EQ(code, 0);
+    // What came before the program could take it waits for its handler.
+    std::vector<std::vector<std::string>> got;
+    server.SetHandler([&](const std::vector<std::string>& a) { got.push_back(a); });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (std::vector<std::string>{fs::canonical(doc).string(), "-cfmt:69"}));
+
+    // Later ones go straight to it.
+    EXPECT_EQ(RunBesideTheLoop([] {
+                  return instance::HandOverArguments(instance::SocketPath(), {"a", "", "b"}, 5000)
+                             ? 0
+                             : 1;
+              }),
+              0);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], (std::vector<std::string>{"a", "b"}));
+    // Nobody listening: no hand-over, and no long wait.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(instance::HandOverArguments((root / "none.socket").string(), {"a"}, 300));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
 TEST(ModulesMissing, TheMailNamesTheVersionWithBlanksEscaped) {
@@ -102,10 +176,24 @@ TEST(AppState, BitsZeroToSevenOnly) {
     module.SetAppState(-1);
     EXPECT_FALSE(module.HasAppState(8));
     EXPECT_FALSE(module.HasAppState(-1));
-    // Exit disables itself: a second Exit does nothing.
+    // Exit closes the main form and disables itself: a second Exit does nothing, even with
+    // the form shown again.
+    auto* mainForm = new TForm(Application);
+    TForm* before = Application->MainForm();
+    Application->SetMainForm(mainForm);
+    int closes = 0;
+    mainForm->OnClose = [&closes](TObject*, TCloseAction&) { ++closes; };
+    mainForm->Show();
     module.actAppClose->Execute();
+    EXPECT_EQ(closes, 1);
     EXPECT_FALSE(module.actAppClose->Enabled());
-    EXPECT_FALSE(module.actAppClose->Execute() && module.actAppClose->Enabled());
+    mainForm->Show();
+    module.actAppClose->Execute();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(mainForm->Visible());
+    Application->SetMainForm(before);
+    delete mainForm;
+    Application->ResetTerminated();
     module.Events->EventTimer->SetEnabled(false);
 }
 

@@ -166,6 +166,28 @@ TEST_F(DocumentPrepare, ErrorEventStopsParsingAndReportsTheCode) {
     EXPECT_GE(file->stops, 1);
 }
 
+TEST_F(DocumentPrepare, AFailedCallThatIsStoppedMarksTheDocumentFailed) {
+    auto previous = com::SetFailedCallHandler(
+        [](const com::FailedCall&) { return com::FailedCallAnswer::Stop; });
+    ComPtr<FakeOfficeFile> file = com::MakeObject<FakeOfficeFile>();
+    file->pageCountResult = E_OUTOFMEMORY;
+    TDocumentInfo* r = AddDocument("stuck.pdf");
+    Prepare(file, r);
+    ASSERT_TRUE(WaitConnected(file));
+    file->FirePage(0, 5000); // the first page asks for the count
+    ASSERT_TRUE(WaitEnded(1));
+    PumpFor(20);
+    com::SetFailedCallHandler(previous);
+
+    // Failed, not left preparing: the tab and the preview say so.
+    EXPECT_TRUE(r->HasAllStates(dsError | dsPrepareError));
+    EXPECT_FALSE(r->HasState(dsPreparing));
+    EXPECT_EQ(r->Progress(), E_OUTOFMEMORY);
+    ASSERT_EQ(log_.Count('M', r->Id, WM_PREPAREERROR), 1u);
+    EXPECT_EQ(log_.Of('M', r->Id, WM_PREPAREERROR).front().l, static_cast<LPARAM>(E_OUTOFMEMORY));
+    EXPECT_GE(file->stops, 1);
+}
+
 TEST_F(DocumentPrepare, FailedStartSendsOnlyTheTwoStateNotices) {
     // The image count is a reported call; the thread ends cleanly whatever the answer.
     for (com::FailedCallAnswer answer :

@@ -126,6 +126,7 @@ public:
     std::atomic<HRESULT> startResult{S_OK};
     std::atomic<LONG> images{0};
     std::atomic<HRESULT> imagesResult{S_OK};
+    std::atomic<HRESULT> pageCountResult{S_OK};
     std::atomic<int> imagesDelayMs{0}; // counting can take a while (a PDF loads its counter)
     std::atomic<int> starts{0}, stops{0};
     std::atomic<LONG> width{0}, height{0}, resizeMode{-1};
@@ -148,6 +149,10 @@ public:
     void FireComplete() { events_->FireDispatch(DISPID_KivOnCompleteParseFile, {}); }
 
     // IKivOfficeFile.
+    HRESULT STDMETHODCALLTYPE GetPageCount(LONG* count) override {
+        *count = pages;
+        return pageCountResult;
+    }
     HRESULT STDMETHODCALLTYPE set_Width(LONG v) override {
         width = v;
         return S_OK;

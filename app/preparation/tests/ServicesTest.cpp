@@ -333,18 +333,24 @@ TEST_F(ConverterEventsService, AFailedDocumentCarriesTheServiceErrorCode) {
     ASSERT_TRUE(Run(fcPPTX, r));
     PumpFor(20);
 
-    EXPECT_TRUE(r->HasAllStates(dsError | dsConvertError));
+    EXPECT_TRUE(r->HasState(dsConvertError));
     EXPECT_EQ(r->Progress(), KIVCONV_E_UNSUPPORTED);
     EXPECT_EQ(failed, 1);
     std::vector<Msg> errors = log.Of('P', r->Id, WM_DOCSTATECHANGED);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().l, MakeDocStateParam(dskError, kPhaseStart));
     EXPECT_FALSE(fs::exists(dir / "out" / "book.pptx"));
-    // A record in error is not written into the next task.
+    // One failed target leaves the document convertible: the next run, to another target,
+    // takes it.
+    EXPECT_FALSE(r->HasState(dsError));
+    EXPECT_TRUE(r->IsConvertible());
     _tagConvertionParams again;
     again.Formats = MakeFormatSet({fcPDF});
     again.DocumentIndex = kAllDocuments;
-    EXPECT_TRUE(list.BuildTaskXml(again).empty());
+    EXPECT_EQ(list.CountForRequest(&again), 1);
+    EXPECT_FALSE(list.BuildTaskXml(again).empty());
+    list.MarkForRun(&again);
+    EXPECT_FALSE(r->HasState(dsConvertError)) << "a new run starts without the old failure";
 }
 
 TEST_F(ConverterEventsService, EventsForAClosedDocumentAreIgnored) {

@@ -1,6 +1,7 @@
 // The preview frame against a page source of plain-coloured pages: the page shown, zoom,
 // page turns by message, the wheel and keys at page ends, and the state texts.
 #include "app/preview/tests/PreviewTestSupport.h"
+#include "platform/text/Text.h"
 
 #include "app/dialogs/FailureTexts.h"
 #include "app/thumbnails/PreviewScreenshot.h"
@@ -293,6 +294,25 @@ TEST_F(Preview, KeysScrollTurnAndJump) {
     // End with the bar moves to its end and counts as not handled.
     EXPECT_FALSE(key(VK_END));
     EXPECT_EQ(v->Position(), v->Max() - v->PageSize());
+    // At the bottom Page Down turns to the next page; at its top Page Up turns back.
+    EXPECT_TRUE(key(VK_NEXT));
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0].msg, WM_NEXTPAGE);
+    host.Deliver();
+    EXPECT_EQ(p->GetPageIndex(), 2);
+    v->SetPosition(0);
+    EXPECT_TRUE(key(VK_PRIOR));
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0].msg, WM_PREVPAGE);
+    EXPECT_EQ(host.posted[0].l, 100);
+    host.Deliver();
+    EXPECT_EQ(p->GetPageIndex(), 1);
+    v->SetPosition(v->Max() - v->PageSize());
+    EXPECT_TRUE(key(VK_DOWN));
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0].msg, WM_NEXTPAGE);
+    host.Deliver();
+    EXPECT_EQ(p->GetPageIndex(), 2);
     // Without a bar (page fits), End shows the last page and Home the first from its top.
     p->SetZoom(TFrameDocumentPreview::kZoomFitPage);
     ASSERT_FALSE(v->Visible());
@@ -523,6 +543,63 @@ TEST_F(Preview, AWatermarkChangeIsSentToThePageView) {
     p->Perform(WM_REDRAWPAGE, 0, 0);
     EXPECT_EQ(source->reads.load(), reads + 1);
     EXPECT_EQ(p->ImageView->WatermarkText(), u"DRAFT");
+}
+
+TEST_F(Preview, TheWatermarkIsDrawnAsTheOutputWillHaveIt) {
+    Show(fcPDF, 100);
+    auto* p = host.preview;
+    p->SetZoom(TFrameDocumentPreview::kZoomFitPage);
+    std::u16string xml;
+    p->Bindings.GetWatermarkText = [] { return std::u16string(u"WWWWWWWW"); };
+    p->Bindings.GetPreviewWatermarkXml = [&](int, int, double) { return xml; };
+    struct Marked {
+        QRect box;      // of the pure blue pixels
+        int rising = 0; // blue pixels in the box's upper right and lower left quarters
+        int falling = 0;
+        int blended = 0; // blue over the red page at half opacity
+    };
+    const auto mark = [&](const std::u16string& direction, int alpha) {
+        xml = u"<ImagePaint-DrawAnimatedText text=\"WWWWWWWW\" font-size=\"400\" "
+              u"brush-color1=\"16711680\" font-bold=\"-1\" brush-alpha1=\"" +
+              text::Utf8ToUtf16(std::to_string(alpha)) + u"\" " + direction + u"/>";
+        p->Perform(WM_REDRAWPAGE, kRedrawWatermark, 0);
+        Application->ProcessMessages();
+        const QImage img = p->ImageView->Peer()->grab().toImage();
+        Marked m;
+        std::vector<QPoint> blue;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.blue() > 200 && c.red() < 60 && c.green() < 60) {
+                    blue.emplace_back(x, y);
+                    m.box |= QRect(x, y, 1, 1);
+                }
+                if (c.blue() > 90 && c.blue() < 170 && c.red() > 80 && c.red() < 150)
+                    ++m.blended;
+            }
+        const QPoint mid = m.box.center();
+        for (const QPoint& b : blue)
+            ((b.x() > mid.x()) == (b.y() < mid.y()) ? m.rising : m.falling)++;
+        return m;
+    };
+    // Lower left to upper right, as the PDF gets it.
+    const Marked diagonal = mark(u"text-dir-x1=\"0\" text-dir-y1=\"1\" text-dir-x2=\"1\" "
+                                 u"text-dir-y2=\"0\"",
+                                 255);
+    ASSERT_FALSE(diagonal.box.isEmpty()) << "the watermark is drawn in its colour";
+    EXPECT_GT(diagonal.box.height(), diagonal.box.width() / 3);
+    EXPECT_GT(diagonal.rising, 2 * diagonal.falling);
+    const Marked across = mark(u"text-dir-x1=\"0\" text-dir-y1=\"0.5\" text-dir-x2=\"1\" "
+                               u"text-dir-y2=\"0.5\"",
+                               255);
+    ASSERT_FALSE(across.box.isEmpty());
+    EXPECT_LT(across.box.height(), across.box.width() / 3);
+    // Half opacity: the page shows through.
+    const Marked faint = mark(u"text-dir-x1=\"0\" text-dir-y1=\"0.5\" text-dir-x2=\"1\" "
+                              u"text-dir-y2=\"0.5\"",
+                              128);
+    EXPECT_TRUE(faint.box.isEmpty());
+    EXPECT_GT(faint.blended, 100);
 }
 
 TEST_F(Preview, DraggingThePageMovesBothBarsUntilReleased) {

@@ -353,6 +353,24 @@ def step_drop(s):
     s.answers("drop")
 
 
+def step_second_start(s):
+    # Started again, as a file manager does, the program hands its files to the running one
+    # and ends; one document named three ways (relative, with "./", absolute) opens once.
+    tabs = s.status_count()
+    samplepdf.make_pdf(os.path.join(s.docs, "four.pdf"), ["four page 1"])
+    second = subprocess.run(
+        [PROGRAM, "docs/four.pdf", "./docs/four.pdf", os.path.join(s.docs, "four.pdf")],
+        env=s.env, cwd=WORK, capture_output=True, text=True, timeout=STEP_LIMIT)
+    if second.returncode != 0:
+        raise Failure("the second start ended with %d: %s" % (second.returncode,
+                                                              second.stderr.strip()))
+    s.wait(lambda: s.status_count() == tabs + 1, "the handed-over file's tab")
+    time.sleep(0.5)
+    if s.status_count() != tabs + 1:
+        raise Failure("one document opened as %d tabs" % (s.status_count() - tabs))
+    s.answers("second-start")
+
+
 def step_browse(s):
     s.file_dialog(lambda: s.click("btnOutputPath"), s.out, "the folder dialog")
     s.wait(lambda: (s.control("txtOutputPath") or {}).get("caption") == s.out,
@@ -365,6 +383,20 @@ def step_format_buttons(s):
         s.click(name)
         s.wait(lambda: word in s.control("LabelFormat")["caption"], "format " + word)
     s.answers("format-buttons")
+
+
+def step_additional_title(s):
+    # The options' roll panel opens and closes by a double click on its title, as the other
+    # roll panels do, not only by its arrow.
+    s.click("btnToPDF")
+    s.wait(lambda: "PDF" in s.control("LabelFormat")["caption"], "format PDF")
+    for opened in (True, False):
+        c = s.wait(lambda: s.control("PanelSettings"), "the Additional panel")
+        s.move_to(c["x"] + 60, c["y"] + 8)
+        s.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+        s.wait(lambda: ((s.control("PanelSettings") or {}).get("h", 0) > 100) == opened,
+               "the Additional panel to %s on its title" % ("open" if opened else "close"))
+    s.answers("additional-title")
 
 
 def pick_from_list(s, combo, item):
@@ -510,6 +542,34 @@ def step_shortcuts(s):
     s.click("btnClose")
     s.gone(about, "the About box to close on its Close button")
     s.answers("shortcuts")
+
+
+def step_page_keys(s):
+    # The first tab holds a document of two pages; fitted to the width its page is taller
+    # than the view. Once the user clicked into the page, the page keys scroll it and turn
+    # the page at its edges.
+    tabs = s.control("tabFiles")
+    s.click_at(tabs["x"] + 40, tabs["y"] + tabs["h"] // 2)
+    s.wait(lambda: (s.control("cmbZoomPreset") or {}).get("enabled"), "the zoom list")
+    pick_from_list(s, "cmbZoomPreset", "Fit To Width")
+    page = lambda: (s.control("txtPageNumber") or {}).get("caption")
+    s.click("txtPageNumber")
+    s.key("ctrl+a")
+    s.type("1")
+    s.key("Return")
+    s.wait(lambda: page() == "1", "page 1 on show")
+    view = s.control("FramePreview")
+    s.click_at(view["x"] + view["w"] // 2, view["y"] + view["h"] // 3)
+    s.move_away()
+    for key, wanted in (("End", "1"), ("Next", "2"), ("End", "2"), ("Home", "2"),
+                        ("Prior", "1")):
+        before = s.settled_shot("page-key-" + key)
+        s.key(key)
+        after = os.path.join(s.shots, "%02d-page-key-%s-after.png" % (s.shot_no, key))
+        s.wait(lambda: s.run([HELPER, "shot", after], check=False) is not None and
+               s.differs(before, after), "a visible answer to " + key, 10)
+        s.wait(lambda: page() == wanted, "page %s after %s" % (wanted, key), 10)
+    s.answers("page-keys")
 
 
 def drop_at_view(s, paths):
@@ -672,11 +732,12 @@ def step_exit_menu(s):
     s.ended("File > Exit")
 
 
-STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_browse,
-         step_format_buttons, step_file_type_list, step_zoom_then_tab, step_convert,
-         step_convert_again, step_clicks_during_run, step_menus, step_help_menu,
-         step_shortcuts, step_password_prompt, step_drop_folder_and_many, step_dialogs_escape,
-         step_close_one, step_close_all, step_quit, step_exit_menu]
+STEPS = [step_start, step_add_files_button, step_plus_button, step_drop, step_second_start,
+         step_browse, step_format_buttons, step_additional_title, step_file_type_list,
+         step_zoom_then_tab, step_convert, step_convert_again, step_clicks_during_run,
+         step_menus, step_help_menu, step_shortcuts, step_page_keys, step_password_prompt,
+         step_drop_folder_and_many, step_dialogs_escape, step_close_one, step_close_all,
+         step_quit, step_exit_menu]
 
 
 def noise(path):

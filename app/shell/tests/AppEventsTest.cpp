@@ -152,6 +152,38 @@ TEST_F(AppEventsTest, StartupTasksWaitForTheMainWindowAndRunOnce) {
     EXPECT_EQ(versionChecks_, 1);
 }
 
+TEST_F(AppEventsTest, ArgumentsOfASecondStartOpenTheirFilesAndRaiseTheWindow) {
+    const std::string doc = MakeFile("a.docx");
+    const std::string pdf = MakeFile("b.pdf");
+    const std::string epub = MakeFile("c.epub");
+    int raised = 0;
+    std::vector<std::vector<std::string>> skipped;
+    events_->Bindings.BringToFront = [&] { ++raised; };
+    events_->Bindings.ShowSkippedFiles = [&](const std::vector<std::string>& files) {
+        skipped.push_back(files);
+    };
+    // The first start, with its format, is done.
+    events_->ParseCommandLine({"-cfmt:513"});
+    events_->ArmStartupTasks();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(versionChecks_, 1);
+    actions_.clear();
+
+    events_->TakeArguments({doc, epub});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(opened_, (std::vector<std::vector<std::string>>{{doc}}));
+    EXPECT_EQ(skipped, (std::vector<std::vector<std::string>>{{epub}}));
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(actions_.empty()) << "the first start's format is not chosen again";
+    EXPECT_EQ(versionChecks_, 1) << "the version is checked once a program";
+
+    events_->TakeArguments({"-cfmt:69", pdf});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(opened_.back(), std::vector<std::string>{pdf});
+    EXPECT_EQ(actions_, std::vector<std::string>{"actToTXT"});
+    EXPECT_EQ(raised, 2);
+}
+
 TEST_F(AppEventsTest, StartupWithoutFilesOrKnownFormatOnlyChecksTheVersion) {
     events_->ParseCommandLine({"-cfmt:1024"});
     events_->ArmStartupTasks();
@@ -195,6 +227,10 @@ TEST_F(AppEventsTest, DroppedFilesOpenOnlyWhatIsSupported) {
                    QUrl::fromLocalFile(QString::fromStdString(Path("drop/gone.pdf")))});
     QDropEvent event(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     DragAcceptFiles(form.Handle(), TRUE);
+    std::vector<std::vector<std::string>> skipped;
+    events_->Bindings.ShowSkippedFiles = [&](const std::vector<std::string>& files) {
+        skipped.push_back(files);
+    };
     // Straight to the widget: the application routes drops only to a live drag's target.
     static_cast<QObject*>(form.Peer())->event(&event);
     delete mime;
@@ -202,6 +238,8 @@ TEST_F(AppEventsTest, DroppedFilesOpenOnlyWhatIsSupported) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(opened_, (std::vector<std::vector<std::string>>{{pdf}}));
     EXPECT_EQ(events_->QueuedFiles(), nullptr);
+    // The file left out for its type is named, once; the missing one is not a file to name.
+    EXPECT_EQ(skipped, (std::vector<std::vector<std::string>>{{epub}}));
 }
 
 TEST_F(AppEventsTest, AFreshDropDuringOpeningIsKept) {

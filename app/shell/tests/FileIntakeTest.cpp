@@ -248,6 +248,30 @@ TEST_F(FileIntakeTest, CommandLines) {
     }
 }
 
+TEST_F(FileIntakeTest, PathsAreQueuedAbsoluteWithTheirLinksResolvedAndSkippedOnesNamed) {
+    const std::string doc = MakeFile("in/a.pdf");
+    const std::string book = MakeFile("in/b.epub");
+    std::filesystem::create_symlink(doc, Path("link.pdf"));
+    const std::string real = std::filesystem::canonical(doc).string();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_ / "in");
+    IntakeResult result;
+    appshell::ParseCommandLine({"a.pdf", "./a.pdf", "../in/a.pdf", Path("link.pdf"), "b.epub"},
+                               result);
+    const std::vector<std::string> handed =
+        appshell::ArgumentsForHandOver({"a.pdf", "-cfmt:69", "-f", "list.xml", "", "missing.doc"});
+    const std::string missing = appshell::ResolvedPath("sub/../missing.doc");
+    std::filesystem::current_path(cwd);
+
+    EXPECT_EQ(result.files, std::vector<std::string>(4, real));
+    EXPECT_EQ(result.skipped, std::vector<std::string>{std::filesystem::canonical(book).string()});
+    const std::string in = std::filesystem::canonical(dir_ / "in").string();
+    EXPECT_EQ(handed, (std::vector<std::string>{real, "-cfmt:69", "-f", in + "/list.xml",
+                                                in + "/missing.doc"}));
+    EXPECT_EQ(missing, in + "/missing.doc") << "a path that is not there is made absolute";
+    EXPECT_EQ(appshell::ResolvedPath(""), "");
+}
+
 TEST_F(FileIntakeTest, AttributesOfPaths) {
     const std::string file = MakeFile("f.pdf");
     const std::string folder = MakeDir("d");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -75,6 +76,29 @@ TEST(SkinComboList, ChoiceLandsAfterTheListClosesAndOtherControlsAnswer) {
     Application->ProcessMessages();
     EXPECT_EQ(log, (std::vector<std::string>{"drop", "close", "button"}));
     EXPECT_EQ(combo->Text(), "Fit To Page");
+}
+
+TEST(SkinComboList, AListThatWouldRunOffTheScreenOpensUpwards) {
+    TForm form(nullptr);
+    form.Show();
+    Application->ProcessMessages();
+    const QRect area = form.Peer()->screen()->availableGeometry();
+    // The box sits near the screen's bottom edge, with room above it.
+    form.SetBounds(area.left() + 40, area.bottom() - 90, 300, 80);
+    auto* combo = new TspSkinComboBox(&form);
+    combo->SetParent(&form);
+    combo->SetBounds(10, 10, 150, 22);
+    for (const char* zoom : {"Fit To Page", "Fit To Width", "50%", "75%", "100%", "150%", "200%"})
+        combo->Items()->Add(zoom);
+    Application->ProcessMessages();
+    combo->DropDown();
+    ASSERT_TRUE(PumpUntil([] { return OpenList() != nullptr; }));
+    const QRect list = OpenList()->geometry();
+    const QPoint boxTop = combo->Peer()->mapToGlobal(QPoint(0, 0));
+    EXPECT_LE(list.bottom(), area.bottom()) << "the list stays on the screen";
+    EXPECT_LE(list.bottom(), boxTop.y()) << "it opens above the box";
+    OpenList()->close();
+    ASSERT_TRUE(PumpUntil([&] { return !combo->DroppedDown(); }));
 }
 
 } // namespace

@@ -348,3 +348,22 @@ TEST(WindowClasses, HiddenClassWindowServesAWorkerTick) {
 }
 
 } // namespace
+
+TEST(Application, ResetTerminatedLetsModalLoopsRunAgain) {
+    TForm* dialog = new TForm(Application);
+    Application->Terminate();
+    {
+        // A terminated application answers a modal loop at once (the timer only ends a hang).
+        QObject scope;
+        QTimer::singleShot(2000, &scope, [dialog] { dialog->SetModalResult(mrOk); });
+        EXPECT_NE(dialog->ShowModal(), mrOk);
+    }
+    Application->ResetTerminated();
+    EXPECT_FALSE(Application->Terminated());
+    MSG msg{};
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message == WM_QUIT);
+    QTimer::singleShot(20, [dialog] { dialog->SetModalResult(mrYes); });
+    EXPECT_EQ(dialog->ShowModal(), mrYes);
+    delete dialog;
+    Application->ProcessMessages();
+}
