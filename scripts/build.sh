@@ -9,6 +9,8 @@ JOBS="$(nproc)"
 LAUNCHER=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+  # Debug information would otherwise tie each object to the folder it was built in.
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" "$@" >/dev/null
