@@ -100,6 +100,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     WireEvents();
     WirePreview();
     SetInitialState(skin);
+    // The language may have been chosen before the window existed.
+    siLang->ChangeLanguage();
 }
 
 // The left column: output formats, the option frames, rename, extraction and the buttons.

@@ -356,7 +356,7 @@ void TFrameDocumentPreview::LoadCursors() {
 void TFrameDocumentPreview::SetInitialState() {
     UpdateControls(true);
     SetViewState(pvNoDocuments);
-    siLang_ChangeLanguage(siLang);
+    siLang->ChangeLanguage();
 }
 
 TFrameDocumentPreview::~TFrameDocumentPreview() {

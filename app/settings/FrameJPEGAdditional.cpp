@@ -21,6 +21,7 @@ TFrameJPEGAdditional::TFrameJPEGAdditional(TComponent* AOwner) : TFrame(AOwner) 
     EditJpegQuality->SetValue(100);
     SliderJpegQuality->OnChange = [this](TObject* s) { SliderJpegQuality_Change(s); };
     EditJpegQuality->OnChange = [this](TObject* s) { EditJpegQuality_Change(s); };
+    siLang->ChangeLanguage();
 }
 
 std::u16string TFrameJPEGAdditional::GetOptionsXml() const {

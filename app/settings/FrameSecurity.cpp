@@ -53,6 +53,7 @@ TFrameSecurity::TFrameSecurity(TComponent* AOwner) : TFrame(AOwner) {
 
     chSecurityEnabled->OnClick = [this](TObject* s) { chSecurityEnabled_Click(s); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+    siLang->ChangeLanguage();
     chSecurityEnabled_Click(chSecurityEnabled);
 }
 

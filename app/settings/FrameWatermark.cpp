@@ -160,7 +160,7 @@ TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
     ComboBoxFontSize->OnDropDown = [this](TObject* s) { ComboBoxFontSize_DropDown(s); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
     chWatemarkEnabled_Click(chWatemarkEnabled);
-    siLang_ChangeLanguage(siLang);
+    siLang->ChangeLanguage();
 }
 
 TFrameWatermark::~TFrameWatermark() {
