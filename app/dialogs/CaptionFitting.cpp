@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "platform/skin/SkinButtons.h"
 #include "platform/vcl/graphics/Canvas.h"
 
 namespace TAppCaptionFitting {
@@ -126,6 +127,14 @@ std::string MergeCaptionSuffix(const std::string& caption, int suffixChars, TCan
     while (!padded.empty() && Width(canvas, padded) > w)
         padded.erase(0, 1);
     return Utf8(padded);
+}
+
+int ButtonWidth(const TspSkinButton* button, int minWidth) {
+    return std::max(minWidth, button->CaptionWidth() + 2 * kButtonCaptionMargin);
+}
+
+int CheckBoxWidth(const TspSkinCheckRadioBox* box) {
+    return box->CaptionWidth() + kCheckGlyphRoom;
 }
 
 } // namespace TAppCaptionFitting

@@ -9,6 +9,8 @@
 #include "platform/vcl/graphics/Geometry.h"
 
 class TCanvas;
+class TspSkinButton;
+class TspSkinCheckRadioBox;
 
 namespace TAppCaptionFitting {
 
@@ -27,5 +29,14 @@ std::string MergeCaptionSuffix(const std::string& caption, int suffixChars, TCan
 
 // The drawn width of one line of text as the canvas calculates it (without drawing).
 int CaptionWidth(TCanvas* canvas, const std::string& text);
+
+// Room a skinned button keeps on each side of its caption.
+inline constexpr int kButtonCaptionMargin = 8;
+// The width a skinned button needs for its caption, at least `minWidth`.
+int ButtonWidth(const TspSkinButton* button, int minWidth);
+// What a check box's glyph and its gap take before the caption.
+inline constexpr int kCheckGlyphRoom = 21;
+// A check box as wide as its caption needs (glyph and gap included).
+int CheckBoxWidth(const TspSkinCheckRadioBox* box);
 
 } // namespace TAppCaptionFitting

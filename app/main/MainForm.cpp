@@ -810,6 +810,11 @@ void TfrmMain::siLang_ChangeLanguage(TObject*) {
         LabelAppStatus->SetCaption(Text("capNoteStatus2"));
     if (MainMenu)
         SetMenu(MainMenu);
+    // Browse keeps its right edge and takes from the folder field what its caption needs.
+    const int right = btnOutputPath->Left() + btnOutputPath->Width();
+    const int width = TAppCaptionFitting::ButtonWidth(btnOutputPath, 90);
+    btnOutputPath->SetBounds(right - width, btnOutputPath->Top(), width, btnOutputPath->Height());
+    txtOutputPath->SetWidth(btnOutputPath->Left() - 6 - txtOutputPath->Left());
     // The strip's small buttons keep their glyphs whatever their actions are called.
     SetStripGlyphs();
     LayoutTabStrip();

@@ -72,9 +72,13 @@ TFrameAdditional::TFrameAdditional(TComponent* AOwner) : TFrame(AOwner) {
 
     FrameSecurity = new TFrameSecurity(this);
     PanelPDFAdditional =
-        OptionPanel(this, PanelSettings, "PanelPDFAdditional", FrameSecurity->Height());
+        OptionPanel(this, PanelSettings, "PanelPDFAdditional", FrameSecurity->NeededHeight());
     FrameSecurity->SetParent(PanelPDFAdditional);
     FrameSecurity->SetAlign(alClient);
+    FrameSecurity->OnLayout = [this](TObject*) {
+        PanelPDFAdditional->SetHeight(FrameSecurity->NeededHeight());
+        ResizeToPanels();
+    };
 
     PanelTXTAdditional = OptionPanel(this, PanelSettings, "PanelTXTAdditional", 44);
     LabelEncoding = Label(this, PanelTXTAdditional, "LabelEncoding", "Encoding:");

@@ -1,5 +1,6 @@
 // Every form and frame of the program, built in each language and each of our skins: no text
 // left in English in a translation, no caption cut off, and text readable on its background.
+#include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/FormAbout.h"
 #include "app/dialogs/MessageDlg.h"
@@ -21,6 +22,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -272,6 +274,68 @@ TEST(Looks, TheRunningWindowFollowsALanguageChange) {
     SetLanguage(1);
 }
 
+// ---- fit
+
+std::string WithoutAccelerator(std::string s) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '&')
+            s.erase(i, 1); // "&&" keeps one
+    return s;
+}
+
+// Captions wider than the room their control gives them, with the two widths.
+std::vector<std::string> ClippedCaptions(const Forms& forms) {
+    std::vector<std::string> out;
+    std::vector<TComponent*> stack = forms.Roots();
+    while (!stack.empty()) {
+        TComponent* c = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < c->ComponentCount(); ++i)
+            stack.push_back(c->Components(i));
+        auto* control = dynamic_cast<TControl*>(c);
+        if (!control || !control->Visible() || control->Caption().empty())
+            continue;
+        int need = 0, room = 0;
+        if (auto* b = dynamic_cast<TspSkinButton*>(control)) {
+            if (b->ImageList && b->ImageIndex >= 0)
+                continue;
+            need = b->CaptionWidth();
+            room = b->Width() - 2 * TAppCaptionFitting::kButtonCaptionMargin;
+        } else if (auto* box = dynamic_cast<TspSkinCheckRadioBox*>(control)) {
+            need = box->CaptionWidth();
+            room = box->Width() - TAppCaptionFitting::kCheckGlyphRoom;
+        } else if (auto* l = dynamic_cast<TCustomLabel*>(control);
+                   l && !l->WordWrap() && !l->AutoSize()) {
+            need = QFontMetrics(l->Font()->ToQFont())
+                       .horizontalAdvance(QString::fromStdString(WithoutAccelerator(l->Caption())));
+            room = l->Width();
+        } else {
+            continue;
+        }
+        if (need > room)
+            out.push_back(PathOf(control) + " \"" + control->Caption() + "\" needs " +
+                          std::to_string(need) + ", has " + std::to_string(room));
+        // A control reaching past its parent's edge is cut there.
+        if (TWinControl* parent = control->Parent();
+            parent && control->Left() + control->Width() > parent->ClientWidth())
+            out.push_back(PathOf(control) + " \"" + control->Caption() + "\" ends at " +
+                          std::to_string(control->Left() + control->Width()) + ", its parent at " +
+                          std::to_string(parent->ClientWidth()));
+    }
+    return out;
+}
+
+TEST(Looks, EveryCaptionFitsItsControlInEveryLanguage) {
+    for (int language = 1; language <= kLanguages; ++language) {
+        SetLanguage(language);
+        Forms forms;
+        const std::string name = LanguageData->LangDispatcher->LangNames()[language - 1];
+        for (const std::string& clipped : ClippedCaptions(forms))
+            ADD_FAILURE() << name << ": " << clipped;
+    }
+    SetLanguage(1);
+}
+
 // ---- contrast
 
 double Luminance(QRgb c) {
@@ -315,10 +379,16 @@ QPoint OriginIn(TControl* c, TWinControl* form) {
     return (parent ? OriginIn(parent, form) : QPoint()) + QPoint(c->Left(), c->Top());
 }
 
+// Visible, and inside each parent's client area (a folded panel keeps its children visible).
 bool Shown(TControl* c) {
-    for (; c; c = c->Parent())
+    for (; c; c = c->Parent()) {
         if (!c->Visible())
             return false;
+        if (TWinControl* parent = c->Parent();
+            parent && (c->Top() >= parent->ClientHeight() || c->Left() >= parent->ClientWidth() ||
+                       c->Top() + c->Height() <= 0 || c->Height() <= 0))
+            return false;
+    }
     return true;
 }
 
