@@ -10,6 +10,7 @@
 #include "app/main/ProgramFlags.h"
 #include "app/main/Splash.h"
 #include "app/settings/ControlExpander.h"
+#include "app/settings/FrameAdditional.h"
 #include "app/shell/AppKeys.h"
 #include "app/shell/LanguageData.h"
 #include "app/shell/SkinData.h"
@@ -78,7 +79,7 @@ public:
 struct Forms {
     Forms() {
         ApplicationClosing = false;
-        ExpanderRunFlag = false;
+        ExpanderRunFlag = true;
         module = new TAppDataModule(Application, {});
         main = new TfrmMain(Application);
         main->Show();
@@ -446,8 +447,18 @@ TEST(Looks, EverySkinShowsEveryTextReadably) {
         forms.main->tabFiles->SetTabIndex(0);
         forms.main->tabFiles->Tabs()->Add("notes.docx");
         forms.PumpFor(20);
-        for (TWinControl* form : std::initializer_list<TWinControl*>{forms.main, forms.dialog,
-                                                                     forms.security, forms.about}) {
+        // Each target shows its own option panels, once the settings are opened.
+        if (forms.main->FrameAdditional->PanelSettings->RollState())
+            forms.main->FrameAdditional_PanelSettings_ClickRollButton(nullptr);
+        for (const int16_t target : {fcJPEG, fcTIFF, fcTXT, fcPDF}) {
+            forms.main->SelectOutputFormat(target);
+            forms.PumpFor(300);
+            for (const Unreadable& u : UnreadableTexts(forms.main))
+                ADD_FAILURE() << name << " " << target << ": " << u.where << " contrast "
+                              << u.contrast;
+        }
+        for (TWinControl* form :
+             std::initializer_list<TWinControl*>{forms.dialog, forms.security, forms.about}) {
             form->Show();
             forms.PumpFor(20);
             for (const Unreadable& u : UnreadableTexts(form))
