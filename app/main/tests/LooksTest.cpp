@@ -316,6 +316,19 @@ std::vector<std::string> ClippedCaptions(const Forms& forms) {
         if (need > room)
             out.push_back(PathOf(control) + " \"" + control->Caption() + "\" needs " +
                           std::to_string(need) + ", has " + std::to_string(room));
+        // A control running into the next one on its row is covered there.
+        if (TWinControl* parent = control->Parent()) {
+            for (int i = 0; i < parent->ControlCount(); ++i) {
+                TControl* next = parent->Controls(i);
+                const bool sameRow = next->Top() < control->Top() + control->Height() &&
+                                     control->Top() < next->Top() + next->Height();
+                if (next != control && next->Visible() && sameRow &&
+                    next->Left() > control->Left() &&
+                    next->Left() < control->Left() + control->Width())
+                    out.push_back(PathOf(control) + " \"" + control->Caption() + "\" runs into " +
+                                  PathOf(next));
+            }
+        }
         // A control reaching past its parent's edge is cut there.
         if (TWinControl* parent = control->Parent();
             parent && control->Left() + control->Width() > parent->ClientWidth())
