@@ -82,7 +82,7 @@ void TFrameSecurity::LayoutRights() {
         box->SetBounds(left, top, width, box->Height());
         left += width + 2;
     }
-    neededHeight_ = top + chAllowCopy->Height() + 6;
+    neededHeight_ = std::max(112, top + chAllowCopy->Height() + 8);
 }
 
 void TFrameSecurity::siLang_ChangeLanguage(TObject*) {
