@@ -31,9 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
