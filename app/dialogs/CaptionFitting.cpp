@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/skin/SkinButtons.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/graphics/Canvas.h"
 
 namespace TAppCaptionFitting {
@@ -131,6 +132,12 @@ std::string MergeCaptionSuffix(const std::string& caption, int suffixChars, TCan
 
 int ButtonWidth(const TspSkinButton* button, int minWidth) {
     return std::max(minWidth, button->CaptionWidth() + 2 * kButtonCaptionMargin);
+}
+
+void FitAfterLabel(const TControl* label, TControl* next, int designedLeft, int gap) {
+    const int right = next->Left() + next->Width();
+    const int left = std::max(designedLeft, label->Left() + label->Width() + gap);
+    next->SetBounds(left, next->Top(), std::max(right - left, 0), next->Height());
 }
 
 int CheckBoxWidth(const TspSkinCheckRadioBox* box) {

@@ -9,6 +9,7 @@
 #include "platform/vcl/graphics/Geometry.h"
 
 class TCanvas;
+class TControl;
 class TspSkinButton;
 class TspSkinCheckRadioBox;
 
@@ -34,6 +35,11 @@ int CaptionWidth(TCanvas* canvas, const std::string& text);
 inline constexpr int kButtonCaptionMargin = 8;
 // The width a skinned button needs for its caption, at least `minWidth`.
 int ButtonWidth(const TspSkinButton* button, int minWidth);
+// A label that sizes itself to its caption is followed on its row by `next`, laid out to
+// start at `designedLeft`: `next` starts there, or `gap` after a longer caption, and keeps
+// its right edge.
+void FitAfterLabel(const TControl* label, TControl* next, int designedLeft, int gap = 4);
+
 // What a check box's glyph and its gap take before the caption.
 inline constexpr int kCheckGlyphRoom = 21;
 // A check box as wide as its caption needs (glyph and gap included).

@@ -815,6 +815,16 @@ void TfrmMain::siLang_ChangeLanguage(TObject*) {
     const int width = TAppCaptionFitting::ButtonWidth(btnOutputPath, 90);
     btnOutputPath->SetBounds(right - width, btnOutputPath->Top(), width, btnOutputPath->Height());
     txtOutputPath->SetWidth(btnOutputPath->Left() - 6 - txtOutputPath->Left());
+    TAppCaptionFitting::FitAfterLabel(Label2, txtOutputPath, 130);
+    // The buttons under the options, each as wide as its caption needs, side by side.
+    int left = 6;
+    for (TspSkinSpeedButton* b : {btnAddFiles, btnPrint, btnCloseFile, btnCloseAll, btnAbout}) {
+        if (!b->Visible())
+            continue;
+        const int width = std::max(92, b->CaptionWidth() + 8);
+        b->SetBounds(left, b->Top(), width, b->Height());
+        left += width + 4;
+    }
     // The strip's small buttons keep their glyphs whatever their actions are called.
     SetStripGlyphs();
     LayoutTabStrip();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/documents/FrameParts.h"
 #include "app/settings/SettingsHooks.h"
 #include "platform/text/Text.h"
@@ -141,6 +142,7 @@ void TFrameRename::siLang_ChangeLanguage(TObject*) {
         cmbPresetName->Items()->Add(profiles_.Items(i)->GetCaption());
     if (selected >= 0)
         cmbPresetName->SetItemIndex(selected);
+    TAppCaptionFitting::FitAfterLabel(LabelOutput, LabelExample, 92);
     TKivFileNameMessages* m = txtRenameCaption->WarningMessages();
     std::string* const fields[] = {&m->CheckDrive,         &m->ErrorDelimiter, &m->ErrorDriveName,
                                    &m->ErrorNetName,       &m->ReservedWord,   &m->Spacings,

@@ -86,6 +86,8 @@ void TFrameSecurity::LayoutRights() {
 }
 
 void TFrameSecurity::siLang_ChangeLanguage(TObject*) {
+    TAppCaptionFitting::FitAfterLabel(lblOwner, txtOwnerPass, 50);
+    TAppCaptionFitting::FitAfterLabel(lblUser, txtUserPass, 50);
     LayoutRights();
     if (OnLayout)
         OnLayout(this);

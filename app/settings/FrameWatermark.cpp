@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <cmath>
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/documents/EscapeXml.h"
 #include "app/documents/FrameParts.h"
 #include "app/settings/SettingsHooks.h"
@@ -399,6 +400,8 @@ void TFrameWatermark::ButtonAligned_Click(TObject*) {
 }
 
 void TFrameWatermark::siLang_ChangeLanguage(TObject*) {
+    TAppCaptionFitting::FitAfterLabel(LabelFont, ComboBoxFontName, 60);
+    TAppCaptionFitting::FitAfterLabel(LabelAlphaIn, SliderAlphaIn, 60);
     EditText->SetText(siLang->GetTextOrDefault("sStartText", "WATERMARK TEXT"));
     EditText->SetDefaultText(siLang->GetTextOrDefault("sDefaultText", "<Add watermark text>"));
 }

@@ -254,6 +254,14 @@ void TspSkinSpeedButton::Click() {
     TspGraphicSkinControl::Click();
 }
 
+int TspSkinSpeedButton::CaptionWidth() const {
+    auto* rec = Rec();
+    const QFont f = rec && UseSkinFont
+                        ? spskin::SkinFont(rec->FontName, rec->FontHeight, rec->FontStyle)
+                        : Font()->ToQFont();
+    return QFontMetrics(f).horizontalAdvance(CaptionText(Caption()));
+}
+
 void TspSkinSpeedButton::PaintContent(QPainter& p, TColor color) {
     auto* rec = Rec();
     p.setFont(rec && UseSkinFont ? spskin::SkinFont(rec->FontName, rec->FontHeight, rec->FontStyle)

@@ -90,6 +90,8 @@ public:
     bool Down() const { return downState_; }
     void SetDown(bool v);
     void Click() override;
+    // How wide the caption is drawn (in the skin's font when it has one).
+    int CaptionWidth() const;
 
 protected:
     void PaintSkin(QPainter& p) override;

@@ -300,14 +300,19 @@ std::vector<std::string> ClippedCaptions(const Forms& forms) {
                 continue;
             need = b->CaptionWidth();
             room = b->Width() - 2 * TAppCaptionFitting::kButtonCaptionMargin;
+        } else if (auto* s = dynamic_cast<TspSkinSpeedButton*>(control)) {
+            if (s->ImageList && s->ImageIndex >= 0)
+                continue; // the image alone stands in for a caption without room
+            need = s->CaptionWidth();
+            room = s->Width() - 4;
         } else if (auto* box = dynamic_cast<TspSkinCheckRadioBox*>(control)) {
             need = box->CaptionWidth();
             room = box->Width() - TAppCaptionFitting::kCheckGlyphRoom;
-        } else if (auto* l = dynamic_cast<TCustomLabel*>(control);
-                   l && !l->WordWrap() && !l->AutoSize()) {
+        } else if (auto* l = dynamic_cast<TCustomLabel*>(control); l && !l->WordWrap()) {
+            // A label that sizes itself can only run into its neighbours (below).
             need = QFontMetrics(l->Font()->ToQFont())
                        .horizontalAdvance(QString::fromStdString(WithoutAccelerator(l->Caption())));
-            room = l->Width();
+            room = l->AutoSize() ? need : l->Width();
         } else {
             continue;
         }
