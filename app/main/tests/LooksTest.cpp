@@ -329,7 +329,9 @@ std::vector<std::string> ClippedCaptions(const Forms& forms) {
                     next->Left() > control->Left() &&
                     next->Left() < control->Left() + control->Width())
                     out.push_back(PathOf(control) + " \"" + control->Caption() + "\" runs into " +
-                                  PathOf(next));
+                                  PathOf(next) + " (" +
+                                  std::to_string(control->Left() + control->Width()) + " > " +
+                                  std::to_string(next->Left()) + ")");
             }
         }
         // A control reaching past its parent's edge is cut there.
