@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 
+#include "platform/skin/SkinButtons.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/graphics/Canvas.h"
 
 namespace TAppCaptionFitting {
@@ -126,6 +128,20 @@ std::string MergeCaptionSuffix(const std::string& caption, int suffixChars, TCan
     while (!padded.empty() && Width(canvas, padded) > w)
         padded.erase(0, 1);
     return Utf8(padded);
+}
+
+int ButtonWidth(const TspSkinButton* button, int minWidth) {
+    return std::max(minWidth, button->CaptionWidth() + 2 * kButtonCaptionMargin);
+}
+
+void FitAfterLabel(const TControl* label, TControl* next, int designedLeft, int gap) {
+    const int right = next->Left() + next->Width();
+    const int left = std::max(designedLeft, label->Left() + label->Width() + gap);
+    next->SetBounds(left, next->Top(), std::max(right - left, 0), next->Height());
+}
+
+int CheckBoxWidth(const TspSkinCheckRadioBox* box) {
+    return box->CaptionWidth() + kCheckGlyphRoom;
 }
 
 } // namespace TAppCaptionFitting

@@ -9,6 +9,9 @@
 #include "platform/vcl/graphics/Geometry.h"
 
 class TCanvas;
+class TControl;
+class TspSkinButton;
+class TspSkinCheckRadioBox;
 
 namespace TAppCaptionFitting {
 
@@ -27,5 +30,19 @@ std::string MergeCaptionSuffix(const std::string& caption, int suffixChars, TCan
 
 // The drawn width of one line of text as the canvas calculates it (without drawing).
 int CaptionWidth(TCanvas* canvas, const std::string& text);
+
+// Room a skinned button keeps on each side of its caption.
+inline constexpr int kButtonCaptionMargin = 8;
+// The width a skinned button needs for its caption, at least `minWidth`.
+int ButtonWidth(const TspSkinButton* button, int minWidth);
+// A label that sizes itself to its caption is followed on its row by `next`, laid out to
+// start at `designedLeft`: `next` starts there, or `gap` after a longer caption, and keeps
+// its right edge.
+void FitAfterLabel(const TControl* label, TControl* next, int designedLeft, int gap = 4);
+
+// What a check box's glyph and its gap take before the caption.
+inline constexpr int kCheckGlyphRoom = 21;
+// A check box as wide as its caption needs (glyph and gap included).
+int CheckBoxWidth(const TspSkinCheckRadioBox* box);
 
 } // namespace TAppCaptionFitting

@@ -1,5 +1,6 @@
 #include "app/dialogs/FormAbout.h"
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/DialogEnv.h"
 #include "components/KivShell.h"
 #include "components/kivcontrols/KivDocumentView.h"
@@ -188,4 +189,11 @@ void TFormAbout::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, b
 
 void TFormAbout::LangChangeLanguage(TObject*) {
     UpdateTexts();
+    // The buttons keep their right edge and grow to the left for longer captions.
+    int right = btnClose->Left() + btnClose->Width();
+    for (TspSkinButton* b : {btnClose, btnCredits, btnLicense}) {
+        const int width = TAppCaptionFitting::ButtonWidth(b, 80);
+        b->SetBounds(right - width, b->Top(), width, b->Height());
+        right -= width + 6;
+    }
 }

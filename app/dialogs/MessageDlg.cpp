@@ -1,8 +1,11 @@
 #include "app/dialogs/MessageDlg.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <cmath>
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/DialogEnv.h"
 #include "app/dialogs/MessageText.h"
 #include "components/kivcontrols/KivFormShadow.h"
@@ -308,19 +311,26 @@ void TFormMessageDlg::CreateButtons(uint32_t buttons, bool extendedOrder, const 
         buttons_[index]->SetDefault(true);
         SetActiveControl(buttons_[index]);
     }
-    const int needed = kSpacing + (kButtonWidth + kSpacing) * static_cast<int>(buttons_.size());
+    // A caption longer than the standard width widens its button (skin margins included).
+    int needed = kSpacing;
+    for (TspSkinButton* b : buttons_) {
+        b->SetWidth(TAppCaptionFitting::ButtonWidth(b, kButtonWidth));
+        needed += b->Width() + kSpacing;
+    }
     if (ClientWidth() < needed)
         SetClientWidth(needed);
     pnlBtnsResize(pnlBtns);
 }
 
 void TFormMessageDlg::pnlBtnsResize(TObject*) {
-    const int count = static_cast<int>(buttons_.size());
-    const int step = kButtonWidth + kSpacing;
-    const int start = (ClientWidth() - (kSpacing + step * count)) / 2;
-    for (int i = 0; i < count; ++i)
-        buttons_[i]->SetBounds(start + i * step + kSpacing, (pnlBtns->Height() - kButtonHeight) / 2,
-                               kButtonWidth, kButtonHeight);
+    int block = kSpacing;
+    for (TspSkinButton* b : buttons_)
+        block += b->Width() + kSpacing;
+    int left = (ClientWidth() - block) / 2 + kSpacing;
+    for (TspSkinButton* b : buttons_) {
+        b->SetBounds(left, (pnlBtns->Height() - kButtonHeight) / 2, b->Width(), kButtonHeight);
+        left += b->Width() + kSpacing;
+    }
 }
 
 void TFormMessageDlg::PlacePictures() {

@@ -105,8 +105,9 @@ TfrmCheckSecurity::TfrmCheckSecurity(TComponent* AOwner) : TForm(AOwner) {
     reDescription = vcl::MakeChild<TKivRichEdit>(this, this, "reDescription", 72, 14, 272, 64);
     reDescription->SetVisible(false);
 
-    LabelDescription = vcl::MakeChild<TLabel>(this, this, "LabelDescription");
+    LabelDescription = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelDescription");
     LabelDescription->SetWordWrap(true);
+    LabelDescription->SetSkinData(skin);
     LabelDescription->SetBounds(reDescription->Left(), reDescription->Top(), reDescription->Width(),
                                 reDescription->Height());
 

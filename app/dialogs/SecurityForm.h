@@ -36,7 +36,8 @@ public:
     void siLang_ChangeLanguage(TObject* Sender);
 
     TImage* Image1 = nullptr;
-    TLabel* LabelDescription = nullptr;
+    // In the skin's text colour, like the other labels.
+    TspSkinStdLabel* LabelDescription = nullptr;
     TKivRichEdit* reDescription = nullptr;
     TspSkinStdLabel* LabelPassword = nullptr;
     TspSkinEdit* EditPassword = nullptr;

@@ -14,6 +14,9 @@ inline TsiLang* SetUpFrame(TFrame* frame, const char* name, const char* section,
                            int height) {
     frame->SetName(name);
     frame->SetBounds(0, 0, width, height);
+    // The skinned panel the frame sits on shows through, so its labels stand on the skin's
+    // colours and not on the desktop's.
+    frame->SetColor(clNone);
     return CreateFormLang(frame, section, "siLang");
 }
 

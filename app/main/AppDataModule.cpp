@@ -50,6 +50,8 @@ TAppDataModule::TAppDataModule(TComponent* AOwner, const std::vector<std::string
     Events = new TAppEvents(this, this);
     Events->SetName("Events");
     WireEvents();
+    // The action captions in the language chosen at start.
+    siLang->ChangeLanguage();
     SetInitialState(arguments);
 }
 

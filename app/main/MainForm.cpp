@@ -100,6 +100,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner), module_(AppDataModule) {
     WireEvents();
     WirePreview();
     SetInitialState(skin);
+    // The language may have been chosen before the window existed.
+    siLang->ChangeLanguage();
 }
 
 // The left column: output formats, the option frames, rename, extraction and the buttons.
@@ -809,6 +811,21 @@ void TfrmMain::siLang_ChangeLanguage(TObject*) {
         LabelAppStatus->SetCaption(Text("capNoteStatus2"));
     if (MainMenu)
         SetMenu(MainMenu);
+    // Browse keeps its right edge and takes from the folder field what its caption needs.
+    const int right = btnOutputPath->Left() + btnOutputPath->Width();
+    const int width = TAppCaptionFitting::ButtonWidth(btnOutputPath, 90);
+    btnOutputPath->SetBounds(right - width, btnOutputPath->Top(), width, btnOutputPath->Height());
+    txtOutputPath->SetWidth(btnOutputPath->Left() - 6 - txtOutputPath->Left());
+    TAppCaptionFitting::FitAfterLabel(Label2, txtOutputPath, 130);
+    // The buttons under the options, each as wide as its caption needs, side by side.
+    int left = 6;
+    for (TspSkinSpeedButton* b : {btnAddFiles, btnPrint, btnCloseFile, btnCloseAll, btnAbout}) {
+        if (!b->Visible())
+            continue;
+        const int width = std::max(92, b->CaptionWidth() + 8);
+        b->SetBounds(left, b->Top(), width, b->Height());
+        left += width + 4;
+    }
     // The strip's small buttons keep their glyphs whatever their actions are called.
     SetStripGlyphs();
     LayoutTabStrip();

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/dialogs/FailureTexts.h"
 
 #include "app/dialogs/DialogEnv.h"
@@ -356,7 +357,7 @@ void TFrameDocumentPreview::LoadCursors() {
 void TFrameDocumentPreview::SetInitialState() {
     UpdateControls(true);
     SetViewState(pvNoDocuments);
-    siLang_ChangeLanguage(siLang);
+    siLang->ChangeLanguage();
 }
 
 TFrameDocumentPreview::~TFrameDocumentPreview() {
@@ -675,6 +676,7 @@ void TFrameDocumentPreview::SetViewState(TPreviewState state) {
 }
 
 void TFrameDocumentPreview::siLang_ChangeLanguage(TObject*) {
+    TAppCaptionFitting::FitAfterLabel(LabelZoom, cmbZoomPreset, 217);
     if (actions_.actZoomToPage)
         cmbZoomPreset->Items()->SetString(0, actions_.actZoomToPage->Caption());
     if (actions_.actZoomToWidth)

@@ -72,9 +72,13 @@ TFrameAdditional::TFrameAdditional(TComponent* AOwner) : TFrame(AOwner) {
 
     FrameSecurity = new TFrameSecurity(this);
     PanelPDFAdditional =
-        OptionPanel(this, PanelSettings, "PanelPDFAdditional", FrameSecurity->Height());
+        OptionPanel(this, PanelSettings, "PanelPDFAdditional", FrameSecurity->NeededHeight());
     FrameSecurity->SetParent(PanelPDFAdditional);
     FrameSecurity->SetAlign(alClient);
+    FrameSecurity->OnLayout = [this](TObject*) {
+        PanelPDFAdditional->SetHeight(FrameSecurity->NeededHeight());
+        ResizeToPanels();
+    };
 
     PanelTXTAdditional = OptionPanel(this, PanelSettings, "PanelTXTAdditional", 44);
     LabelEncoding = Label(this, PanelTXTAdditional, "LabelEncoding", "Encoding:");
@@ -109,7 +113,7 @@ TFrameAdditional::TFrameAdditional(TComponent* AOwner) : TFrame(AOwner) {
             SetTarget(target_);
     };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
-    siLang_ChangeLanguage(siLang);
+    siLang->ChangeLanguage();
     SetTarget(0);
 }
 
@@ -209,10 +213,12 @@ std::u16string TFrameAdditional::GetOptionsXml() const {
 }
 
 std::string TFrameAdditional::GetFormatDescription(int16_t code) const {
-    for (size_t i = 0; i + 1 < std::size(kDescriptions); ++i)
-        if (kDescriptions[i].code == code)
-            return descriptions_[i];
-    return descriptions_.back();
+    // Read at each call: the main window asks during a change of language, before or after
+    // this frame has heard of it.
+    size_t i = 0;
+    while (i + 1 < std::size(kDescriptions) && kDescriptions[i].code != code)
+        ++i;
+    return siLang->GetText(kDescriptions[i].key);
 }
 
 bool TFrameAdditional::IsWatermarkActive() const {
@@ -283,6 +289,7 @@ void TFrameAdditional::PanelSettings_ClickRollButton(TObject*) {
 }
 
 void TFrameAdditional::siLang_ChangeLanguage(TObject*) {
-    for (size_t i = 0; i < std::size(kDescriptions); ++i)
-        descriptions_[i] = siLang->GetText(kDescriptions[i].key);
+    // The other compressions are known by their names.
+    cmbTIFFCompression->Items()->SetString(
+        0, siLang->GetTextOrDefault("sNoCompression", "No Compression"));
 }

@@ -88,5 +88,4 @@ public:
 private:
     int16_t target_ = 0;
     com::ComPtr<IUnknown> document_;
-    std::array<std::string, 16> descriptions_;
 };

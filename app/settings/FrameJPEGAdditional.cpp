@@ -1,5 +1,6 @@
 #include "app/settings/FrameJPEGAdditional.h"
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/documents/FrameParts.h"
 #include "platform/text/Text.h"
 #include "platform/vcl/SysUtils.h"
@@ -21,6 +22,10 @@ TFrameJPEGAdditional::TFrameJPEGAdditional(TComponent* AOwner) : TFrame(AOwner) 
     EditJpegQuality->SetValue(100);
     SliderJpegQuality->OnChange = [this](TObject* s) { SliderJpegQuality_Change(s); };
     EditJpegQuality->OnChange = [this](TObject* s) { EditJpegQuality_Change(s); };
+    siLang->OnChangeLanguage = [this](TObject*) {
+        TAppCaptionFitting::FitAfterLabel(LabelQuality, SliderJpegQuality, 60);
+    };
+    siLang->ChangeLanguage();
 }
 
 std::u16string TFrameJPEGAdditional::GetOptionsXml() const {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/documents/FrameParts.h"
 #include "app/settings/SettingsHooks.h"
 #include "platform/text/Text.h"
@@ -14,6 +16,17 @@ std::string ReplaceAll(std::string s, const std::string& what, const std::string
         s.replace(p, what.size(), with);
     return s;
 }
+
+// Keys and English texts of the name edit's warnings, in the order of their fields.
+const char* const kNameWarnings[][2] = {
+    {"msgCheckDrive", "Name must contain disc or network path."},
+    {"msgErrorDelimiter", "A file name cannot contain \\\\."},
+    {"msgErrorDriveName", "Wrong drive name."},
+    {"msgErrorNetName", "Wrong network name."},
+    {"msgReservedWord", "Name cannot contain reserved words."},
+    {"msgSpacings", "Name cannot contain spacings."},
+    {"msgFollowingCharacters",
+     "A file name cannot contain any of the following characters: \\/:*?\"<>|"}};
 
 } // namespace
 
@@ -30,15 +43,9 @@ TFrameRename::TFrameRename(TComponent* AOwner) : TFrame(AOwner) {
     txtRenameCaption->SetFileNameType(fntFileNameOnly);
     txtRenameCaption->SetMaxLength(100);
     txtRenameCaption->Notifications()->ReservedWordEnabled = false;
-    TKivFileNameMessages* m = txtRenameCaption->WarningMessages();
-    m->CheckDrive = "Name must contain disc or network path.";
-    m->ErrorDelimiter = "A file name cannot contain \\\\.";
-    m->ErrorDriveName = "Wrong drive name.";
-    m->ErrorNetName = "Wrong network name.";
-    m->ReservedWord = "Name cannot contain reserved words.";
-    m->Spacings = "Name cannot contain spacings.";
-    m->FollowingCharacters =
-        "A file name cannot contain any of the following characters: \\/:*?\"<>|";
+    // The edit's warnings, in the language's words.
+    for (const auto& [key, english] : kNameWarnings)
+        siLang->AddString(key, english);
     LabelOutput = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelOutput", 8, 66, 80, 16);
     LabelOutput->SetCaption("Output name:");
     LabelExample = vcl::MakeChild<TspSkinStdLabel>(this, this, "LabelExample", 92, 66, 200, 16);
@@ -49,7 +56,7 @@ TFrameRename::TFrameRename(TComponent* AOwner) : TFrame(AOwner) {
     cmbPresetName->OnChange = [this](TObject* s) { cmbPresetName_Change(s); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
     // Fills the captions and the combo, and selects the first preset.
-    siLang_ChangeLanguage(siLang);
+    siLang->ChangeLanguage();
     if (cmbPresetName->ItemIndex() < 0)
         cmbPresetName->SetItemIndex(0);
 }
@@ -135,6 +142,13 @@ void TFrameRename::siLang_ChangeLanguage(TObject*) {
         cmbPresetName->Items()->Add(profiles_.Items(i)->GetCaption());
     if (selected >= 0)
         cmbPresetName->SetItemIndex(selected);
+    TAppCaptionFitting::FitAfterLabel(LabelOutput, LabelExample, 92);
+    TKivFileNameMessages* m = txtRenameCaption->WarningMessages();
+    std::string* const fields[] = {&m->CheckDrive,         &m->ErrorDelimiter, &m->ErrorDriveName,
+                                   &m->ErrorNetName,       &m->ReservedWord,   &m->Spacings,
+                                   &m->FollowingCharacters};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = siLang->GetText(kNameWarnings[i][0]);
     LoadTexts();
 }
 

@@ -1,5 +1,8 @@
 #include "app/settings/FrameSecurity.h"
 
+#include <algorithm>
+
+#include "app/dialogs/CaptionFitting.h"
 #include "app/documents/FrameParts.h"
 #include "app/settings/FrameWatermark.h"
 #include "app/settings/SettingsHooks.h"
@@ -53,6 +56,7 @@ TFrameSecurity::TFrameSecurity(TComponent* AOwner) : TFrame(AOwner) {
 
     chSecurityEnabled->OnClick = [this](TObject* s) { chSecurityEnabled_Click(s); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
+    siLang->ChangeLanguage();
     chSecurityEnabled_Click(chSecurityEnabled);
 }
 
@@ -64,7 +68,29 @@ void TFrameSecurity::chSecurityEnabled_Click(TObject*) {
         c->SetEnabled(on);
 }
 
+// The rights follow "Restrict:", each as wide as its caption, going on to a second row when
+// the first is full.
+void TFrameSecurity::LayoutRights() {
+    const int first = std::max(56, lblRestrict->Left() + lblRestrict->Width() + 4);
+    int left = first, top = lblRestrict->Top() - 2;
+    for (TspSkinCheckBox* box : {chAllowEdit, chAllowPrint, chAllowCopy}) {
+        const int width = TAppCaptionFitting::CheckBoxWidth(box);
+        if (left > first && left + width > Width()) {
+            left = first;
+            top += 24;
+        }
+        box->SetBounds(left, top, width, box->Height());
+        left += width + 2;
+    }
+    neededHeight_ = std::max(112, top + chAllowCopy->Height() + 8);
+}
+
 void TFrameSecurity::siLang_ChangeLanguage(TObject*) {
+    TAppCaptionFitting::FitAfterLabel(lblOwner, txtOwnerPass, 50);
+    TAppCaptionFitting::FitAfterLabel(lblUser, txtUserPass, 50);
+    LayoutRights();
+    if (OnLayout)
+        OnLayout(this);
     const std::string enter = siLang->GetTextOrDefault("sEnterPassword", "<Enter Password>");
     const std::string confirm = siLang->GetTextOrDefault("sConfirmPassword", "<Confirm Password>");
     txtOwnerPass->SetDefaultText(enter);

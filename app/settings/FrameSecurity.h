@@ -37,6 +37,16 @@ public:
     TspSkinCheckBox* chAllowCopy;
     TsiLang* siLang;
 
+    // The height the frame needs: the rights take a second row in languages whose words for
+    // them do not fit beside "Restrict:".
+    int NeededHeight() const { return neededHeight_; }
+    // Runs after a change of language has laid the rights out again.
+    TNotifyEvent OnLayout;
+
     // The longest password accepted without a question.
     static constexpr size_t kMaxPasswordLength = 32;
+
+private:
+    void LayoutRights();
+    int neededHeight_ = 112;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <cmath>
 
+#include "app/dialogs/CaptionFitting.h"
 #include "app/documents/EscapeXml.h"
 #include "app/documents/FrameParts.h"
 #include "app/settings/SettingsHooks.h"
@@ -160,7 +161,7 @@ TFrameWatermark::TFrameWatermark(TComponent* AOwner) : TFrame(AOwner) {
     ComboBoxFontSize->OnDropDown = [this](TObject* s) { ComboBoxFontSize_DropDown(s); };
     siLang->OnChangeLanguage = [this](TObject* s) { siLang_ChangeLanguage(s); };
     chWatemarkEnabled_Click(chWatemarkEnabled);
-    siLang_ChangeLanguage(siLang);
+    siLang->ChangeLanguage();
 }
 
 TFrameWatermark::~TFrameWatermark() {
@@ -399,6 +400,8 @@ void TFrameWatermark::ButtonAligned_Click(TObject*) {
 }
 
 void TFrameWatermark::siLang_ChangeLanguage(TObject*) {
+    TAppCaptionFitting::FitAfterLabel(LabelFont, ComboBoxFontName, 60);
+    TAppCaptionFitting::FitAfterLabel(LabelAlphaIn, SliderAlphaIn, 60);
     EditText->SetText(siLang->GetTextOrDefault("sStartText", "WATERMARK TEXT"));
     EditText->SetDefaultText(siLang->GetTextOrDefault("sDefaultText", "<Add watermark text>"));
 }

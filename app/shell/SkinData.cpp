@@ -1,5 +1,8 @@
 #include "app/shell/SkinData.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/shell/AppKeys.h"
 #include "app/shell/LanguageData.h"
 #include "components/KivRegistry.h"
@@ -11,17 +14,24 @@ namespace appshell {
 
 int ReadCurSkin() {
     try {
-        return KivRegistry(HKEY_LOCAL_MACHINE, kAppKey)
-            .ReadInteger(kValueCurSkin, kDefaultStoredSkinIndex);
+        return ExistingSkinIndex(KivRegistry(HKEY_LOCAL_MACHINE, kAppKey)
+                                     .ReadInteger(kValueCurSkin, kDefaultStoredSkinIndex));
     } catch (const std::exception&) {
         return kDefaultStoredSkinIndex;
     }
 }
 
+int ExistingSkinIndex(int index) {
+    const std::vector<int>& own = OwnStoredSkinIndexes();
+    return std::find(own.begin(), own.end(), index) != own.end() ? index : kDefaultStoredSkinIndex;
+}
+
 int NextSkinIndex(int current) {
-    if (current < 10)
-        return current + 1;
-    return current == 10 ? 0 : current;
+    const std::vector<int>& own = OwnStoredSkinIndexes();
+    const auto it = std::find(own.begin(), own.end(), current);
+    if (it == own.end())
+        return kDefaultStoredSkinIndex;
+    return std::next(it) == own.end() ? own.front() : *std::next(it);
 }
 
 int ResourceCharsetForLanguage(int curLang) {
@@ -90,6 +100,7 @@ TSkinData::~TSkinData() {
 }
 
 bool TSkinData::SelectSkin(int index) {
+    index = appshell::ExistingSkinIndex(index);
     try {
         GlobalSkinData->SetSkinIndex(index);
         loadError_.clear();
@@ -101,6 +112,7 @@ bool TSkinData::SelectSkin(int index) {
 }
 
 bool TSkinData::ChangeSkin(int index) {
+    index = appshell::ExistingSkinIndex(index);
     for (const char* key : {appshell::kAppKey, appshell::kComponentsKey})
         KivRegistry(HKEY_LOCAL_MACHINE, key).WriteInteger(appshell::kValueCurSkin, index);
     return SelectSkin(index);

@@ -19,11 +19,12 @@ public:
     // The one skin stored in the module itself.
     TspCompressedStoredSkin* GlobalStoredSkin;
     TspResourceStrData* GlobalResourceData;
-    // Eleven stored skins by index; an index without a skin of its own gets the default one.
+    // Eleven stored skins by index; only some slots hold a skin of their own.
     TspCompressedSkinList* GlobalSkinList;
 
-    // Loads the stored skin of that index (the index is kept as given). A skin that cannot be
-    // loaded leaves the previous one in place and answers false (see LoadError).
+    // Loads the stored skin of that index; an index without a skin of its own selects the
+    // default skin. A skin that cannot be loaded leaves the previous one in place and answers
+    // false (see LoadError).
     bool SelectSkin(int index);
     // The main window's skin change: stores the index as "CurSkin" under the application key
     // and the components' key (HKEY_LOCAL_MACHINE), then selects it.
@@ -37,9 +38,13 @@ private:
 extern TSkinData* SkinData;
 
 namespace appshell {
-// "CurSkin" from the machine settings (kDefaultStoredSkinIndex when missing or unreadable).
+// "CurSkin" from the machine settings (kDefaultStoredSkinIndex when missing, unreadable or not
+// the index of a skin that exists).
 int ReadCurSkin();
-// The skin after `current`: the next index below 10, 0 after 10; an index above 10 stays.
+// The index itself when its slot holds a skin of its own, else kDefaultStoredSkinIndex.
+int ExistingSkinIndex(int index);
+// The skin after `current` among those that exist, the first after the last; the default
+// skin after an index of none.
 int NextSkinIndex(int current);
 // The character set the skin pack's texts get for a "CurLang" value, or -1 when the skin data
 // keeps no resource strings for it.

@@ -180,12 +180,29 @@ bool TsiLang::HasText(const std::string& key) const {
     return Lookup(key, ActiveLanguage()) || Lookup(key, DefaultLanguage());
 }
 
+namespace {
+
+bool OwnsTranslation(const TComponent* c) {
+    for (int i = 0; i < c->ComponentCount(); ++i)
+        if (dynamic_cast<TsiLang*>(c->Components(i)))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TsiLang::TranslateComponents() {
-    TComponent* owner = Owner();
-    if (!owner)
-        return;
+    if (Owner())
+        TranslateOwned(Owner());
+}
+
+void TsiLang::TranslateOwned(TComponent* owner) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
         TComponent* component = owner->Components(i);
+        // What a component owns (the items of a popup menu) is the form's too, unless it
+        // has texts of its own (a frame).
+        if (component != this && component->ComponentCount() > 0 && !OwnsTranslation(component))
+            TranslateOwned(component);
         const std::string& name = component->Name();
         if (name.empty() || excluded_.count(name))
             continue;

@@ -107,6 +107,7 @@ private:
     friend class TsiLangDispatcher;
     const std::string* Lookup(const std::string& key, int language) const;
     void TranslateComponents();
+    void TranslateOwned(TComponent* owner);
 
     TsiLangDispatcher* dispatcher_ = nullptr;
     std::string section_;

@@ -549,6 +549,15 @@ void TspSkinTabControl::PaintTabs(QPainter& p, bool skin) {
                 p.end();
                 TBitmap B;
                 B.SetImage(*target);
+                // The handler writes in the tab's own font and colour, as the strip would.
+                TFont* font = B.Canvas()->Font();
+                font->Assign(Font());
+                if (rec) {
+                    font->SetName(rec->FontName);
+                    font->SetHeight(rec->FontHeight);
+                    font->SetStyle(rec->FontStyle);
+                }
+                font->SetColor(color);
                 OnDrawSkinTab(this, i, r, B.Canvas(), (active ? 1 : 0) | (hot ? 2 : 0));
                 *target = B.Image().convertToFormat(QImage::Format_ARGB32);
                 p.begin(target);

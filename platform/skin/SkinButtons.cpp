@@ -1,6 +1,7 @@
 #include "platform/skin/SkinButtons.h"
 
 #include <QColorDialog>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/vcl/Forms.h"
@@ -66,6 +67,14 @@ void TspSkinButton::Click() {
         if (TForm* f = GetParentForm(this))
             f->SetModalResult(modalResult_);
     TspSkinControl::Click();
+}
+
+int TspSkinButton::CaptionWidth() const {
+    auto* rec = Rec();
+    const QFont f = rec && UseSkinFont
+                        ? spskin::SkinFont(rec->FontName, rec->FontHeight, rec->FontStyle)
+                        : Font()->ToQFont();
+    return QFontMetrics(f).horizontalAdvance(CaptionText(Caption()));
 }
 
 void TspSkinButton::PaintCaption(QPainter& p, const QRect& r, TColor color, bool skinFont) {
@@ -245,6 +254,14 @@ void TspSkinSpeedButton::Click() {
     TspGraphicSkinControl::Click();
 }
 
+int TspSkinSpeedButton::CaptionWidth() const {
+    auto* rec = Rec();
+    const QFont f = rec && UseSkinFont
+                        ? spskin::SkinFont(rec->FontName, rec->FontHeight, rec->FontStyle)
+                        : Font()->ToQFont();
+    return QFontMetrics(f).horizontalAdvance(CaptionText(Caption()));
+}
+
 void TspSkinSpeedButton::PaintContent(QPainter& p, TColor color) {
     auto* rec = Rec();
     p.setFont(rec && UseSkinFont ? spskin::SkinFont(rec->FontName, rec->FontHeight, rec->FontStyle)
@@ -348,6 +365,14 @@ void TspSkinCheckRadioBox::Toggle() {
     if (!Enabled())
         return;
     SetChecked(radio_ ? true : !checked_);
+}
+
+int TspSkinCheckRadioBox::CaptionWidth() const {
+    auto* rec = Rec();
+    const QFont f = rec && UseSkinFont
+                        ? spskin::SkinFont(rec->FontName, rec->FontHeight, rec->FontStyle)
+                        : Font()->ToQFont();
+    return QFontMetrics(f).horizontalAdvance(CaptionText(Caption()));
 }
 
 void TspSkinCheckRadioBox::PaintText(QPainter& p, int left, TColor color, bool skinFont) {

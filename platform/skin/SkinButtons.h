@@ -37,6 +37,9 @@ public:
     // The group's down state moves here; the form's modal result takes ModalResult; then
     // OnClick.
     void Click() override;
+    // How wide the caption is drawn (in the skin's font when it has one): a layout gives the
+    // button at least this plus the skin's margins.
+    int CaptionWidth() const;
 
 protected:
     void PaintSkin(QPainter& p) override;
@@ -87,6 +90,8 @@ public:
     bool Down() const { return downState_; }
     void SetDown(bool v);
     void Click() override;
+    // How wide the caption is drawn (in the skin's font when it has one).
+    int CaptionWidth() const;
 
 protected:
     void PaintSkin(QPainter& p) override;
@@ -113,6 +118,8 @@ public:
     void SetRadio(bool v);
     int GroupIndex = 0;
     void Click() override;
+    // How wide the caption is drawn; the glyph and its gap come before it.
+    int CaptionWidth() const;
 
 protected:
     void PaintSkin(QPainter& p) override;

@@ -183,19 +183,20 @@ def draw(p):
     return cv.px
 
 
+# `accenttext` writes on the hot and pressed faces (hot, down) and must stand out from them.
 PALETTES = {
     "Folio": dict(text=0x1F2937, gray=0x9CA3AF, face=0xF3F4F6, btn=0xF4F5F7, btntop=0xFFFFFF, btnborder=0xC5CBD3,
                   hot=0xEAF1FE, hotborder=0xB9CFF8, down=0xD6E4FD, accent=0x2F6FEB,
                   accentdark=0x2457C5, accentlight=0x5A8DF0, disabledborder=0xDADDE2,
                   panel=0xF7F8FA, panelborder=0xDDE1E6, window=0xFFFFFF, glyph=0x4B5563,
                   track=0xEEF0F2, thumb=0xC3C8CF, thumbhot=0xA5ACB6, thumbdown=0x8A929E,
-                  tab=0xE9ECEF),
+                  tab=0xE9ECEF, accenttext=0x2457C5),
     "Dusk": dict(text=0xE5E7EB, gray=0x6B7280, face=0x23262B, btn=0x2E3238, btntop=0x383D44, btnborder=0x4A5059,
                  hot=0x33415C, hotborder=0x4D6490, down=0x2A3A5C, accent=0x4C8DFF,
                  accentdark=0x3A74D9, accentlight=0x79A9FF, disabledborder=0x3A3F46,
                  panel=0x282B30, panelborder=0x3A3F46, window=0x1C1E22, glyph=0xC9CED6,
                  track=0x2A2D32, thumb=0x4A5059, thumbhot=0x5A616B, thumbdown=0x6B737E,
-                 tab=0x2B2F35),
+                 tab=0x2B2F35, accenttext=0xCFE0FF),
 }
 
 def tcolor(h):

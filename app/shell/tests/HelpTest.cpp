@@ -220,7 +220,7 @@ TEST_F(HelpTest, TheShippedGuidesLinksAllLeadToItsPages) {
     EXPECT_GT(pages, 0);
     // The tasks the guide covers, and the page the offline help shows.
     for (const char* page : {"Open.htm", "Formats.htm", "Options.htm", "Convert.htm", "Print.htm",
-                             "Extract.htm", "NoConnection.htm"})
+                             "Extract.htm", "Appearance.htm", "NoConnection.htm"})
         EXPECT_TRUE(std::filesystem::is_regular_file(guide / page)) << page;
 }
 

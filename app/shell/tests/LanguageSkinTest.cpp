@@ -5,6 +5,8 @@
 
 #include "components/KivRegistry.h"
 
+#include <set>
+
 namespace {
 
 const std::string kRealLangFile = FOLIOPORT_SOURCE_DIR "/resources/lang/Folioport.sil";
@@ -121,7 +123,7 @@ TEST_F(SkinDataTest, ASkinChangeIsStoredUnderBothKeysAndRestoredAtTheNextStart) 
     {
         TSkinData module(nullptr);
         firstSkin = module.GlobalSkinData->SkinName();
-        const int next = appshell::NextSkinIndex(appshell::NextSkinIndex(4));
+        const int next = appshell::NextSkinIndex(4);
         ASSERT_EQ(next, 6);
         EXPECT_TRUE(module.ChangeSkin(next));
         EXPECT_EQ(module.GlobalSkinData->SkinIndex(), 6);
@@ -137,19 +139,21 @@ TEST_F(SkinDataTest, ASkinChangeIsStoredUnderBothKeysAndRestoredAtTheNextStart) 
     EXPECT_EQ(restored.GlobalSkinData->SkinName(), changedSkin);
 }
 
-TEST_F(SkinDataTest, AnIndexWithoutASkinKeepsTheIndexAndShowsTheDefaultSkin) {
+TEST_F(SkinDataTest, AStoredIndexWithoutASkinFallsBackToTheDefaultSkin) {
     std::string defaultSkin;
     {
         TSkinData module(nullptr);
         defaultSkin = module.GlobalSkinData->SkinName();
     }
-    for (int index : {0, 10, 11, 42, -3}) {
+    for (int index : {0, 5, 10, 11, 42, -3}) {
         SCOPED_TRACE(index);
         SetMachineInt(appshell::kAppKey, appshell::kValueCurSkin, index);
         TSkinData module(nullptr);
-        EXPECT_EQ(module.GlobalSkinData->SkinIndex(), index);
+        EXPECT_EQ(module.GlobalSkinData->SkinIndex(), kDefaultStoredSkinIndex);
         EXPECT_FALSE(module.GlobalSkinData->Empty());
         EXPECT_EQ(module.GlobalSkinData->SkinName(), defaultSkin);
+        // A change from there goes on to the next skin that exists.
+        EXPECT_EQ(appshell::NextSkinIndex(module.GlobalSkinData->SkinIndex()), 6);
     }
 }
 
@@ -172,10 +176,22 @@ TEST_F(SkinDataTest, TheLanguageGivesTheSkinTextsTheirCharacterSet) {
     }
 }
 
-TEST(SkinIndexTest, NextSkinWrapsAfterTheLastAndLeavesHigherIndexes) {
-    const std::pair<int, int> cases[] = {{0, 1}, {4, 5}, {9, 10}, {10, 0}, {11, 11}, {-1, 0}};
+TEST(SkinIndexTest, ChangeSkinGoesRoundTheSkinsThatExist) {
+    EXPECT_EQ(OwnStoredSkinIndexes(), (std::vector<int>{4, 6}));
+    const std::pair<int, int> cases[] = {{4, 6}, {6, 4}, {0, 4}, {5, 4}, {10, 4}, {11, 4}, {-1, 4}};
     for (const auto& [current, next] : cases)
         EXPECT_EQ(appshell::NextSkinIndex(current), next) << current;
+    // Going round from the default visits every skin once and comes back.
+    std::set<std::string> seen;
+    TspSkinData skin(nullptr);
+    skin.SetSkinList(CreateStoredSkinList(&skin));
+    int index = kDefaultStoredSkinIndex;
+    do {
+        skin.SetSkinIndex(index);
+        EXPECT_TRUE(seen.insert(skin.SkinName()).second) << index;
+        index = appshell::NextSkinIndex(index);
+    } while (index != kDefaultStoredSkinIndex);
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 } // namespace

@@ -385,4 +385,30 @@ TEST(SiLangTest, MenuItemsAndActionsFollowTheLanguage) {
     EXPECT_EQ(file->Caption(), "File");
 }
 
+TEST(SiLangTest, ItemsOfOwnedMenusFollowButFramesKeepTheirOwnTexts) {
+    Application->Initialize();
+    TsiLangDispatcher disp(nullptr);
+    disp.LoadAllFromText("[Languages]\n1=English\n2=German\n"
+                         "[TMain]\nppiZoom.Caption=Zoom\nlblName.Caption=Name\n"
+                         "[TMain:German]\nppiZoom.Caption=Vergrößerung\nlblName.Caption=Falsch\n"
+                         "[TFrame]\nlblName.Caption=Name\n"
+                         "[TFrame:German]\nlblName.Caption=Bezeichnung\n");
+    TComponent owner(nullptr);
+    auto* popup = new TPopupMenu(&owner);
+    auto* zoom = new TMenuItem(popup);
+    zoom->SetName("ppiZoom");
+    auto* frame = new TComponent(&owner);
+    auto* name = new TLabel(frame);
+    name->SetName("lblName");
+    auto* frameTexts = new TsiLang(frame);
+    frameTexts->SetSection("TFrame");
+    frameTexts->SetLangDispatcher(&disp);
+    auto* l = new TsiLang(&owner);
+    l->SetSection("TMain");
+    l->SetLangDispatcher(&disp);
+    disp.SetActiveLanguage(2);
+    EXPECT_EQ(zoom->Caption(), "Vergrößerung");
+    EXPECT_EQ(name->Caption(), "Bezeichnung");
+}
+
 } // namespace
