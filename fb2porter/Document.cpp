@@ -15,6 +15,37 @@ constexpr int32_t kSectionBookmarkBase = 1000000;
 constexpr long kTextWidth = 11906 - 850 - 850;
 // Wider or taller spans than this are taken as this.
 constexpr long kMaxSpan = 1000;
+
+IXMLDOMNodePtr ChildNamed(IXMLDOMNode* node, std::u16string_view name) {
+    for (IXMLDOMNodePtr child = node->firstChild(); child; child = child->nextSibling())
+        if (child->nodeName() == name)
+            return child;
+    return nullptr;
+}
+
+bool IsPageBreakRun(IXMLDOMNode* node) {
+    if (node->nodeName() != u"w:r")
+        return false;
+    IXMLDOMElementPtr br = ChildNamed(node, u"w:br");
+    return br && br->getAttribute(std::string_view("w:type")) == u"page";
+}
+
+bool HasPageBreakRun(IXMLDOMNode* p) {
+    for (IXMLDOMNodePtr child = p->firstChild(); child; child = child->nextSibling())
+        if (IsPageBreakRun(child))
+            return true;
+    return false;
+}
+
+// A paragraph after which the next one starts a page: a page break, or the end of a section
+// of its own (the cover's).
+bool EndsPage(IXMLDOMNode* node) {
+    if (!node || node->nodeName() != u"w:p")
+        return false;
+    if (IXMLDOMNodePtr pPr = ChildNamed(node, u"w:pPr"); pPr && ChildNamed(pPr, u"w:sectPr"))
+        return true;
+    return HasPageBreakRun(node);
+}
 } // namespace
 
 Document::Document(std::string originFolder, bool allowContents, bool generateContents)
@@ -561,7 +592,8 @@ void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, PackageOutput&
     }
     if (name == u"content") {
         if (generateContents_ && allowContents_ && contentsContent_) {
-            WritePageBreakParagraph(target);
+            if (!EndsPage(target->lastChild()))
+                WritePageBreakParagraph(target);
             IXMLDOMElementPtr sdt = El("w:sdt");
             sdt->appendChild(MakeContentsProperties());
             IXMLDOMElementPtr end = El("w:p");
@@ -572,6 +604,15 @@ void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, PackageOutput&
             WritePageBreakParagraph(target);
         }
         return;
+    }
+    // A second page break in a row would leave an empty page (after the cover, after the
+    // contents). The paragraph stays when it holds more than the break (a section's bookmark).
+    if (name == u"w:p" && EndsPage(target->lastChild()) && HasPageBreakRun(node)) {
+        for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
+            if (IsPageBreakRun(child))
+                node->removeChild(child);
+        if (!node->firstChild())
+            return;
     }
     ReplaceInlineImages(node, out);
     target->appendChild(node);

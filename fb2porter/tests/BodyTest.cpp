@@ -87,6 +87,42 @@ TEST(BodyTest, CoverCountsAsContentBeforeTheFirstTitle) {
     EXPECT_EQ(shape.back(), "w:sectPr");
 }
 
+// The cover ends a section of its own and the contents block ends with a page break: the
+// first title's page break would add an empty page after either.
+TEST(BodyTest, NoSecondPageBreakAfterTheCoverOrTheContents) {
+    const std::string cover = "<description><title-info><coverpage><image l:href='#c.png'/>"
+                              "</coverpage></title-info></description>";
+    const std::string binary = std::string("<binary id='c.png'>") + kTinyPngBase64 + "</binary>";
+    struct Case {
+        bool cover, contents;
+        const char* body;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {true, false, "<section><title><p>T</p></title><p>p</p></section>",
+         "-|Heading1:T|ParagraphStyle:p|w:sectPr|"},
+        {true, true, "<section><title><p>T</p></title><p>p</p></section>",
+         "-|w:sdt|PB|Heading1:T|ParagraphStyle:p|w:sectPr|"},
+        {false, true, "<section><p>p</p><section><title><p>T</p></title></section></section>",
+         "PB|w:sdt|PB|ParagraphStyle:p|PB|Heading1:T|w:sectPr|"},
+        // The section's bookmark sat on the break: it stays, the break goes.
+        {true, true, "<section id='s'><title><p>T</p></title><p>p</p></section>",
+         "-|w:sdt|PB|-|Heading1:T|ParagraphStyle:p|w:sectPr|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TempDir work;
+        Result r =
+            ConvertText(Book(c.cover ? cover : "<description><title-info/></description>",
+                             std::string("<body>") + c.body + "</body>", c.cover ? binary : ""),
+                        work, c.contents);
+        ASSERT_EQ(r.hr, S_OK);
+        EXPECT_EQ(Join(Shape(r.document)), c.shape);
+        const bool hasId = std::string_view(c.body).find("id=") != std::string_view::npos;
+        EXPECT_EQ(Count(r.document, "//w:bookmarkStart[@w:name='s']"), hasId ? 1 : 0);
+    }
+}
+
 TEST(BodyTest, StylesByContext) {
     TempDir work;
     Result r = ConvertText(
