@@ -71,7 +71,7 @@ void TKivTimeLine3::CreateContainer() {
     if (FContainer)
         return;
     FContainer = new TKivLineContainer3(this);
-    FContainer->SetEnabled(FScale != nullptr);
+    FContainer->SetEnabled(FScale != nullptr && Enabled());
     FContainer->SetParent(this);
     FContainer->OnScrollBarUpdate = [this] { VertScrollBarCreate(); };
     FContainer->Param->GetParentParametr = [this](int s, double v) {
@@ -268,7 +268,7 @@ void TKivTimeLine3::SetScale(TKivScaleSlider3* slider) {
         FHScroll->SetVisible(false);
         FContainer->Markers->SetOnChange(nullptr);
     }
-    FContainer->SetEnabled(FScale != nullptr);
+    FContainer->SetEnabled(FScale != nullptr && Enabled());
     Relayout();
     Invalidate();
 }

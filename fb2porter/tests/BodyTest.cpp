@@ -334,9 +334,11 @@ TEST(BodyTest, SpansPastTheGridBoundFailAsTooLargeAtOnce) {
         const auto start = std::chrono::steady_clock::now();
         Result r = ConvertText(SpanBomb(c.tables, c.cells, c.rows), work, false);
         EXPECT_EQ(r.hr, c.hr);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
         if (c.hr == S_OK) {
             EXPECT_EQ(Count(r.document, "//w:tc"), c.cells * c.rows);
+        } else {
+            // Refused before anything of the grid is built.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         }
         // Nothing of the conversion's work stays behind.
         for (const auto& e : fs::directory_iterator(work.Path() / "out"))
