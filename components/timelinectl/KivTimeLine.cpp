@@ -714,6 +714,15 @@ void TKivTimeLine3::SetTabStop(bool v) {
         FContainer->SetTabStop(v);
 }
 
+void TKivTimeLine3::SetReindexSelection(bool v) {
+    if (v == FContainer->ReindexSelection)
+        return;
+    FContainer->ReindexSelection = v;
+    for (int i = 0; i < FContainer->ItemCount(); ++i)
+        if (TKivLine3* line = AsLine(FContainer->Item(i)))
+            line->ReindexSelection = v;
+}
+
 void TKivTimeLine3::SetCaption(const std::string& c) {
     if (FContainer && c != FContainer->GetCaption())
         FContainer->SetCaption(c);

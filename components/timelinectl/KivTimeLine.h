@@ -62,7 +62,8 @@ public:
     bool MoveOnlySelectedObject() const { return FContainer->MoveOnlySelectedObject; }
     void SetMoveOnlySelectedObject(bool v) { FContainer->MoveOnlySelectedObject = v; }
     bool ReindexSelection() const { return FContainer->ReindexSelection; }
-    void SetReindexSelection(bool v) { FContainer->ReindexSelection = v; }
+    // Also re-applied to the lines there are.
+    void SetReindexSelection(bool v);
     float TransparentCrossSelection() const { return FContainer->Transparency; }
     void SetTransparentCrossSelection(float x) { FContainer->SetTransparent(x); }
     int Paragraph() const { return FContainer->GetLeftParagraph(); }

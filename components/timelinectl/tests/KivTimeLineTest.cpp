@@ -432,9 +432,14 @@ TEST_F(TimeLineTest, PropertiesReachTheContainer) {
     big.SetSize(20);
     t->SetFont(&big);
     EXPECT_EQ(t->Font()->Size(), 20);
-    // The lines' headers made afterwards take the new height.
+    // The lines made afterwards take the new height; the lines there are, a new
+    // ReindexSelection.
     AttachScale();
-    EXPECT_EQ(t->AddLine(nullptr)->Height, 40);
+    TKivLine3* line = t->AddLine(nullptr);
+    EXPECT_EQ(line->Height, 40);
+    EXPECT_TRUE(line->ReindexSelection);
+    t->SetReindexSelection(false);
+    EXPECT_FALSE(line->ReindexSelection);
 }
 
 TEST_F(TimeLineTest, TheMovingCursorGoesToTheRulerOnlyWhileItRuns) {
