@@ -75,6 +75,7 @@ TEST(ThumbnailSize, DrawingNeedsAnObjectAndAPageInRange) {
 // flight: that request must not become item 0 (captioned k + 1) of the new document.
 TEST(ThumbnailSize, OnlyTheNextPageIsFiled) {
     UcpStandardListCollection collection(nullptr);
+    collection.AllowItemsDestroying = true; // as the grid's
     auto fake = com::MakeObject<thumbtest::FakeOfficeFile>();
     fake->pages = 4;
     AppServices::KivOfficeFile file(fake.Get());
