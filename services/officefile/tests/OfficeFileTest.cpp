@@ -44,6 +44,14 @@ using namespace std::chrono_literals;
 #define SKIP_ENGINE_PROCESS_UNDER_TSAN() (void)0
 #endif
 
+// How long a stop may take to end a conversion: the library checks it between nodes, but
+// not while the book is being parsed, which runs several times slower under a sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds kStopLatency{5};
+#else
+constexpr std::chrono::seconds kStopLatency{1};
+#endif
+
 namespace {
 
 using officefiletest::Near;
@@ -820,7 +828,7 @@ TEST_F(OfficeFileTest, ClosingABookStopsItsConversion) {
     std::this_thread::sleep_for(300ms);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(file_->CloseFile(), S_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kStopLatency);
     com::PumpApartment();
     EXPECT_EQ(sink_->Count(DISPID_KivOnError), 0u);
 }
