@@ -204,11 +204,20 @@ bool CopyFileA(const std::string& from, std::string to, ProgressRoutine progress
         close(in);
         return false;
     }
-    int outFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    int outFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (flags & COPY_FILE_FAIL_IF_EXISTS)
         outFlags |= O_EXCL;
     const int out = open(to.c_str(), outFlags, st.st_mode & 0777);
     if (out < 0) {
+        close(in);
+        return false;
+    }
+    // The target is emptied only once it is known not to be the source itself (by another
+    // name or a hard link): truncating that would lose the file and still report a copy.
+    struct stat target;
+    if (fstat(out, &target) != 0 || (target.st_dev == st.st_dev && target.st_ino == st.st_ino) ||
+        (S_ISREG(target.st_mode) && ftruncate(out, 0) != 0)) {
+        close(out);
         close(in);
         return false;
     }

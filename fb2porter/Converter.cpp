@@ -5,6 +5,7 @@
 #include "fb2porter/Package.h"
 #include "fb2porter/ReadFictionBook.h"
 #include "platform/text/Text.h"
+#include "services/interfaces/FB2Converter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,7 @@ namespace {
 // `dst` is absolute and without a trailing slash; the work folder goes inside it.
 HRESULT Convert(const std::string& source, const std::string& dst, std::u16string_view optionsXml,
                 std::span<const uint8_t> templateArchive, const ExtractArchiveFn& extract,
-                std::u16string& metadata, PackageOutput& output) {
+                std::u16string& metadata, PackageOutput& output, const std::atomic<bool>* stop) {
     bool generateContents = ParseGenerateContent(optionsXml);
     ::mkdir(dst.c_str(), 0755);
     if (!Readable(source)) {
@@ -139,6 +140,7 @@ HRESULT Convert(const std::string& source, const std::string& dst, std::u16strin
     try {
         Metadata reader;
         Package package(origin, true, generateContents);
+        package.GetDocument().SetStopFlag(stop);
         ReadFictionBook walker(generateContents);
         bool parsed = reader.Build(bookCopy);
         metadata = reader.Text();
@@ -152,6 +154,10 @@ HRESULT Convert(const std::string& source, const std::string& dst, std::u16strin
         reader.ReleaseDom();
         package.Write(output);
         output.CopyPart("/word/footer1.xml", origin + "/word/footer1.xml");
+    } catch (const BookTooLarge&) {
+        return FB2_E_TOOLARGE;
+    } catch (const ConversionStopped&) {
+        return E_ABORT;
     } catch (...) {
         return S_FALSE;
     }
@@ -173,22 +179,23 @@ std::string PackageFolder(const std::string& destination) {
 
 HRESULT ConvertBook(const std::string& source, const std::string& destination,
                     std::u16string_view optionsXml, std::span<const uint8_t> templateArchive,
-                    const ExtractArchiveFn& extract, std::u16string& metadata) {
+                    const ExtractArchiveFn& extract, std::u16string& metadata,
+                    const std::atomic<bool>* stop) {
     std::string dst = PackageFolder(destination);
     if (dst.empty())
         return S_FALSE;
     FolderOutput output(dst);
-    return Convert(source, dst, optionsXml, templateArchive, extract, metadata, output);
+    return Convert(source, dst, optionsXml, templateArchive, extract, metadata, output, stop);
 }
 
 HRESULT ConvertBook(const std::string& source, const std::string& workParent,
                     std::u16string_view optionsXml, std::span<const uint8_t> templateArchive,
                     const ExtractArchiveFn& extract, std::u16string& metadata,
-                    PackageOutput& output) {
+                    PackageOutput& output, const std::atomic<bool>* stop) {
     std::string dst = PackageFolder(workParent);
     if (dst.empty())
         return S_FALSE;
-    return Convert(source, dst, optionsXml, templateArchive, extract, metadata, output);
+    return Convert(source, dst, optionsXml, templateArchive, extract, metadata, output, stop);
 }
 
 } // namespace FB2Converter

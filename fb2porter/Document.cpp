@@ -15,6 +15,37 @@ constexpr int32_t kSectionBookmarkBase = 1000000;
 constexpr long kTextWidth = 11906 - 850 - 850;
 // Wider or taller spans than this are taken as this.
 constexpr long kMaxSpan = 1000;
+
+IXMLDOMNodePtr ChildNamed(IXMLDOMNode* node, std::u16string_view name) {
+    for (IXMLDOMNodePtr child = node->firstChild(); child; child = child->nextSibling())
+        if (child->nodeName() == name)
+            return child;
+    return nullptr;
+}
+
+bool IsPageBreakRun(IXMLDOMNode* node) {
+    if (node->nodeName() != u"w:r")
+        return false;
+    IXMLDOMElementPtr br = ChildNamed(node, u"w:br");
+    return br && br->getAttribute(std::string_view("w:type")) == u"page";
+}
+
+bool HasPageBreakRun(IXMLDOMNode* p) {
+    for (IXMLDOMNodePtr child = p->firstChild(); child; child = child->nextSibling())
+        if (IsPageBreakRun(child))
+            return true;
+    return false;
+}
+
+// A paragraph after which the next one starts a page: a page break, or the end of a section
+// of its own (the cover's).
+bool EndsPage(IXMLDOMNode* node) {
+    if (!node || node->nodeName() != u"w:p")
+        return false;
+    if (IXMLDOMNodePtr pPr = ChildNamed(node, u"w:pPr"); pPr && ChildNamed(pPr, u"w:sectPr"))
+        return true;
+    return HasPageBreakRun(node);
+}
 } // namespace
 
 Document::Document(std::string originFolder, bool allowContents, bool generateContents)
@@ -126,6 +157,7 @@ std::u16string Document::StyleForElement(std::u16string_view c) {
 }
 
 bool Document::ConvertNode(IXMLDOMNode* node, const std::u16string& context, IXMLDOMNode* parent) {
+    CheckStop();
     std::u16string name = node->nodeName();
     // Links may name these blocks too. The name is taken before the content is converted, so
     // that of a repeated id the first in the book keeps it.
@@ -355,6 +387,23 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
         tc->appendChild(tcPr);
         return tc;
     };
+    // The grid is laid out first, without building anything: spans let a small book ask for
+    // a grid of millions of cells, which must fail before it takes the memory.
+    struct Planned {
+        IXMLDOMNodePtr cell; // null: continuation of a merge from the rows above
+        long wide;
+        bool mergeStart;
+    };
+    struct PlannedRow {
+        std::vector<Planned> cells;
+        long width = 0;
+    };
+    std::vector<PlannedRow> plan;
+    auto cover = [&](long wide) {
+        gridPositions_ += wide;
+        if (gridPositions_ > kGridAllowance + kGridPerCell * tableCells_)
+            throw BookTooLarge();
+    };
     // Cells that rowspan carries down: grid column -> (rows still covered, columns wide).
     std::map<long, std::pair<long, long>> carried;
     long columns = 0;
@@ -362,7 +411,8 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
         // Only elements are rows and cells: a comment must not become one.
         if (row->nodeType() != NODE_ELEMENT)
             continue;
-        IXMLDOMElementPtr tr = El("w:tr");
+        CheckStop();
+        PlannedRow& planned = plan.emplace_back();
         long col = 0;
         std::set<long> emitted;
         // Continuation cells of merges from the rows above, at the grid column `col`.
@@ -373,9 +423,8 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 if (it->first > col && all)
                     col = it->first;
                 auto& [left, wide] = it->second;
-                IXMLDOMElementPtr tc = makeCell(wide, false, true);
-                tc->appendChild(El("w:p"));
-                tr->appendChild(tc);
+                cover(wide);
+                planned.cells.push_back({nullptr, wide, false});
                 emitted.insert(it->first);
                 col += wide;
                 it = --left == 0 ? carried.erase(it) : std::next(it);
@@ -385,25 +434,11 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
             if (cell->nodeType() != NODE_ELEMENT)
                 continue;
             fillCarried(false);
-            long wide = span(cell, u"colspan");
-            long tall = span(cell, u"rowspan");
-            IXMLDOMElementPtr tc = makeCell(wide, tall > 1, false);
-            // A cell of text and formatting is one paragraph, as its words run; cells that
-            // hold blocks (which some books have) go block by block.
-            bool blocks = false;
-            for (const IXMLDOMNodePtr& child : Nodes(cell->childNodes())) {
-                std::u16string childName = child->nodeName();
-                if (child->nodeType() == NODE_ELEMENT && !IsInlineElement(childName) &&
-                    childName != u"image")
-                    blocks = true;
-            }
-            if (blocks) {
-                for (const IXMLDOMNodePtr& child : Nodes(cell->childNodes()))
-                    ConvertNode(child, u"body", tc);
-            } else {
-                WriteParagraph(u"body", cell, tc);
-            }
-            tr->appendChild(tc);
+            ++tableCells_;
+            const long wide = span(cell, u"colspan");
+            const long tall = span(cell, u"rowspan");
+            cover(wide);
+            planned.cells.push_back({cell, wide, tall > 1});
             if (tall > 1) {
                 carried[col] = {tall - 1, wide};
                 emitted.insert(col);
@@ -416,9 +451,39 @@ void Document::WriteTable(IXMLDOMNode* node, IXMLDOMNode* parent) {
             it = emitted.count(it->first) || --it->second.first > 0 ? std::next(it)
                                                                     : carried.erase(it);
         columns = std::max(columns, col);
+        planned.width = col;
+    }
+    for (const PlannedRow& planned : plan) {
         // Readers refuse a row without cells; an empty row shows nothing anyway.
-        if (col > 0)
-            tbl->appendChild(tr);
+        if (planned.width == 0)
+            continue;
+        CheckStop();
+        IXMLDOMElementPtr tr = El("w:tr");
+        for (const Planned& c : planned.cells) {
+            IXMLDOMElementPtr tc = makeCell(c.wide, c.mergeStart, !c.cell);
+            if (!c.cell) {
+                tc->appendChild(El("w:p"));
+                tr->appendChild(tc);
+                continue;
+            }
+            // A cell of text and formatting is one paragraph, as its words run; cells that
+            // hold blocks (which some books have) go block by block.
+            bool blocks = false;
+            for (const IXMLDOMNodePtr& child : Nodes(c.cell->childNodes())) {
+                std::u16string childName = child->nodeName();
+                if (child->nodeType() == NODE_ELEMENT && !IsInlineElement(childName) &&
+                    childName != u"image")
+                    blocks = true;
+            }
+            if (blocks) {
+                for (const IXMLDOMNodePtr& child : Nodes(c.cell->childNodes()))
+                    ConvertNode(child, u"body", tc);
+            } else {
+                WriteParagraph(u"body", c.cell, tc);
+            }
+            tr->appendChild(tc);
+        }
+        tbl->appendChild(tr);
     }
     // Readers lay cells out by the grid: one column each, sharing the text width.
     for (long i = 0; i < columns; ++i) {
@@ -537,6 +602,7 @@ void Document::AddContentsPlaceholder() {
 }
 
 void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, PackageOutput& out) {
+    CheckStop();
     std::u16string name = node->nodeName();
     if (IsBookImage(node)) {
         std::u16string href = GetAttributeByLocalName(node, u"href");
@@ -561,7 +627,8 @@ void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, PackageOutput&
     }
     if (name == u"content") {
         if (generateContents_ && allowContents_ && contentsContent_) {
-            WritePageBreakParagraph(target);
+            if (!EndsPage(target->lastChild()))
+                WritePageBreakParagraph(target);
             IXMLDOMElementPtr sdt = El("w:sdt");
             sdt->appendChild(MakeContentsProperties());
             IXMLDOMElementPtr end = El("w:p");
@@ -572,6 +639,15 @@ void Document::FinishNode(IXMLDOMNode* node, IXMLDOMNode* target, PackageOutput&
             WritePageBreakParagraph(target);
         }
         return;
+    }
+    // A second page break in a row would leave an empty page (after the cover, after the
+    // contents). The paragraph stays when it holds more than the break (a section's bookmark).
+    if (name == u"w:p" && EndsPage(target->lastChild()) && HasPageBreakRun(node)) {
+        for (const IXMLDOMNodePtr& child : Nodes(node->childNodes()))
+            if (IsPageBreakRun(child))
+                node->removeChild(child);
+        if (!node->firstChild())
+            return;
     }
     ReplaceInlineImages(node, out);
     target->appendChild(node);

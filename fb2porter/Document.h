@@ -8,17 +8,33 @@
 #include "fb2porter/Parts.h"
 #include "fb2porter/Styles.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace FB2Converter {
 
+// The book would make more than one conversion may (the grid of its tables' spans).
+struct BookTooLarge : std::runtime_error {
+    BookTooLarge() : std::runtime_error("the book's tables span too large a grid") {}
+};
+// The caller asked the conversion to stop.
+struct ConversionStopped : std::runtime_error {
+    ConversionStopped() : std::runtime_error("conversion stopped") {}
+};
+
 class Document : public File {
 public:
+    // Positions of table grids a book may make beyond kGridPerCell for each cell it has.
+    static constexpr int64_t kGridAllowance = 50000;
+    static constexpr int64_t kGridPerCell = 4;
+
     Document(std::string originFolder, bool allowContents, bool generateContents);
     ~Document() override;
 
@@ -63,6 +79,14 @@ public:
     std::string AddContentsEntry(std::u16string_view level, IXMLDOMNode* heading);
     IXMLDOMElementPtr MakeContentsProperties();
 
+    // Checked between nodes while the book is converted and written; may be null.
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    // Raises ConversionStopped once the flag is set.
+    void CheckStop() const {
+        if (stop_ && stop_->load(std::memory_order_relaxed))
+            throw ConversionStopped();
+    }
+
     // Flags the source walker sets.
     bool inFirstBody = true;
     bool atBodyChild = true;
@@ -90,6 +114,11 @@ private:
 
     IXMLDOMElementPtr builtBody_;
     IXMLDOMElementPtr contentsContent_;
+    const std::atomic<bool>* stop_ = nullptr;
+    // Over all tables of the book: the cells read, and the grid positions their rows cover
+    // (continuation cells of row spans and column spans included).
+    int64_t tableCells_ = 0;
+    int64_t gridPositions_ = 0;
     int32_t bookmarkCounter_ = 0;
     int32_t sectionBookmarkCounter_ = 0;
     int32_t drawingCounter_ = 0;

@@ -79,14 +79,21 @@ HRESULT CFB2File::LoadFromFile(BSTR sSrcFileName, BSTR sDstPath, BSTR sXMLOption
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(archive.data()),
                                    archive.data() ? archive.size() : 0);
     return FB2Converter::ConvertBook(com::BstrToUtf8(sSrcFileName), com::BstrToUtf8(sDstPath),
-                                     com::BstrView(sXMLOptions), bytes, extract, metadata_);
+                                     com::BstrView(sXMLOptions), bytes, extract, metadata_, &stop_);
 }
 
 HRESULT CFB2File::SaveToFile(BSTR, BSTR, BSTR) {
     return S_OK;
 }
 
-HRESULT CFB2File::SetAdditionalParam(BSTR, VARIANT) {
+HRESULT CFB2File::SetAdditionalParam(BSTR ParamName, VARIANT ParamValue) {
+    // "Stop" true ends the conversion running (or the next one) at its next node; false lets
+    // conversions run again. Other names are accepted and ignored.
+    if (com::BstrView(ParamName) == u"Stop") {
+        com::Variant flag;
+        if (SUCCEEDED(VariantChangeType(&flag, &ParamValue, 0, VT_BOOL)))
+            stop_ = flag.boolVal != VARIANT_FALSE;
+    }
     return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "services/interfaces/FB2Converter.h"
 #include "services/interfaces/ZipExtractor.h"
 
+#include <atomic>
 #include <span>
 #include <string>
 
@@ -45,4 +46,6 @@ public:
 private:
     com::ComPtr<IZipExtractor> zipExtractor_;
     std::u16string metadata_;
+    // "Stop" may come from another thread while LoadFromFile runs.
+    std::atomic<bool> stop_{false};
 };

@@ -13,15 +13,16 @@ void CControlExpander::Attach(TCustomPanel* panel, bool expanded) {
     step_ = panel ? panel->Height() / 10 : 0;
 }
 
-void CControlExpander::MoveTo(int target) {
+bool CControlExpander::MoveTo(int target) {
     if (!control_)
-        return;
+        return true;
     if (step_ < 0) {
         control_->SetHeight(target);
-        return;
+        return true;
     }
     if (step_ == 0)
-        return;
+        return true;
+    const std::shared_ptr<bool> alive = alive_;
     // The panel may grow or shrink; each step goes towards the target and ends on it.
     while (ExpanderRunFlag && control_->Height() != target) {
         const int h = control_->Height();
@@ -30,11 +31,16 @@ void CControlExpander::MoveTo(int target) {
         if (control_->Height() == h)
             break; // the constraints refuse the move
         Application->ProcessMessages();
+        if (!*alive)
+            return false;
         if (SleepHook)
             SleepHook(5);
         else
             Sleep(5);
+        if (!*alive)
+            return false;
     }
+    return true;
 }
 
 void CControlExpander::Expand() {
@@ -42,8 +48,9 @@ void CControlExpander::Expand() {
         return;
     if (OnBeforeExpand)
         OnBeforeExpand(control_);
-    if (control_ && control_->Height() < control_->Constraints()->MaxHeight())
-        MoveTo(control_->Constraints()->MaxHeight());
+    if (control_ && control_->Height() < control_->Constraints()->MaxHeight() &&
+        !MoveTo(control_->Constraints()->MaxHeight()))
+        return;
     expanded_ = true;
     if (ExpanderRunFlag && OnAfterExpand)
         OnAfterExpand(control_, true);
@@ -54,8 +61,9 @@ void CControlExpander::Collapse() {
         return;
     if (OnBeforeCollapse)
         OnBeforeCollapse(control_);
-    if (control_ && control_->Height() > control_->Constraints()->MinHeight())
-        MoveTo(control_->Constraints()->MinHeight());
+    if (control_ && control_->Height() > control_->Constraints()->MinHeight() &&
+        !MoveTo(control_->Constraints()->MinHeight()))
+        return;
     expanded_ = false;
     if (ExpanderRunFlag && OnAfterCollapse)
         OnAfterCollapse(control_, true);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "platform/vcl/ExtCtrls.h"
 
@@ -16,6 +17,9 @@ public:
     using BeforeEvent = std::function<void(TCustomPanel* control)>;
 
     CControlExpander() = default;
+    ~CControlExpander() { *alive_ = false; }
+    CControlExpander(const CControlExpander&) = delete;
+    CControlExpander& operator=(const CControlExpander&) = delete;
     // Binds the panel; the step becomes a tenth of its current height.
     void Attach(TCustomPanel* panel, bool expanded);
     void SetStep(int step) { step_ = step; }
@@ -35,7 +39,11 @@ public:
     static std::function<void(int ms)> SleepHook;
 
 private:
-    void MoveTo(int target);
+    // Answers false when the owner freed the expander while a step pumped messages.
+    bool MoveTo(int target);
+    // The pumped messages can free the expander (the window closes mid-animation); a running
+    // animation holds this token and touches no member once it reads false.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TCustomPanel* control_ = nullptr;
     int step_ = 10;
     bool expanded_ = true;

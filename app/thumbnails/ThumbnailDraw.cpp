@@ -32,8 +32,10 @@ UcpStandardListItem* DrawThumbnail(const AppServices::KivOfficeFile& File, LONG 
                                    UcpStandardListCollection* Collection) {
     if (!File || !Collection || Page < 0 || Page >= File.GetPageCount())
         return nullptr;
-    // Thumbnail i stands for page i: a repeated request adds nothing.
-    if (Page < Collection->GetCount())
+    // Thumbnail i stands for page i, and pages are asked for in order: a repeated request
+    // adds nothing, and one past the next (a request the previous document's worker sent
+    // before a tab switch, delivered into the emptied grid) must not be filed here.
+    if (Page != Collection->GetCount())
         return nullptr;
 
     const TSize size = ThumbnailSizeForPage(File, Page);

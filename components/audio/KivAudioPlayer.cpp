@@ -79,25 +79,43 @@ TKivAudioPlayer::TKivAudioPlayer(TComponent* AOwner) : TComponent(AOwner) {
         IAudioDXPlayer3* p = FPlayerObject->Player.Get();
         p->set_VariantTypeRangeMode(1);
         p->set_TimerInterval(50);
-        FEvents = com::MakeObject<Events>().Detach();
-        FEvents->owner = this;
-        com::Advise(p, static_cast<_IAudioDXPlayerEvents*>(FEvents), _IAudioDXPlayerEvents::Iid,
-                    &FCookie);
+        AdviseEvents();
         SendParam("VolumeVersion", com::Variant(static_cast<LONG>(2)));
     }
 }
 
 TKivAudioPlayer::~TKivAudioPlayer() {
     Stop();
-    if (FEvents) {
-        FEvents->owner = nullptr;
-        com::Unadvise(FPlayerObject->Player.Get(), _IAudioDXPlayerEvents::Iid, FCookie);
-        FEvents->Release();
-    }
+    UnadviseEvents();
     delete FPlayerObject;
     FFile.Reset();
     if (FComInitialized)
         CoUninitialize();
+}
+
+void TKivAudioPlayer::AdviseEvents() {
+    FEvents = com::MakeObject<Events>().Detach();
+    FEvents->owner = this;
+    com::Advise(FPlayerObject->Player.Get(), static_cast<_IAudioDXPlayerEvents*>(FEvents),
+                _IAudioDXPlayerEvents::Iid, &FCookie);
+}
+
+void TKivAudioPlayer::UnadviseEvents() {
+    if (!FEvents)
+        return;
+    // Calls already queued to this sink find no owner and are dropped.
+    FEvents->owner = nullptr;
+    com::Unadvise(FPlayerObject->Player.Get(), _IAudioDXPlayerEvents::Iid, FCookie);
+    FEvents->Release();
+    FEvents = nullptr;
+}
+
+HRESULT TKivAudioPlayer::StartNewPlay() {
+    // Each play listens through a sink of its own: the end of a finished play, still queued
+    // when the next one starts, must not stop that one.
+    UnadviseEvents();
+    AdviseEvents();
+    return StartWithFallback();
 }
 
 void TKivAudioPlayer::SetVisualization(TKivAudioSpectrum* Value) {
@@ -220,7 +238,7 @@ HRESULT TKivAudioPlayer::Play(int position) {
                 FStatus = 1;
                 return S_OK;
             }
-            const HRESULT hr = StartWithFallback();
+            const HRESULT hr = StartNewPlay();
             if (FAILED(hr))
                 return hr;
             SoundStarted();
@@ -259,7 +277,7 @@ HRESULT TKivAudioPlayer::Play(int position) {
         FBlockSize = static_cast<int>(static_cast<double>(rate * channels * bits) / (compress * 8));
         if (OnPlayBegin)
             OnPlayBegin(FPlayerObject);
-        const HRESULT hr = StartWithFallback();
+        const HRESULT hr = StartNewPlay();
         if (FAILED(hr))
             return hr;
         SoundStarted();

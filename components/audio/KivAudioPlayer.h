@@ -62,6 +62,9 @@ private:
     friend class Events;
     void EndBlockPlay();
     void RequestOnLoadBlock();
+    void AdviseEvents();
+    void UnadviseEvents();
+    HRESULT StartNewPlay();
     void EndPlay();
     void Timer(TObject* Sender);
     void LoadPlayBuffer();

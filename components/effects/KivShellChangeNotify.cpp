@@ -213,15 +213,29 @@ void TKivShellChangeTread::Execute() {
 }
 
 void TKivShellChangeTread::DoEvent() {
-    // The index is taken now, on the main thread: a folder removed after the wake is not
+    // Two spellings of one folder share a watch: every registration it serves is reported.
+    // The indexes are taken now, on the main thread: a folder removed after the wake is not
     // reported, and one removed before it does not shift the report onto its neighbour.
+    std::vector<int> indexes;
     {
         std::lock_guard<std::mutex> lock(m_);
-        auto it = std::find(handles_.begin(), handles_.end(), changedWd_);
-        ChangedIndex = it == handles_.end() ? -1 : static_cast<int>(it - handles_.begin());
+        for (size_t i = 0; i < handles_.size(); ++i)
+            if (handles_[i] == changedWd_)
+                indexes.push_back(static_cast<int>(i));
     }
-    if (ChangedIndex >= 0 && OnElementChanged)
-        OnElementChanged(this, ChangedIndex);
+    for (const int index : indexes) {
+        // A handler before may have removed registrations: skip what no longer matches.
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (index >= static_cast<int>(handles_.size()) || handles_[index] != changedWd_)
+                continue;
+        }
+        ChangedIndex = index;
+        if (OnElementChanged)
+            OnElementChanged(this, ChangedIndex);
+    }
+    if (indexes.empty())
+        ChangedIndex = -1;
 }
 
 // ---- TKivShellChangeNotify

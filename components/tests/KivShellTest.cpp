@@ -128,6 +128,16 @@ TEST_F(FolderFixture, CopyEdgeCases) {
     EXPECT_EQ(FileSize(P("src/b.bin")), 10);
 }
 
+TEST_F(FolderFixture, CopyOntoItselfIsRefusedAndKeepsTheFile) {
+    ASSERT_EQ(link(P("src/a.txt").c_str(), P("hard.txt").c_str()), 0);
+    for (const std::string& to : {P("src/a.txt"), P("src/../src/a.txt"), P("hard.txt")}) {
+        SCOPED_TRACE(to);
+        EXPECT_FALSE(CopyFileA(P("src/a.txt"), to, nullptr, nullptr, 0));
+        EXPECT_EQ(FileSize(P("src/a.txt")), 10);
+        EXPECT_EQ(FileExists(to), 1);
+    }
+}
+
 TEST_F(FolderFixture, LongPathsWork) {
     std::string rel = "long";
     Dir(rel);

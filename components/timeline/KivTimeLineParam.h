@@ -38,7 +38,8 @@ enum TKivTLSelChanging {
 // spNone and spBetween keep them apart.
 enum TKivTLSuperposition { spNone = 0, spBetween = 1, spInsertIn = 2, spInsertAndMove = 3 };
 
-enum TKivTLLineHeadType { lhtNone = 0, lhtButtons = 1 };
+// Bit value 1 (lhtMouse, lhtAll): the header column's right edge can be dragged.
+enum TKivTLLineHeadType { lhtNone = 0, lhtMouse = 1, lhtAuto = 2, lhtAll = 3 };
 
 // Program cursor slots the timeline family registers (the line container loads them).
 namespace kivtlcursor {

@@ -18,6 +18,9 @@ TKivTimeLine3::TKivTimeLine3(TComponent* AOwner) : TspSkinCustomControl(AOwner) 
     FServices.FullSelBound = true;
     FServices.Relayout = [this] { Relayout(); };
     CreateContainer();
+    // The container's own defaults differ from the timeline's for these.
+    FContainer->Param->DrawMoveRectIfSelectChange = true;
+    FContainer->MoveOnlySelectedObject = true;
     FButtonHint = std::make_unique<TStringList>();
     FButtonHint->OnChange = [this](TObject*) { ButtonHintChange(); };
     SetButtonCount(3);
@@ -68,7 +71,7 @@ void TKivTimeLine3::CreateContainer() {
     if (FContainer)
         return;
     FContainer = new TKivLineContainer3(this);
-    FContainer->SetEnabled(FScale != nullptr);
+    FContainer->SetEnabled(FScale != nullptr && Enabled());
     FContainer->SetParent(this);
     FContainer->OnScrollBarUpdate = [this] { VertScrollBarCreate(); };
     FContainer->Param->GetParentParametr = [this](int s, double v) {
@@ -265,7 +268,7 @@ void TKivTimeLine3::SetScale(TKivScaleSlider3* slider) {
         FHScroll->SetVisible(false);
         FContainer->Markers->SetOnChange(nullptr);
     }
-    FContainer->SetEnabled(FScale != nullptr);
+    FContainer->SetEnabled(FScale != nullptr && Enabled());
     Relayout();
     Invalidate();
 }
@@ -508,6 +511,89 @@ int TKivTimeLine3::AddLineToGroup(int lineIndex, int groupIndex) {
     return FScale && FContainer ? FContainer->AddLineToGroup(lineIndex, groupIndex) : -1;
 }
 
+TKivLine3* TKivTimeLine3::InsertLine(TKivLineGroup3* group, int index) {
+    return FScale && FContainer ? FContainer->InsertLine(group, index) : nullptr;
+}
+
+void TKivTimeLine3::InsertLine(TKivLineGroup3* group, int index, TKivLine3* line) {
+    if (FScale && FContainer)
+        FContainer->InsertLine(group, index, line);
+}
+
+TKivLineGroup3* TKivTimeLine3::InsertGroup(int index) {
+    return FScale && FContainer ? FContainer->InsertGroup(index) : nullptr;
+}
+
+void TKivTimeLine3::InsertGroup(int index, TKivLineGroup3* group) {
+    if (FScale && FContainer)
+        FContainer->InsertGroup(index, group);
+}
+
+void TKivTimeLine3::DeleteLine(TKivLine3* line) {
+    if (line)
+        DeleteLine(line->Index);
+}
+
+void TKivTimeLine3::DeleteGroup(TKivLineGroup3* group, bool withLines) {
+    if (group)
+        DeleteGroup(group->Index, withLines);
+}
+
+void TKivTimeLine3::MoveLine(TKivLine3* line, int groupIndex, int index) {
+    if (FContainer)
+        FContainer->MoveLine(line, FContainer->GetGroup(groupIndex), index);
+}
+
+void TKivTimeLine3::MoveLine(TKivLine3* line, TKivLineGroup3* group, int index) {
+    if (FContainer)
+        FContainer->MoveLine(line, group, index);
+}
+
+void TKivTimeLine3::MoveLine(TKivLine3* line, int index) {
+    if (FContainer && line)
+        FContainer->MoveLine(line, line->Group, index);
+}
+
+void TKivTimeLine3::MoveGroup(TKivLineGroup3* group, int index) {
+    if (FContainer)
+        FContainer->MoveGroup(group, index);
+}
+
+void TKivTimeLine3::MoveSelection(TKivSelection3* s, TKivLine3* line, int index) {
+    if (FContainer)
+        FContainer->MoveSelection(s, line, index);
+}
+
+void TKivTimeLine3::DrawDropRect(TKivLine3* line, int start, int end) {
+    if (FContainer)
+        FContainer->DrawDropRect(line, start, end);
+}
+
+void TKivTimeLine3::BeginMoveCursor() {
+    if (!FScale)
+        return;
+    FScale->BeginMoveCursor();
+    FMovingCursor = true;
+}
+
+void TKivTimeLine3::EndMoveCursor() {
+    if (!FScale)
+        return;
+    FScale->EndMoveCursor();
+    FMovingCursor = false;
+}
+
+void TKivTimeLine3::DrawMoveCursor(double pos) {
+    if (FScale && FMovingCursor)
+        FScale->DrawMoveCursor(pos);
+}
+
+double TKivTimeLine3::GetMoveCursorPos() const {
+    if (FScale)
+        return FScale->MoveCursorPos();
+    return FContainer ? FContainer->MoveCursorPos : -1;
+}
+
 void TKivTimeLine3::Clear() {
     if (!FContainer)
         return;
@@ -566,9 +652,86 @@ void TKivTimeLine3::CheckDragSelection(TKivDragDrop3& d) {
     d.Y = y;
 }
 
+template <class F> void TKivTimeLine3::OutsideMoveCursor(F redraw) {
+    TKivLineContainer3* c = FContainer;
+    const int mode = c->MoveCursorMode, count = c->UpdateCount;
+    const bool locked = c->MoveCursorLocked;
+    c->MoveCursorMode = 1;
+    c->MoveCursorLocked = true;
+    c->UpdateCount = 1;
+    c->EndMoveCursor();
+    redraw();
+    c->BeginMoveCursor();
+    c->MoveCursorMode = mode;
+    c->MoveCursorLocked = locked;
+    c->UpdateCount = count;
+}
+
 void TKivTimeLine3::RedrawLines(bool full) {
-    if (FContainer)
+    if (!FContainer)
+        return;
+    if (FContainer->MoveCursorMode)
+        OutsideMoveCursor([&] { FContainer->RedrawLines(full); });
+    else
         FContainer->RedrawLines(full);
+}
+
+void TKivTimeLine3::FullRedrawLines(bool full) {
+    if (!FContainer)
+        return;
+    if (FContainer->MoveCursorMode) {
+        OutsideMoveCursor([&] { FContainer->InvalidateTL(full); });
+    } else if (FContainer->UpdateCount <= 0) {
+        FContainer->InvalidateTL(false);
+    } else {
+        FContainer->FullRedraw = true;
+        FContainer->InvalidateTL(full);
+        FContainer->Repaint();
+    }
+}
+
+void TKivTimeLine3::SetEnabled(bool v) {
+    TspSkinCustomControl::SetEnabled(v);
+    if (FScale)
+        FScale->SetEnabled(v);
+    if (FContainer) {
+        // Without a ruler the lines stay disabled whatever the control's state.
+        FContainer->SetEnabled(v && FScale);
+        if (FContainer->UpdateCount > 0)
+            FContainer->RedrawLines(true);
+    }
+    if (!FPlaceholder)
+        for (TspSkinButton* b : FButtons)
+            b->SetEnabled(v);
+    FHScroll->SetEnabled(v);
+    if (FVScroll)
+        FVScroll->SetEnabled(v);
+}
+
+void TKivTimeLine3::SetTabStop(bool v) {
+    TspSkinCustomControl::SetTabStop(v);
+    if (FContainer)
+        FContainer->SetTabStop(v);
+}
+
+void TKivTimeLine3::SetReindexSelection(bool v) {
+    if (v == FContainer->ReindexSelection)
+        return;
+    FContainer->ReindexSelection = v;
+    for (int i = 0; i < FContainer->ItemCount(); ++i)
+        if (TKivLine3* line = AsLine(FContainer->Item(i)))
+            line->ReindexSelection = v;
+}
+
+void TKivTimeLine3::SetCaption(const std::string& c) {
+    if (FContainer && c != FContainer->GetCaption())
+        FContainer->SetCaption(c);
+}
+
+void TKivTimeLine3::SetFont(const TFont* f) {
+    TspSkinCustomControl::SetFont(f);
+    if (FContainer)
+        FContainer->SetItemsFont(Font());
 }
 
 void TKivTimeLine3::SetHeadWidth(int w) {

@@ -47,6 +47,51 @@ public:
     TKivTLScrollVisible ShowHScrol() const { return FShowH; }
     void SetShowHScrol(TKivTLScrollVisible v);
     void SetFixedLines(int n) { FContainer->SetFixedLines(n); }
+    int LineHeight() const { return FContainer->GetLineHeight(); }
+    void SetLineHeight(int h) { FContainer->SetLineHeight(h); }
+    int GroupHeight() const { return FContainer->GetGroupHeigh(); }
+    void SetGroupHeight(int h) { FContainer->SetGroupHeight(h); }
+    TKivTLLineHeadType HeadStyle() const { return FContainer->Param->HeadStyle; }
+    void SetHeadStyle(TKivTLLineHeadType s) { FContainer->SetHeadStyle(s); }
+    const std::string& Caption() const { return FContainer->GetCaption(); }
+    void SetCaption(const std::string& c);
+    TKivAlignStyle TLTextAlign() const { return FContainer->TLTextAlign; }
+    void SetTLTextAlign(TKivAlignStyle a) { FContainer->SetTLTextAlign(a); }
+    bool ResizeLine() const { return FContainer->ResizeLine; }
+    void SetResizeLine(bool v) { FContainer->ResizeLine = v; }
+    bool MoveOnlySelectedObject() const { return FContainer->MoveOnlySelectedObject; }
+    void SetMoveOnlySelectedObject(bool v) { FContainer->MoveOnlySelectedObject = v; }
+    bool ReindexSelection() const { return FContainer->ReindexSelection; }
+    // Also re-applied to the lines there are.
+    void SetReindexSelection(bool v);
+    float TransparentCrossSelection() const { return FContainer->Transparency; }
+    void SetTransparentCrossSelection(float x) { FContainer->SetTransparent(x); }
+    int Paragraph() const { return FContainer->GetLeftParagraph(); }
+    void SetParagraph(int p) { FContainer->SetLeftParagraph(p); }
+    bool DrawMoveRectIfSelectChange() const {
+        return FContainer->Param->DrawMoveRectIfSelectChange;
+    }
+    void SetDrawMoveRectIfSelectChange(bool v) {
+        FContainer->Param->DrawMoveRectIfSelectChange = v;
+    }
+    bool UseLBoundWhenMoveSelection() const {
+        return FContainer->Param->UseLBoundWhenMoveSelection;
+    }
+    void SetUseLBoundWhenMoveSelection(bool v) {
+        FContainer->Param->UseLBoundWhenMoveSelection = v;
+    }
+    bool UseRBoundWhenMoveSelection() const {
+        return FContainer->Param->UseRBoundWhenMoveSelection;
+    }
+    void SetUseRBoundWhenMoveSelection(bool v) {
+        FContainer->Param->UseRBoundWhenMoveSelection = v;
+    }
+    // Copied into the own font and handed to the container and its items.
+    void SetFont(const TFont* f);
+    // Also reaches the ruler, the container (with its items), the buttons and both bars.
+    void SetEnabled(bool v) override;
+    // Also the container's.
+    void SetTabStop(bool v);
     void SetAlignToCursor(bool v) { FContainer->Param->AlignToCursor = v; }
     TKivTLSuperposition Superposition() const { return FContainer->Superposition; }
     void SetSuperposition(TKivTLSuperposition s) { FContainer->SetSuperPosition(s); }
@@ -92,13 +137,60 @@ public:
     std::function<void(TObject* Sender, TMessage& Msg)> OnWMChar;
     void SetContainerEvent();
 
-    // Forwarders.
+    // Forwarders. Lines and groups are made, inserted, added and deleted only while a Scale
+    // is assigned; the readers answer 0, null or -1 without a container.
     TKivLine3* AddLine(TKivLineGroup3* group);
+    TKivLine3* InsertLine(TKivLineGroup3* group, int index);
+    void InsertLine(TKivLineGroup3* group, int index, TKivLine3* line);
     TKivLineGroup3* AddGroup();
+    TKivLineGroup3* InsertGroup(int index);
+    void InsertGroup(int index, TKivLineGroup3* group);
     void DeleteLine(int index);
+    void DeleteLine(TKivLine3* line);
     void DeleteGroup(int index, bool withLines);
+    void DeleteGroup(TKivLineGroup3* group, bool withLines);
     int AddLineToGroup(int lineIndex, int groupIndex);
     void Clear();
+    void MoveLine(TKivLine3* line, int groupIndex, int index);
+    void MoveLine(TKivLine3* line, TKivLineGroup3* group, int index);
+    // Within the line's own group.
+    void MoveLine(TKivLine3* line, int index);
+    void MoveGroup(TKivLineGroup3* group, int index);
+    void MoveSelection(TKivSelection3* s, TKivLine3* line, int index);
+    void DrawDropRect(TKivLine3* line, int start, int end);
+    int GetItemCount() const { return FContainer ? FContainer->ItemCount() : 0; }
+    int GetLineCount() const { return FContainer ? FContainer->GetLineCount() : 0; }
+    int GetGroupCount() const { return FContainer ? FContainer->GroupCount : 0; }
+    TKivBaseLine3* GetItems(int index) const {
+        return FContainer ? FContainer->Item(index) : nullptr;
+    }
+    TKivLine3* GetLines(int index) const {
+        return FContainer ? FContainer->GetLine(index) : nullptr;
+    }
+    TKivLineGroup3* GetGroup(int index) const {
+        return FContainer ? FContainer->GetGroup(index) : nullptr;
+    }
+    TKivLine3* GetActivedLine() const {
+        return FContainer ? FContainer->GetActivedLine() : nullptr;
+    }
+    TKivLineGroup3* GetActivedGroup() const {
+        return FContainer ? FContainer->GetActivedGroup() : nullptr;
+    }
+    TKivSelection3* GetSelectSelection() const {
+        return FContainer ? FContainer->GetSelectSelection() : nullptr;
+    }
+    TKivBaseLine3* GetNextVisibleItem(TKivBaseLine3* item) const {
+        return FContainer ? FContainer->GetNextVisibleItem(item) : nullptr;
+    }
+    TKivBaseLine3* GetPreviousVisibleItem(TKivBaseLine3* item) const {
+        return FContainer ? FContainer->GetPreviosVisibleItem(item) : nullptr;
+    }
+    // The moving cursor of the ruler.
+    void BeginMoveCursor();
+    void EndMoveCursor();
+    void DrawMoveCursor(double pos);
+    double GetMoveCursorPos() const;
+    bool MovingCursor() const { return FMovingCursor; }
     // In the timeline's coordinates.
     TKivDrawItem3* GetObjectByCoordinate(int x, int y) const;
     void GetOjectsListByCoordinate(int x, int y, std::vector<TKivTLObjectAtPoint>& list) const;
@@ -109,6 +201,7 @@ public:
     void EndUpdate();
     void CheckDragSelection(TKivDragDrop3& d);
     void RedrawLines(bool full);
+    void FullRedrawLines(bool full);
 
     // Services, as the items and the ruler see them.
     double GetParentParametr(int selector, double v) {
@@ -171,4 +264,7 @@ private:
     // are ignored, whatever its page size.
     bool FHScrollConfigured = false;
     bool FLayingOut = false;
+    bool FMovingCursor = false;
+    // Runs redraw with the container's moving cursor ended around it, when one runs.
+    template <class F> void OutsideMoveCursor(F redraw);
 };

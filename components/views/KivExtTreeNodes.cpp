@@ -1,5 +1,7 @@
 #include "components/views/KivExtTreeNodes.h"
 
+#include <algorithm>
+
 #include "components/views/KivExtTreeView.h"
 
 // ---- sub-items ----
@@ -598,8 +600,10 @@ void TKivExtTreeViewNodes::Delete(TKivExtTreeViewNode* node) {
     TKivExtTreeViewNode* parent = node->parent_;
     node->Unlink();
     std::vector<bool> gone(list_.size(), false);
-    const int first = node->absIndex_;
     FreeSubtree(node, gone);
+    // A node moved into the subtree can sit before the subtree's root in the flat list, so
+    // compaction starts at the first freed entry, not at the root's own index.
+    const int first = static_cast<int>(std::find(gone.begin(), gone.end(), true) - gone.begin());
     // Compact the flat list; later entries move down and take their new index.
     size_t w = static_cast<size_t>(first);
     for (size_t r = static_cast<size_t>(first); r < list_.size(); ++r) {

@@ -1,8 +1,12 @@
 // Block-level conversion of the book body.
 #include "fb2porter/tests/ConverterTestSupport.h"
+#include "services/interfaces/FB2Converter.h"
+#include "services/zipextractor/ZipExtract.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 
 using namespace fb2test;
@@ -85,6 +89,42 @@ TEST(BodyTest, CoverCountsAsContentBeforeTheFirstTitle) {
     EXPECT_EQ(shape[4], "PB");
     EXPECT_EQ(shape[5], "Heading1:The Book Title");
     EXPECT_EQ(shape.back(), "w:sectPr");
+}
+
+// The cover ends a section of its own and the contents block ends with a page break: the
+// first title's page break would add an empty page after either.
+TEST(BodyTest, NoSecondPageBreakAfterTheCoverOrTheContents) {
+    const std::string cover = "<description><title-info><coverpage><image l:href='#c.png'/>"
+                              "</coverpage></title-info></description>";
+    const std::string binary = std::string("<binary id='c.png'>") + kTinyPngBase64 + "</binary>";
+    struct Case {
+        bool cover, contents;
+        const char* body;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {true, false, "<section><title><p>T</p></title><p>p</p></section>",
+         "-|Heading1:T|ParagraphStyle:p|w:sectPr|"},
+        {true, true, "<section><title><p>T</p></title><p>p</p></section>",
+         "-|w:sdt|PB|Heading1:T|ParagraphStyle:p|w:sectPr|"},
+        {false, true, "<section><p>p</p><section><title><p>T</p></title></section></section>",
+         "PB|w:sdt|PB|ParagraphStyle:p|PB|Heading1:T|w:sectPr|"},
+        // The section's bookmark sat on the break: it stays, the break goes.
+        {true, true, "<section id='s'><title><p>T</p></title><p>p</p></section>",
+         "-|w:sdt|PB|-|Heading1:T|ParagraphStyle:p|w:sectPr|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TempDir work;
+        Result r =
+            ConvertText(Book(c.cover ? cover : "<description><title-info/></description>",
+                             std::string("<body>") + c.body + "</body>", c.cover ? binary : ""),
+                        work, c.contents);
+        ASSERT_EQ(r.hr, S_OK);
+        EXPECT_EQ(Join(Shape(r.document)), c.shape);
+        const bool hasId = std::string_view(c.body).find("id=") != std::string_view::npos;
+        EXPECT_EQ(Count(r.document, "//w:bookmarkStart[@w:name='s']"), hasId ? 1 : 0);
+    }
 }
 
 TEST(BodyTest, StylesByContext) {
@@ -260,6 +300,67 @@ TEST(BodyTest, TableSpansBecomeGridSpansAndVerticalMerges) {
     }
     EXPECT_EQ(Count(d, "//w:tc/w:tcPr/w:gridSpan"), 1);
     EXPECT_EQ(Count(d, "//w:tcPr[w:vMerge]"), 3);
+}
+
+// `tables` tables, each a first row of `cells` cells spanning `rows` rows, then `rows` - 1
+// empty rows that the spans fill: a few bytes a cell ask for cells x rows grid positions.
+std::string SpanBomb(int tables, int cells, int rows) {
+    std::string table = "<table><tr>";
+    for (int i = 0; i < cells; ++i)
+        table += "<td rowspan='" + std::to_string(rows) + "'>x</td>";
+    table += "</tr>";
+    for (int i = 1; i < rows; ++i)
+        table += "<tr/>";
+    table += "</table>";
+    std::string body = "<body>";
+    for (int i = 0; i < tables; ++i)
+        body += table;
+    return Book("", body + "</body>");
+}
+
+TEST(BodyTest, SpansPastTheGridBoundFailAsTooLargeAtOnce) {
+    struct Case {
+        int tables, cells, rows;
+        HRESULT hr;
+    };
+    const Case cases[] = {
+        {1, 100, 100, S_OK},             // 10,000 positions from 100 cells
+        {1, 1000, 1000, FB2_E_TOOLARGE}, // 30 KB asking for a million
+        {20, 100, 100, FB2_E_TOOLARGE},  // the bound holds for the book, not each table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tables) + " x " + std::to_string(c.cells));
+        TempDir work;
+        const auto start = std::chrono::steady_clock::now();
+        Result r = ConvertText(SpanBomb(c.tables, c.cells, c.rows), work, false);
+        EXPECT_EQ(r.hr, c.hr);
+        if (c.hr == S_OK) {
+            EXPECT_EQ(Count(r.document, "//w:tc"), c.cells * c.rows);
+        } else {
+            // Refused before anything of the grid is built.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        }
+        // Nothing of the conversion's work stays behind.
+        for (const auto& e : fs::directory_iterator(work.Path() / "out"))
+            EXPECT_NE(e.path().filename().string().rfind(".fb2porter-", 0), 0u) << e.path();
+    }
+}
+
+TEST(BodyTest, AStopEndsTheConversion) {
+    TempDir work;
+    WriteFile(work.Path() / "book.fb2", SpanBomb(1, 100, 100));
+    std::atomic<bool> stop{true};
+    std::u16string metadata;
+    EXPECT_EQ(FB2Converter::ConvertBook((work.Path() / "book.fb2").string(),
+                                        (work.Path() / "out").string(), u"", TemplateArchive(),
+                                        zipextractor::ExtractArchive, metadata, &stop),
+              E_ABORT);
+    EXPECT_FALSE(fs::exists(work.Path() / "out" / "word" / "document.xml"));
+    stop = false;
+    EXPECT_EQ(FB2Converter::ConvertBook((work.Path() / "book.fb2").string(),
+                                        (work.Path() / "out").string(), u"", TemplateArchive(),
+                                        zipextractor::ExtractArchive, metadata, &stop),
+              S_OK);
 }
 
 TEST(BodyTest, RowsAndTablesWithoutCellsAreLeftOut) {

@@ -110,6 +110,20 @@ TEST_F(FB2FileComTest, LoadsABookAndAnswersItsMetadata) {
     EXPECT_EQ(Metadata(file), "");
 }
 
+// A caller that stops (from any thread) gets E_ABORT from the conversion it ends; "Stop"
+// false lets the object convert again.
+TEST_F(FB2FileComTest, StopEndsTheConversion) {
+    fs::path book = work / "b.fb2";
+    std::ofstream(book) << "<FictionBook><body><p>x</p></body></FictionBook>";
+    com::Bstr src(book.string()), dst((work / "out").string()), opts(std::string_view(""));
+    com::Bstr stop(u"Stop");
+    EXPECT_EQ(file->SetAdditionalParam(stop, com::Variant(true)), S_OK);
+    EXPECT_EQ(file->LoadFromFile(src, dst, opts), E_ABORT);
+    EXPECT_FALSE(fs::exists(work / "out/word/document.xml"));
+    EXPECT_EQ(file->SetAdditionalParam(stop, com::Variant(false)), S_OK);
+    EXPECT_EQ(file->LoadFromFile(src, dst, opts), S_OK);
+}
+
 TEST_F(FB2FileComTest, LateBindingServesTheParamMethodsOnly) {
     com::ComPtr<IDispatch> disp = file.As<IDispatch>();
     ASSERT_TRUE(disp);

@@ -141,9 +141,15 @@ TEST(ThreadTimer, TickHandlerMayFreeTheTimer) {
 
 TEST(ThreadTimer, DestroyingADisabledTimerEndsItsThread) {
     auto* timer = new UcpThreadTimer;
+    bool ended = false;
+    timer->OnTerminate = [&](TObject*) { ended = true; };
     Sleep(10);
+    const DWORD start = GetTickCount();
     delete timer; // blocked in the idle wait: must wake and end
-    SUCCEED();
+    // Its thread ran to its end (the end is announced while the destructor waits), at once
+    // rather than after an interval.
+    EXPECT_TRUE(ended);
+    EXPECT_LT(GetTickCount() - start, 500u);
 }
 
 // ---------------------------------------------------------------------------------------------

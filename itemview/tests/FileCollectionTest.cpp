@@ -314,13 +314,29 @@ TEST_F(FileCollectionTest, AWatcherTornDownDuringAHandOverTouchesNothing) {
     files->SetDirectory(dir.string());
     ASSERT_TRUE(Listed());
     PumpFor(100);
+    UcpThreadFilesUpdating* watcher = files->Controller()->Watcher();
+    ASSERT_NE(watcher, nullptr);
+    const HWND window = watcher->Window();
+    int delivered = 0;
+    watcher->OnFileChange = [&, pass = watcher->OnFileChange](TObject* s, DWORD a,
+                                                              const std::string& p) {
+        ++delivered;
+        if (pass)
+            pass(s, a, p);
+    };
+    bool ended = false;
+    watcher->OnTerminate = [&](TObject*) { ended = true; };
     WriteFile(dir / "late.txt", "x");
     // The watcher posts the change and waits for the UI thread, which does not pump.
     Sleep(300);
     form.reset();
     files = nullptr;
     PumpFor(100);
-    SUCCEED();
+    // Its thread ended with the collection, its window went, and the change it had posted
+    // reached nobody.
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST_F(FileCollectionTest, UnreadableEntriesShowAsUnavailable) {

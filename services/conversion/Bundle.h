@@ -2,6 +2,7 @@
 // package through the FictionBook converter library (found by its registration).
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace conversion {
@@ -10,10 +11,13 @@ namespace conversion {
 // are left out. False when nothing could be written.
 bool ZipFolder(const std::string& folder, const std::string& archive);
 
-enum class BookStatus { Ok, NoEngine, Failed, WriteFailed };
+enum class BookStatus { Ok, NoEngine, Failed, WriteFailed, TooLarge, Stopped };
 
-// The book converted into `workDir`/book and zipped as `workDir`/book.docx.
-BookStatus Fb2ToDocx(const std::string& book, const std::string& workDir, std::string& docx);
+// The book converted into `workDir`/book and zipped as `workDir`/book.docx. TooLarge when the
+// book passes the converter's bounds; Stopped when `stop` (may be null) became true while the
+// converter ran.
+BookStatus Fb2ToDocx(const std::string& book, const std::string& workDir, std::string& docx,
+                     const std::atomic<bool>* stop = nullptr);
 
 // Whether the FictionBook converter library can be created.
 bool BookConverterAvailable();

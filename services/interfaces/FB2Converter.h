@@ -12,6 +12,10 @@ inline constexpr IID DIID__IFB2FileEvents = com::MakeGuid("{1A4E4CEB-A728-438C-9
 inline constexpr GUID LIBID_fb2porter = com::MakeGuid("{C65A918C-5163-4F9F-ACBF-F1FFFE997801}");
 inline constexpr GUID APPID_fb2porter = LIBID_fb2porter;
 
+// LoadFromFile's answer for a book past a bound on what one conversion may make (its tables'
+// spans); E_ABORT answers a conversion stopped through the parameter "Stop".
+inline constexpr HRESULT FB2_E_TOOLARGE = FOLIOPORT_HR(0x80040801);
+
 inline constexpr DISPID DISPID_FB2ParamName = 0;
 inline constexpr DISPID DISPID_FB2ParamValue = 1;
 inline constexpr DISPID DISPID_FB2SetAdditionalParam = 10;

@@ -249,7 +249,7 @@ private:
             return CopyForOffice("source");
         case Step::Fb2Package: {
             std::string docx;
-            switch (conversion::Fb2ToDocx(cur_.file, dir_, docx)) {
+            switch (conversion::Fb2ToDocx(cur_.file, dir_, docx, c_.stop)) {
             case conversion::BookStatus::Ok:
                 cur_ = {Current::Office, docx};
                 return S_OK;
@@ -257,6 +257,10 @@ private:
                 return KIVCONV_E_NOENGINE;
             case conversion::BookStatus::WriteFailed:
                 return KIVCONV_E_WRITE;
+            case conversion::BookStatus::TooLarge:
+                return KIVCONV_E_TOOLARGE;
+            case conversion::BookStatus::Stopped:
+                return KIVCONV_E_STOPPED;
             default:
                 return KIVCONV_E_SOURCE;
             }

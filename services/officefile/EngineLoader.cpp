@@ -110,9 +110,9 @@ HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& 
 }
 
 HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
-                          std::string* docxPath) {
+                          const std::atomic<bool>& stop, std::string* docxPath) {
     const OfficeGlue* glue = Glue();
-    return glue ? glue->convertBookToDocx(source, workDir, docxPath) : KIV_E_ENGINE;
+    return glue ? glue->convertBookToDocx(source, workDir, stop, docxPath) : KIV_E_ENGINE;
 }
 
 bool IsWebDocument(LONG format) {

@@ -122,10 +122,18 @@ bool BookConverterAvailable() {
 }
 
 HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
-                          std::string* docxPath) {
+                          const std::atomic<bool>& stop, std::string* docxPath) {
     std::string docx;
-    if (conversion::Fb2ToDocx(source, workDir, docx) != conversion::BookStatus::Ok)
+    switch (conversion::Fb2ToDocx(source, workDir, docx, &stop)) {
+    case conversion::BookStatus::Ok:
+        break;
+    case conversion::BookStatus::TooLarge:
+        return KIV_E_TOOLARGE;
+    case conversion::BookStatus::Stopped:
+        return E_ABORT;
+    default:
         return KIV_E_ENGINE;
+    }
     *docxPath = docx;
     return S_OK;
 }

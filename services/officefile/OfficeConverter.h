@@ -22,10 +22,11 @@ HRESULT ConvertToPdf(const std::string& source, LONG format, const std::string& 
                      std::string* pdfPath);
 
 // Turns a FictionBook into a WordprocessingML package `docxPath` through the FictionBook
-// converter library (created through its registration). S_OK, or KIV_E_ENGINE when the
-// library is not registered or cannot convert the book.
+// converter library (created through its registration). S_OK; KIV_E_TOOLARGE when the book
+// passes the library's bounds; E_ABORT when `stop` became true while it ran; KIV_E_ENGINE
+// when the library is not registered or cannot convert the book.
 HRESULT ConvertBookToDocx(const std::string& source, const std::string& workDir,
-                          std::string* docxPath);
+                          const std::atomic<bool>& stop, std::string* docxPath);
 
 // Whether `format` is a book or saved page (EPUB, MOBI, MHT) that ConvertToPdf reads by turning it
 // into one HTML page with its resources first.

@@ -546,11 +546,11 @@ void CKivOfficeFile::Parse() {
         if (format == KIV_FMT_FB2) {
             // A book becomes a word-processing package first.
             std::string docx;
-            hr = officefile::ConvertBookToDocx(path, work->path().toStdString(), &docx);
+            hr = officefile::ConvertBookToDocx(path, work->path().toStdString(), stop_, &docx);
+            if (hr == E_ABORT || stop_)
+                return;
             if (FAILED(hr))
                 return fail(hr);
-            if (stop_)
-                return;
             path = docx;
             format = KIV_FMT_DOCX;
         }

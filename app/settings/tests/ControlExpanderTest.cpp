@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/settings/ControlExpander.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Messages.h"
 
 namespace {
 
@@ -85,6 +87,36 @@ TEST_F(Expander, ClosingStopsEveryAnimation) {
     EXPECT_TRUE(calls.empty());
     ex.Stop();
     EXPECT_FALSE(ex.Active());
+}
+
+// The window closes while a panel animates: a message pumped between two steps frees the
+// expander (as the main window's close does), which must then touch nothing of itself.
+TEST_F(Expander, FreedByAMessagePumpedMidAnimation) {
+    for (const bool closing : {true, false}) {
+        SCOPED_TRACE(closing ? "closing" : "freed by another handler");
+        ExpanderRunFlag = true;
+        CControlExpander::SleepHook = [](int) {};
+        panel.SetHeight(100);
+        auto owned = std::make_unique<CControlExpander>();
+        owned->Attach(&panel, true);
+        owned->SetStep(10);
+        int afterCalls = 0;
+        owned->OnAfterCollapse = [&](TCustomPanel*, bool) { ++afterCalls; };
+        const HWND wnd = AllocateHWnd([&](TMessage& m) {
+            if (m.Msg != WM_USER + 1)
+                return;
+            if (closing)
+                ExpanderRunFlag = false;
+            owned.reset();
+        });
+        PostMessage(wnd, WM_USER + 1, 0, 0);
+        CControlExpander* ex = owned.get();
+        ex->Collapse();
+        EXPECT_EQ(owned, nullptr);
+        EXPECT_EQ(panel.Height(), 90); // one step, then it stopped
+        EXPECT_EQ(afterCalls, 0);
+        DeallocateHWnd(wnd);
+    }
 }
 
 } // namespace

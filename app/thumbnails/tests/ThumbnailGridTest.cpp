@@ -71,6 +71,24 @@ TEST(ThumbnailSize, DrawingNeedsAnObjectAndAPageInRange) {
     EXPECT_EQ(collection.GetCount(), 0);
 }
 
+// A tab switch empties the grid while the old document's worker may still have page k in
+// flight: that request must not become item 0 (captioned k + 1) of the new document.
+TEST(ThumbnailSize, OnlyTheNextPageIsFiled) {
+    UcpStandardListCollection collection(nullptr);
+    collection.AllowItemsDestroying = true; // as the grid's
+    auto fake = com::MakeObject<thumbtest::FakeOfficeFile>();
+    fake->pages = 4;
+    AppServices::KivOfficeFile file(fake.Get());
+    EXPECT_EQ(AppThumbnails::DrawThumbnail(file, 2, &collection), nullptr);
+    EXPECT_EQ(collection.GetCount(), 0);
+    for (LONG page = 0; page < 2; ++page)
+        EXPECT_NE(AppThumbnails::DrawThumbnail(file, page, &collection), nullptr);
+    EXPECT_EQ(AppThumbnails::DrawThumbnail(file, 1, &collection), nullptr); // repeated
+    EXPECT_EQ(AppThumbnails::DrawThumbnail(file, 3, &collection), nullptr); // ahead
+    ASSERT_EQ(collection.GetCount(), 2);
+    EXPECT_EQ(static_cast<UcpStandardListItem*>(collection.GetItem(1))->GetCaption(), "2");
+}
+
 TEST(GridCentring, LeftOffsetSharesTheRestOfTheWidth) {
     const struct {
         int c, offset;

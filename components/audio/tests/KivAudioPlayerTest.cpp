@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -294,6 +296,26 @@ TEST_F(AudioPlayerComponent, PauseResumeSeekAndTheFileNameRules) {
     player_->SetFileName(File("other.wav"));
     EXPECT_EQ(player_->Status(), 0);
     EXPECT_EQ(log_, (std::vector<std::string>{"pos 0", "stop"}));
+}
+
+// The end of a play that finished while nothing pumped is still queued when the next play
+// starts: it belongs to the finished play and must not stop the new one.
+TEST_F(AudioPlayerComponent, AStaleEndOfPlayLeavesTheNextPlayRunning) {
+    ASSERT_TRUE(audiotest::WriteSine(File("short.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
+                                     1000, 0.2));
+    player_->SetFileName(File("short.wav"));
+    ASSERT_EQ(player_->Play(0), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // ends, unpumped
+    ASSERT_EQ(player_->Play(0), S_OK);
+    log_.clear();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, 1000);
+    EXPECT_EQ(player_->Status(), 1);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "stop"), 0);
+    // The new play still ends once, normally.
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(Tail(), (std::vector<std::string>{"pos 0", "stop", "pos -1"}));
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "stop"), 1);
 }
 
 TEST_F(AudioPlayerComponent, ParametersAndFilesThatCannotPlay) {

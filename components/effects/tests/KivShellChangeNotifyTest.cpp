@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,22 @@ TEST_F(ShellChangeNotify, RemovingTheFirstOfThreeFoldersKeepsTheOthersUnderTheir
     Bump(paths[1]);
     ASSERT_TRUE(PumpUntil([&] { return files_.size() >= 2; }));
     EXPECT_EQ(files_, (std::vector<std::string>{paths[2], paths[1]}));
+}
+
+TEST_F(ShellChangeNotify, TwoSpellingsOfOneFolderAreBothReported) {
+    const std::string dir = Folder("x");
+    const std::string plain = Write(dir + "/f.txt");
+    const std::string other = Write(dir + "/../x/g.txt");
+    ASSERT_TRUE(notify_->AddFile(plain));
+    ASSERT_TRUE(notify_->AddFile(other));
+    ASSERT_EQ(notify_->GetDirElementsCount(), 2); // one watch serves both
+
+    Bump(other);
+    ASSERT_TRUE(PumpUntil([&] { return !files_.empty(); }));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(files_, std::vector<std::string>{other});
+    EXPECT_NE(std::find(dirs_.begin(), dirs_.end(), dir + "/"), dirs_.end());
+    EXPECT_NE(std::find(dirs_.begin(), dirs_.end(), dir + "/../x/"), dirs_.end());
 }
 
 TEST_F(ShellChangeNotify, AFolderThatGoesAwayStaysRegisteredAndQuiet) {

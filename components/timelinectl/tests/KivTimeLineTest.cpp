@@ -326,4 +326,141 @@ TEST_F(TimeLineTest, SuperpositionReachesEveryLine) {
     EXPECT_EQ(line->Superposition, spBetween);
 }
 
+TEST_F(TimeLineTest, DisablingReachesTheRulerLinesButtonsAndBars) {
+    TKivScaleSlider3* s = AttachScale();
+    TKivLine3* line = t->AddLine(nullptr);
+    t->SetShowVScrol(svAlways);
+    form->Show();
+    const QImage before = t->Container()->Peer()->grab().toImage();
+    t->SetEnabled(false);
+    EXPECT_FALSE(s->Enabled());
+    EXPECT_FALSE(t->Container()->Enabled());
+    EXPECT_FALSE(line->Enabled);
+    for (int i = 0; i < t->ButtonCount(); ++i)
+        EXPECT_FALSE(t->Button(i)->Enabled()) << i;
+    EXPECT_FALSE(t->VertScrollBar()->Enabled());
+    EXPECT_FALSE(t->HorzScrollBar()->Enabled());
+    // The line's lane is drawn greyed.
+    const QImage after = t->Container()->Peer()->grab().toImage();
+    EXPECT_NE(before.pixel(400, 30), after.pixel(400, 30));
+    t->SetEnabled(true);
+    EXPECT_TRUE(s->Enabled());
+    EXPECT_TRUE(line->Enabled);
+    EXPECT_TRUE(t->Button(2)->Enabled());
+    EXPECT_TRUE(t->VertScrollBar()->Enabled());
+    EXPECT_EQ(t->Container()->Peer()->grab().toImage().pixel(400, 30), before.pixel(400, 30));
+    // Without a ruler the lines stay disabled; the placeholder button stays disabled.
+    TKivTimeLine3 bare(form);
+    bare.SetParent(form);
+    bare.SetButtonCount(0);
+    bare.SetEnabled(false);
+    bare.SetEnabled(true);
+    EXPECT_FALSE(bare.Container()->Enabled());
+    EXPECT_FALSE(bare.Button(0)->Enabled());
+}
+
+TEST_F(TimeLineTest, LinesAndGroupsChangeOnlyWithARuler) {
+    EXPECT_EQ(t->InsertGroup(0), nullptr);
+    EXPECT_EQ(t->InsertLine(nullptr, 0), nullptr);
+    EXPECT_EQ(t->AddLineToGroup(0, 0), -1);
+    EXPECT_EQ(t->GetItemCount(), 0);
+    EXPECT_EQ(t->GetLines(0), nullptr);
+    EXPECT_EQ(t->GetMoveCursorPos(), t->Container()->MoveCursorPos);
+
+    AttachScale();
+    TKivLineGroup3* g = t->InsertGroup(0);
+    ASSERT_NE(g, nullptr);
+    TKivLine3* a = t->InsertLine(g, 0);
+    TKivLine3* b = t->InsertLine(g, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(t->GetItemCount(), 3);
+    EXPECT_EQ(t->GetLineCount(), 2);
+    EXPECT_EQ(t->GetGroupCount(), 1);
+    EXPECT_EQ(t->GetGroup(0), g);
+    EXPECT_EQ(t->GetItems(0), g);
+    EXPECT_EQ(t->GetLines(0), a);
+    EXPECT_EQ(t->GetNextVisibleItem(a), b);
+    EXPECT_EQ(t->GetPreviousVisibleItem(b), a);
+    t->MoveLine(b, 0); // to the top of its own group
+    EXPECT_EQ(t->GetLines(0), b);
+    EXPECT_EQ(b->GetIndexInGroup(), 0);
+    TKivLine3* loose = t->AddLine(nullptr);
+    EXPECT_EQ(t->AddLineToGroup(loose->Index, 0), 0);
+    EXPECT_EQ(loose->Group, g);
+    t->DeleteLine(b);
+    EXPECT_EQ(t->GetLineCount(), 2);
+    t->DeleteGroup(g, true);
+    EXPECT_EQ(t->GetItemCount(), 0);
+}
+
+TEST_F(TimeLineTest, PropertiesReachTheContainer) {
+    TKivLineContainer3* c = t->Container();
+    // The timeline's defaults where they differ from the container's own.
+    EXPECT_TRUE(t->DrawMoveRectIfSelectChange());
+    EXPECT_TRUE(t->MoveOnlySelectedObject());
+    EXPECT_TRUE(t->UseLBoundWhenMoveSelection());
+    EXPECT_TRUE(t->ResizeLine());
+    EXPECT_FLOAT_EQ(t->TransparentCrossSelection(), 0.5f);
+    EXPECT_EQ(t->HeadStyle(), lhtNone);
+    t->SetLineHeight(40);
+    t->SetGroupHeight(12);
+    t->SetHeadStyle(lhtAll);
+    t->SetCaption("Tracks");
+    t->SetTLTextAlign(alsLeftTop);
+    t->SetResizeLine(false);
+    t->SetMoveOnlySelectedObject(false);
+    t->SetReindexSelection(true);
+    t->SetTransparentCrossSelection(0.25f);
+    t->SetParagraph(9);
+    t->SetDrawMoveRectIfSelectChange(false);
+    t->SetUseRBoundWhenMoveSelection(false);
+    t->SetTabStop(false);
+    EXPECT_EQ(c->GetLineHeight(), 40);
+    EXPECT_EQ(c->GetGroupHeigh(), 12);
+    EXPECT_EQ(c->Param->HeadStyle, lhtAll);
+    EXPECT_EQ(c->GetCaption(), "Tracks");
+    EXPECT_EQ(c->TLTextAlign, alsLeftTop);
+    EXPECT_FALSE(c->ResizeLine);
+    EXPECT_FALSE(c->MoveOnlySelectedObject);
+    EXPECT_TRUE(c->ReindexSelection);
+    EXPECT_FLOAT_EQ(c->Transparency, 0.25f);
+    EXPECT_EQ(c->GetLeftParagraph(), 9);
+    EXPECT_FALSE(c->Param->DrawMoveRectIfSelectChange);
+    EXPECT_FALSE(c->Param->UseRBoundWhenMoveSelection);
+    EXPECT_FALSE(c->TabStop());
+    TFont big;
+    big.SetSize(20);
+    t->SetFont(&big);
+    EXPECT_EQ(t->Font()->Size(), 20);
+    // The lines made afterwards take the new height; the lines there are, a new
+    // ReindexSelection.
+    AttachScale();
+    TKivLine3* line = t->AddLine(nullptr);
+    EXPECT_EQ(line->Height, 40);
+    EXPECT_TRUE(line->ReindexSelection);
+    t->SetReindexSelection(false);
+    EXPECT_FALSE(line->ReindexSelection);
+}
+
+TEST_F(TimeLineTest, TheMovingCursorGoesToTheRulerOnlyWhileItRuns) {
+    TKivScaleSlider3* s = AttachScale();
+    t->AddLine(nullptr);
+    const double start = t->GetMoveCursorPos();
+    t->DrawMoveCursor(1000); // not started: nothing
+    EXPECT_EQ(t->GetMoveCursorPos(), start);
+    t->BeginMoveCursor();
+    EXPECT_TRUE(t->MovingCursor());
+    t->DrawMoveCursor(1000);
+    EXPECT_EQ(s->MoveCursorPos(), 1000);
+    EXPECT_EQ(t->GetMoveCursorPos(), 1000);
+    // Redrawing while it runs keeps it running.
+    t->FullRedrawLines(true);
+    t->RedrawLines(true);
+    EXPECT_TRUE(t->Container()->MoveCursorLocked);
+    t->EndMoveCursor();
+    EXPECT_FALSE(t->MovingCursor());
+    t->DrawMoveCursor(2000);
+    EXPECT_EQ(t->GetMoveCursorPos(), 1000);
+}
+
 } // namespace

@@ -183,6 +183,22 @@ TEST(TreeModel, DeleteKeepsIndexesAndMarks) {
     EXPECT_EQ(n->GetFirstNode(), nullptr);
 }
 
+TEST(TreeModel, DeleteFreesAMovedNodeThatComesEarlierInTheList) {
+    TKivExtTreeView v(nullptr);
+    auto* n = v.Nodes();
+    Node* a = n->Add(nullptr, "a"); // index 0
+    Node* b = n->Add(nullptr, "b"); // index 1
+    Node* c = n->Add(nullptr, "c"); // index 2
+    a->MoveTo(b, naAddChild);       // a now sits in b's subtree, before b in the list
+    v.SetDropTarget(c);
+    b->Delete();
+    ASSERT_EQ(n->GetItemsCount(), 1);
+    EXPECT_EQ(n->GetItem(0), c);
+    EXPECT_EQ(c->GetAbsoluteIndex(), 0);
+    EXPECT_EQ(v.DropTargetIndex(), 0);
+    EXPECT_EQ(Children(nullptr, v), "c");
+}
+
 TEST(TreeModel, MoveTo) {
     TKivExtTreeView v(nullptr);
     auto* n = v.Nodes();

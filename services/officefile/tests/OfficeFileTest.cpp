@@ -44,6 +44,14 @@ using namespace std::chrono_literals;
 #define SKIP_ENGINE_PROCESS_UNDER_TSAN() (void)0
 #endif
 
+// How long a stop may take to end a conversion: the library checks it between nodes, but
+// not while the book is being parsed, which runs several times slower under a sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds kStopLatency{5};
+#else
+constexpr std::chrono::seconds kStopLatency{1};
+#endif
+
 namespace {
 
 using officefiletest::Near;
@@ -769,6 +777,60 @@ TEST_F(OfficeFileTest, DocxThroughLibreOffice) {
     EXPECT_EQ(file_->CloseFile(), S_OK);
     for (const auto& entry : fs::directory_iterator(root_))
         EXPECT_EQ(entry.path().filename().string().rfind("kivoffice-", 0), std::string::npos);
+}
+
+// A few kilobytes of table spans asking for a grid of a million cells: refused at once, as
+// too large, before any engine runs.
+TEST_F(OfficeFileTest, ABookPastTheConvertersBoundsFailsAsTooLarge) {
+    if (!HaveBookConverter())
+        GTEST_SKIP() << "the FictionBook converter library is not part of this build";
+    std::string book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook xmlns=\""
+                       "http://www.gribuser.ru/xml/fictionbook/2.0\"><body><table><tr>";
+    for (int i = 0; i < 1000; ++i)
+        book += "<td rowspan=\"1000\">x</td>";
+    book += "</tr>";
+    for (int i = 1; i < 1000; ++i)
+        book += "<tr/>";
+    book += "</table></body></FictionBook>";
+    std::ofstream(root_ / "spans.xml") << book;
+
+    Advise();
+    ASSERT_EQ(Open(root_ / "spans.xml"), S_OK);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(file_->StartParse(), S_OK);
+    ASSERT_TRUE(PumpUntilParsed(30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const auto events = sink_->Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().id, DISPID_KivOnError);
+    EXPECT_EQ(events.back().args.at(0), KIV_E_TOOLARGE);
+}
+
+// Closing a book while the library converts it stops the conversion at its next node instead
+// of waiting for its end.
+TEST_F(OfficeFileTest, ClosingABookStopsItsConversion) {
+    if (!HaveBookConverter())
+        GTEST_SKIP() << "the FictionBook converter library is not part of this build";
+    std::string book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook xmlns=\""
+                       "http://www.gribuser.ru/xml/fictionbook/2.0\"><body>";
+    for (int s = 0; s < 3000; ++s) {
+        book += "<section><title><p>Chapter</p></title>";
+        for (int i = 0; i < 50; ++i)
+            book += "<p>Once upon a time there was a converter that read books.</p>";
+        book += "</section>";
+    }
+    book += "</body></FictionBook>";
+    std::ofstream(root_ / "long.xml") << book;
+
+    Advise();
+    ASSERT_EQ(Open(root_ / "long.xml"), S_OK);
+    ASSERT_EQ(file_->StartParse(), S_OK);
+    std::this_thread::sleep_for(300ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(file_->CloseFile(), S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kStopLatency);
+    com::PumpApartment();
+    EXPECT_EQ(sink_->Count(DISPID_KivOnError), 0u);
 }
 
 TEST_F(OfficeFileTest, BookThroughTheFictionBookLibrary) {
