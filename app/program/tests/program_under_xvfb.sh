@@ -41,11 +41,11 @@ for i in \$(seq 1 30); do
   sleep 1
 done
 [ \$grabbed = 1 ] || { echo "the screen shows no window"; kill \$pid; exit 1; }
-# A second start with the same registry store ends at once and leaves the first running.
+# A second start with the same registry store hands its file to the first and ends.
 timeout 30 env QT_QPA_PLATFORM=xcb "$PROGRAM" "$WORK/sample.pdf" > "$WORK/second.log" 2>&1
 second=\$?
 [ \$second = 0 ] || { echo "the second start answered \$second"; kill \$pid; exit 1; }
-grep -q "already running" "$WORK/second.log" || { echo "the second start did not stop"; kill \$pid; exit 1; }
+[ ! -s "$WORK/second.log" ] || { echo "the second start said:"; cat "$WORK/second.log"; kill \$pid; exit 1; }
 kill -0 \$pid 2>/dev/null || { echo "the first program ended"; exit 1; }
 # Ask it to close as a session end does, and wait for its own shut-down.
 kill -TERM \$pid
