@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -105,6 +106,73 @@ bool RenderPdfPage(Poppler::Page* page, const std::string& file) {
 }
 
 } // namespace
+
+bool TiffIntact(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8];
+    if (!in.read(head, 8))
+        return true;
+    const bool little = std::string_view(head, 4) == std::string_view("II*\0", 4);
+    const bool big = std::string_view(head, 4) == std::string_view("MM\0*", 4);
+    if (!little && !big)
+        return true;
+    in.seekg(0, std::ios::end);
+    const uint64_t size = static_cast<uint64_t>(in.tellg());
+    auto number = [&](const unsigned char* p, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = little ? v | (uint64_t(p[i]) << (8 * i)) : (v << 8) | p[i];
+        return v;
+    };
+    auto read = [&](uint64_t at, size_t n, std::vector<unsigned char>& out) {
+        if (at > size || n > size - at)
+            return false;
+        out.resize(n);
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        return n == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()),
+                                                   static_cast<std::streamsize>(n)));
+    };
+    std::vector<unsigned char> buf;
+    std::set<uint64_t> seen;
+    uint64_t ifd = number(reinterpret_cast<const unsigned char*>(head) + 4, 4);
+    while (ifd != 0) {
+        if (!seen.insert(ifd).second || seen.size() > 100000 || !read(ifd, 2, buf))
+            return false;
+        const uint64_t entries = number(buf.data(), 2);
+        std::vector<unsigned char> table;
+        if (!read(ifd + 2, entries * 12 + 4, table))
+            return false;
+        // Offsets and byte counts of strips or tiles, paired by kind.
+        std::map<int, std::vector<uint64_t>> arrays;
+        for (uint64_t e = 0; e < entries; ++e) {
+            const unsigned char* entry = table.data() + e * 12;
+            const int tag = static_cast<int>(number(entry, 2));
+            if (tag != 273 && tag != 279 && tag != 324 && tag != 325)
+                continue;
+            const uint64_t type = number(entry + 2, 2), count = number(entry + 4, 4);
+            const int width = type == 3 ? 2 : type == 4 ? 4 : 0;
+            if (width == 0 || count > size)
+                return false;
+            const uint64_t bytes = count * static_cast<uint64_t>(width);
+            std::vector<unsigned char> values(entry + 8, entry + 12);
+            if (bytes > 4 && !read(number(entry + 8, 4), bytes, values))
+                return false;
+            auto& list = arrays[tag];
+            for (uint64_t i = 0; i < count; ++i)
+                list.push_back(number(values.data() + i * width, width));
+        }
+        for (const auto& [offsets, counts] : {std::pair{273, 279}, std::pair{324, 325}}) {
+            const auto& at = arrays[offsets];
+            const auto& n = arrays[counts];
+            for (size_t i = 0; i < at.size() && i < n.size(); ++i)
+                if (at[i] > size || n[i] > size - at[i])
+                    return false;
+        }
+        ifd = number(table.data() + entries * 12, 4);
+    }
+    return true;
+}
 
 ImportStatus FromEngine(EngineStatus status) {
     switch (status) {
@@ -434,10 +502,13 @@ ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath) {
 }
 
 ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath) {
+    if (!TiffIntact(job.source))
+        return ImportStatus::Failed;
     QImageReader reader(QString::fromStdString(job.source));
     // Counted before the first frame is read: asked only after it, Qt's TIFF reader starts
     // from where the first frame left the file and finds no further frames.
-    if (reader.imageCount() > job.limits.maxPages)
+    const int count = reader.imageCount();
+    if (count > job.limits.maxPages)
         return ImportStatus::TooLarge;
     const fs::path dir(job.workDir);
     std::vector<SourcePage> pages;
@@ -456,7 +527,8 @@ ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath) {
             return ImportStatus::WriteFailed;
         pages.push_back({{{PageBlock::Picture, {}, shot}}});
     }
-    if (pages.empty())
+    // A frame the reader counted but could not read: the file is damaged, not shorter.
+    if (pages.empty() || static_cast<int>(pages.size()) < count)
         return ImportStatus::Failed;
     return WritePageHtml(pages, job.title, (dir / "page").string(), htmlPath);
 }

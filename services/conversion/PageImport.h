@@ -80,4 +80,9 @@ ImportStatus PlacePagePictures(std::vector<SourcePage>& pages, size_t drawable, 
 
 ImportStatus FromEngine(EngineStatus status);
 
+// False for a TIFF file whose chain of frames or whose picture data runs past its end or
+// loops (a file cut short, say), which picture readers would read in part without a word.
+// True for any other file, and for TIFF forms this does not walk (BigTIFF).
+bool TiffIntact(const std::string& path);
+
 } // namespace conversion

@@ -109,6 +109,8 @@ public:
                 if (step != Step::OfficeExport && step != Step::OfficeHtml)
                     if (FAILED(SlidesCopy()))
                         return std::nullopt;
+                if (FAILED(PageForOffice()))
+                    return std::nullopt;
                 OfficeWork work;
                 work.filter = FilterOf(step);
                 work.inFilter = InFilter();
@@ -211,8 +213,17 @@ private:
                 return S_OK;
             }
         }
+        if (HRESULT hr = PageForOffice(); FAILED(hr))
+            return hr;
         return HrFromEngine(conversion::RunOffice(cur_.file, filter, inFilter, Path("office"),
                                                   c_.officeTimeLimit, c_.stop, output));
+    }
+    // A page's pictures go into the page: the engine would keep them as links to this
+    // scratch folder, which is gone when the run ends.
+    HRESULT PageForOffice() {
+        if (cur_.kind != Current::Page)
+            return S_OK;
+        return conversion::EmbedPagePictures(cur_.file) ? S_OK : KIVCONV_E_WRITE;
     }
     // The engine's presentation import wants the format's extension.
     HRESULT SlidesCopy() {
@@ -418,6 +429,10 @@ private:
                                           .lexically_normal();
                 if (auto it = copied.find(file); it != copied.end())
                     return it->second;
+                // Only the page's own files travel with it.
+                const fs::path rel = file.lexically_relative(page.parent_path().lexically_normal());
+                if (rel.empty() || *rel.begin() == "..")
+                    return std::string();
                 std::error_code ec;
                 if (!fs::is_regular_file(file, ec))
                     return std::nullopt;
@@ -433,7 +448,7 @@ private:
             });
         if (failed)
             return KIVCONV_E_WRITE;
-        return WriteTextFile(html, dest_.filename);
+        return WriteTextFile(conversion::DropActiveMeta(html), dest_.filename);
     }
 
     HRESULT WriteBook() {

@@ -1,6 +1,7 @@
 #include "services/officeconverter/PdfEngine.h"
 
 #include "platform/text/Text.h"
+#include "services/conversion/PageImport.h"
 #include "services/interfaces/OfficeConverter.h"
 
 #include <QFile>
@@ -392,13 +393,14 @@ namespace {
 // Frames of a picture file, one after the other (TIFF may hold many).
 class FrameReader {
 public:
-    explicit FrameReader(const std::string& path) : reader_(QString::fromStdString(path)) {
+    explicit FrameReader(const std::string& path)
+        : path_(path), reader_(QString::fromStdString(path)) {
         reader_.setAutoTransform(true);
     }
     // S_OK with the number of frames; a file with more than kMaxPages is refused.
     HRESULT Count(int& count) {
         count = 0;
-        if (!reader_.canRead())
+        if (!reader_.canRead() || !conversion::TiffIntact(path_))
             return KIVCONV_E_SOURCE;
         const int n = reader_.imageCount();
         if (n > kMaxPages)
@@ -413,6 +415,7 @@ public:
     }
 
 private:
+    std::string path_;
     QImageReader reader_;
 };
 

@@ -231,6 +231,47 @@ TEST(PageImport, LimitsEndTheImportWithTheirStatusAndWriteNoPage) {
     fs::remove_all(root);
 }
 
+// A TIFF whose frames the reader can only partly reach is damaged: no page, the damage code.
+TEST(PageImport, DamagedMultiFrameTiffFailsWhole) {
+    const fs::path root = fs::temp_directory_path() / ("tiffdamage-" + std::to_string(::getpid()));
+    const std::string whole = MultiFrameTiff(2); // frames at 8 and 56, directories at 104, 218
+    ASSERT_EQ(whole.size(), 332u);
+    auto patched = [&](size_t at, uint32_t value) {
+        std::string t = whole;
+        std::memcpy(t.data() + at, &value, 4);
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut after the first frame's directory", whole.substr(0, 218)},
+        {"cut inside the second directory", whole.substr(0, 300)},
+        {"next directory past the end", patched(214, 4000)},
+        {"strip past the end", patched(324, 5000)},
+        {"directories in a loop", patched(328, 104)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        Write(root / "a.tif", c.bytes);
+        EXPECT_FALSE(conversion::TiffIntact((root / "a.tif").string()));
+        conversion::ImportJob job;
+        job.source = (root / "a.tif").string();
+        job.workDir = (root / "work").string();
+        fs::create_directories(job.workDir);
+        std::string html;
+        const auto st = conversion::PicturesToPage(job, html);
+        EXPECT_EQ(conversion::ConversionCode(st), KIVCONV_E_SOURCE);
+        EXPECT_FALSE(fs::exists(root / "work/page"));
+    }
+    Write(root / "a.tif", whole);
+    EXPECT_TRUE(conversion::TiffIntact((root / "a.tif").string()));
+    Write(root / "b.png", "\x89PNG not a TIFF");
+    EXPECT_TRUE(conversion::TiffIntact((root / "b.png").string()));
+    fs::remove_all(root);
+}
+
 // djvused ends every page's text with a form feed; a short answer must not shift the pages.
 TEST(PageImport, DjvuTextSplitsIntoPagesAndParagraphs) {
     const auto pages = conversion::SplitDjvuPages("one\n\ntwo\nlines\f\fthree\fextra", 4);
