@@ -8,7 +8,9 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -442,6 +444,172 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
     std::ifstream in(textFile, std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     pages = SplitDjvuPages(all, count);
+    return ImportStatus::Ok;
+}
+
+namespace {
+
+// One S-expression of djvused's text zones: (kind x0 y0 x1 y1 child... | "text").
+class ZoneReader {
+public:
+    ZoneReader(const std::string& s, size_t pos, size_t end) : s_(s), pos_(pos), end_(end) {}
+
+    void Zones(PageText& page) {
+        while (Skip() && s_[pos_] == '(')
+            Zone(page, 0);
+    }
+
+private:
+    bool Skip() {
+        while (pos_ < end_ && std::isspace(static_cast<unsigned char>(s_[pos_])))
+            ++pos_;
+        return pos_ < end_;
+    }
+    std::string Atom() {
+        const size_t b = pos_;
+        while (pos_ < end_ && !std::isspace(static_cast<unsigned char>(s_[pos_])) &&
+               s_[pos_] != '(' && s_[pos_] != ')' && s_[pos_] != '"')
+            ++pos_;
+        return s_.substr(b, pos_ - b);
+    }
+    std::string String() {
+        std::string out;
+        ++pos_; // the opening quote
+        while (pos_ < end_ && s_[pos_] != '"') {
+            char c = s_[pos_++];
+            if (c == '\\' && pos_ < end_) {
+                c = s_[pos_++];
+                if (c >= '0' && c <= '7') {
+                    int v = c - '0';
+                    for (int i = 0; i < 2 && pos_ < end_ && s_[pos_] >= '0' && s_[pos_] <= '7'; ++i)
+                        v = v * 8 + (s_[pos_++] - '0');
+                    c = static_cast<char>(v);
+                } else if (c == 'n') {
+                    c = '\n';
+                } else if (c == 't') {
+                    c = '\t';
+                }
+            }
+            out += c;
+        }
+        ++pos_; // the closing quote
+        return out;
+    }
+    // At '(': reads the zone and its children; ends past its ')'.
+    void Zone(PageText& page, int depth) {
+        ++pos_;
+        Skip();
+        Atom(); // the zone's kind
+        double box[4] = {0, 0, 0, 0};
+        for (double& v : box) {
+            Skip();
+            v = std::atof(Atom().c_str());
+        }
+        while (Skip() && s_[pos_] != ')') {
+            if (s_[pos_] == '(') {
+                if (depth < 32)
+                    Zone(page, depth + 1);
+                else
+                    SkipZone();
+            } else if (s_[pos_] == '"') {
+                std::string text = String();
+                if (!QString::fromStdString(text).trimmed().isEmpty())
+                    page.boxes.push_back({box[0], box[1], box[2], box[3], std::move(text)});
+            } else if (Atom().empty()) {
+                ++pos_; // a stray character
+            }
+        }
+        if (pos_ < end_)
+            ++pos_;
+    }
+    void SkipZone() {
+        int open = 0;
+        bool quoted = false;
+        for (; pos_ < end_; ++pos_) {
+            const char c = s_[pos_];
+            if (quoted) {
+                if (c == '\\')
+                    ++pos_;
+                else if (c == '"')
+                    quoted = false;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '(') {
+                ++open;
+            } else if (c == ')' && --open == 0) {
+                ++pos_;
+                return;
+            }
+        }
+    }
+
+    const std::string& s_;
+    size_t pos_, end_;
+};
+
+} // namespace
+
+std::vector<PageText> ParseDjvuBoxes(const std::string& answer) {
+    std::vector<PageText> pages;
+    // Each page begins with its size line: "width=W height=H".
+    size_t pos = 0;
+    while ((pos = answer.find("width=", pos)) != std::string::npos) {
+        if (pos > 0 && answer[pos - 1] != '\n') {
+            pos += 6;
+            continue;
+        }
+        PageText page;
+        const size_t lineEnd = std::min(answer.find('\n', pos), answer.size());
+        const std::string line = answer.substr(pos, lineEnd - pos);
+        page.width = std::atof(line.c_str() + 6);
+        if (const size_t h = line.find("height="); h != std::string::npos)
+            page.height = std::atof(line.c_str() + h + 7);
+        size_t next = lineEnd;
+        while ((next = answer.find("width=", next)) != std::string::npos && answer[next - 1] != '\n')
+            next += 6;
+        const size_t end = next == std::string::npos ? answer.size() : next;
+        ZoneReader(answer, lineEnd, end).Zones(page);
+        pages.push_back(std::move(page));
+        pos = end;
+    }
+    return pages;
+}
+
+ImportStatus DjvuTextBoxes(const std::string& djvu, const std::string& workDir,
+                           std::vector<PageText>& pages, const std::atomic<bool>* stop,
+                           const ImportLimits& limits) {
+    std::error_code ec;
+    fs::create_directories(workDir, ec);
+    const std::string countFile = (fs::path(workDir) / "pages.txt").string();
+    const std::string boxFile = (fs::path(workDir) / "boxes.txt").string();
+    EngineCall call;
+    call.program = "djvused";
+    call.args = {djvu, "-e", "n"};
+    call.timeLimit = limits.timeLimit;
+    call.stop = stop;
+    call.stdoutFile = countFile;
+    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+        return st;
+    int count = 0;
+    {
+        std::ifstream in(countFile);
+        in >> count;
+    }
+    if (count <= 0)
+        return ImportStatus::Failed;
+    if (count > limits.maxPages)
+        return ImportStatus::TooLarge;
+    std::string script;
+    for (int i = 1; i <= count; ++i)
+        script += "select " + std::to_string(i) + "; size; print-txt; ";
+    call.args = {"-u", djvu, "-e", script};
+    call.stdoutFile = boxFile;
+    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+        return st;
+    std::ifstream in(boxFile, std::ios::binary);
+    pages = ParseDjvuBoxes(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    pages.resize(static_cast<size_t>(count));
     return ImportStatus::Ok;
 }
 

@@ -84,6 +84,7 @@ public:
         : doc_(doc), dest_(dest), dir_(std::move(scratch)), c_(c) {}
 
     HRESULT Run(const conversion::Route& route, std::string source) {
+        source_ = source;
         cur_.file = std::move(source);
         for (size_t i = 0; i < route.size(); ++i) {
             if (c_.stop && c_.stop->load())
@@ -392,11 +393,18 @@ private:
             return WriteTextFile(EncodeText(all, dest_.options.textEncoding), dest_.filename);
         }
         case Step::PicturesPdf: {
+            // A DjVu's hidden text stays searchable over its page pictures.
+            std::vector<conversion::PageText> text;
+            if (doc_.filetype == formats::Djvu)
+                if (HRESULT hr = conversion::ConversionCode(conversion::DjvuTextBoxes(
+                        source_, Path("djvuboxes"), text, c_.stop, {}));
+                    FAILED(hr))
+                    return hr;
             const ConvertOptions& o = dest_.options;
             if (!o.security && !o.watermark)
-                return PicturesToPdf(cur_.file, dest_.filename, c_.stop, Sub());
+                return PicturesToPdf(cur_.file, dest_.filename, c_.stop, Sub(), &text);
             const std::string plain = Path("pictures.pdf");
-            if (HRESULT hr = PicturesToPdf(cur_.file, plain, c_.stop, Sub()); FAILED(hr))
+            if (HRESULT hr = PicturesToPdf(cur_.file, plain, c_.stop, Sub(), &text); FAILED(hr))
                 return hr;
             return WritePdf(plain, dest_.filename, o);
         }
@@ -481,6 +489,7 @@ private:
     std::string dir_;
     const JobContext& c_;
     Current cur_;
+    std::string source_; // the document the route began with
     std::string prefix_; // names of the steps done, part of the office step keys
     size_t step_ = 0, steps_ = 1;
 };

@@ -272,6 +272,36 @@ TEST(PageImport, DamagedMultiFrameTiffFailsWhole) {
     fs::remove_all(root);
 }
 
+// The text layer's boxes: the innermost zones holding text, escapes decoded, every page kept
+// (also one without text), broken answers ending what they can read.
+TEST(PageImport, DjvuZonesGiveTextBoxesPerPage) {
+    const std::string answer =
+        "width=850 height=1100\n(page 0 0 850 1100\n (line 100 900 800 950\n"
+        "  (word 100 900 300 950 \"Quiet\")\n  (word 320 900 500 950 \"h\\303\\244rbour\\\"s\")))\n"
+        "width=400 height=300\n(page 0 0 0 0 \"\")\n"
+        "width=10 height=20\n(page 0 0 10 20 (line 1 2 3 4 \"whole line\") (para 5 6 7 8 \"cut";
+    const auto pages = conversion::ParseDjvuBoxes(answer);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].width, 850);
+    EXPECT_EQ(pages[0].height, 1100);
+    ASSERT_EQ(pages[0].boxes.size(), 2u);
+    EXPECT_EQ(pages[0].boxes[0].text, "Quiet");
+    EXPECT_EQ(pages[0].boxes[0].x0, 100);
+    EXPECT_EQ(pages[0].boxes[0].y1, 950);
+    EXPECT_EQ(pages[0].boxes[1].text, "h\xC3\xA4rbour\"s");
+    EXPECT_TRUE(pages[1].boxes.empty());
+    EXPECT_EQ(pages[1].width, 400);
+    ASSERT_EQ(pages[2].boxes.size(), 2u);
+    EXPECT_EQ(pages[2].boxes[0].text, "whole line");
+    EXPECT_EQ(pages[2].boxes[1].text, "cut");
+    std::string deep = "width=1 height=1\n";
+    for (int i = 0; i < 5000; ++i)
+        deep += "(z 0 0 1 1 ";
+    deep += "\"deep\"";
+    EXPECT_EQ(conversion::ParseDjvuBoxes(deep).size(), 1u);
+    EXPECT_TRUE(conversion::ParseDjvuBoxes("no pages here").empty());
+}
+
 // djvused ends every page's text with a form feed; a short answer must not shift the pages.
 TEST(PageImport, DjvuTextSplitsIntoPagesAndParagraphs) {
     const auto pages = conversion::SplitDjvuPages("one\n\ntwo\nlines\f\fthree\fextra", 4);
