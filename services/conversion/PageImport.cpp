@@ -565,7 +565,8 @@ std::vector<PageText> ParseDjvuBoxes(const std::string& answer) {
         if (const size_t h = line.find("height="); h != std::string::npos)
             page.height = std::atof(line.c_str() + h + 7);
         size_t next = lineEnd;
-        while ((next = answer.find("width=", next)) != std::string::npos && answer[next - 1] != '\n')
+        while ((next = answer.find("width=", next)) != std::string::npos &&
+               answer[next - 1] != '\n')
             next += 6;
         const size_t end = next == std::string::npos ? answer.size() : next;
         ZoneReader(answer, lineEnd, end).Zones(page);

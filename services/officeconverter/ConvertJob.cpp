@@ -396,8 +396,8 @@ private:
             // A DjVu's hidden text stays searchable over its page pictures.
             std::vector<conversion::PageText> text;
             if (doc_.filetype == formats::Djvu)
-                if (HRESULT hr = conversion::ConversionCode(conversion::DjvuTextBoxes(
-                        source_, Path("djvuboxes"), text, c_.stop, {}));
+                if (HRESULT hr = conversion::ConversionCode(
+                        conversion::DjvuTextBoxes(source_, Path("djvuboxes"), text, c_.stop, {}));
                     FAILED(hr))
                     return hr;
             const ConvertOptions& o = dest_.options;
