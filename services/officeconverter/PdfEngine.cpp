@@ -682,7 +682,16 @@ HRESULT WritePdf(const std::string& source, const std::string& destination,
     std::string partial = destination + ".part";
     try {
         QPDF pdf;
-        pdf.processFile(source.c_str());
+        // What cannot be read, or read to no page, is the source's damage, not the engine's.
+        try {
+            pdf.processFile(source.c_str());
+            if (QPDFPageDocumentHelper(pdf).getAllPages().empty())
+                return KIVCONV_E_SOURCE;
+        } catch (const QPDFExc& e) {
+            return e.getErrorCode() == qpdf_e_password ? KIVCONV_E_PASSWORD : KIVCONV_E_SOURCE;
+        } catch (const std::exception&) {
+            return KIVCONV_E_SOURCE;
+        }
         QPDF stamp; // outlives the writer: the stamped pages refer to it
         QTemporaryDir stampDir;
         if (options.watermark) {
@@ -709,7 +718,14 @@ HRESULT WritePdf(const std::string& source, const std::string& destination,
     } catch (const QPDFExc& e) {
         std::error_code ec;
         fs::remove(partial, ec);
-        return e.getErrorCode() == qpdf_e_password ? KIVCONV_E_PASSWORD : KIVCONV_E_ENGINE;
+        switch (e.getErrorCode()) {
+        case qpdf_e_password:
+            return KIVCONV_E_PASSWORD;
+        case qpdf_e_damaged_pdf:
+            return KIVCONV_E_SOURCE; // an object found broken only while writing
+        default:
+            return KIVCONV_E_ENGINE;
+        }
     } catch (const std::exception&) {
         std::error_code ec;
         fs::remove(partial, ec);

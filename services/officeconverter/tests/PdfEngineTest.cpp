@@ -231,6 +231,17 @@ TEST_F(PdfEngine, BadSourcesGiveClearCodes) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "x.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "x.pdf"));
 
+    // A PDF damaged past repair is the source's fault for every target, PDF too.
+    auto damaged = dir.path / "damaged.pdf";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\ntrailer garbage";
+    }
+    job.pdf = damaged.string();
+    EXPECT_EQ(RenderPdfPages(job, written), KIVCONV_E_SOURCE);
+    EXPECT_EQ(WritePdf(damaged.string(), (dir.path / "x.pdf").string(), options), KIVCONV_E_SOURCE);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "x.pdf"));
+
     // A locked source says so.
     ConvertOptions secure;
     secure.security = PdfSecurity{"o", "u", true, true, true};
