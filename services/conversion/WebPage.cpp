@@ -214,6 +214,14 @@ std::string DropActiveMeta(std::string_view html) {
     return out;
 }
 
+PageInfo ReadPageInfo(const std::string& htmlPath) {
+    std::string html;
+    if (!ReadBounded(htmlPath, 1ull << 30, html))
+        return {};
+    const webdoc::HeadInfo head = webdoc::ReadHead(html);
+    return {head.title, head.author, head.language};
+}
+
 bool EmbedPagePictures(const std::string& htmlPath) {
     std::string html;
     if (!ReadBounded(htmlPath, 1ull << 30, html))

@@ -46,6 +46,14 @@ bool NeutralisePageFolder(const std::string& htmlPath);
 // run's scratch, gone when the run ends. Style sheets inside the folder stay linked.
 bool EmbedPagePictures(const std::string& htmlPath);
 
+// What a page's head says of its document: <title>, the author's meta tag (author,
+// DCTERMS.creator, dc.creator) and the language (<html lang>, DCTERMS.language,
+// content-language); empty where it says nothing.
+struct PageInfo {
+    std::string title, author, language;
+};
+PageInfo ReadPageInfo(const std::string& htmlPath);
+
 // Removes <meta http-equiv> tags that act on the reader (refresh, set-cookie) and <base>,
 // which would send a reader of the page elsewhere.
 std::string DropActiveMeta(std::string_view html);

@@ -353,6 +353,18 @@ private:
             std::string out;
             if (HRESULT hr = Office(conversion::OfficeFilterFor(dest_.filetype), out); FAILED(hr))
                 return hr;
+            if (dest_.filetype == kEpub) {
+                // The engine names a book without a title "Unknown Title"; its file names it.
+                const std::string author =
+                    cur_.kind == Current::Page ? conversion::ReadPageInfo(cur_.file).author : "";
+                const std::string book = Path("titled.epub");
+                std::error_code ec;
+                fs::copy_file(out, book, fs::copy_options::overwrite_existing, ec);
+                if (ec)
+                    return KIVCONV_E_WRITE;
+                conversion::FillBookTitle(book, fs::path(doc_.filename).stem().string(), author);
+                return PlaceFile(book, dest_.filename);
+            }
             if (dest_.filetype == kTxt) {
                 std::string body = ReadAll(out);
                 if (body.rfind("\xEF\xBB\xBF", 0) == 0)
@@ -462,8 +474,12 @@ private:
     HRESULT WriteBook() {
         if (!conversion::KeepPageInsideFolder(cur_.file))
             return KIVCONV_E_WRITE;
+        // What the page says of its document; a document without a title is named by its file.
+        const conversion::PageInfo page = conversion::ReadPageInfo(cur_.file);
         ebookwriters::BookInfo info;
-        info.title = fs::path(doc_.filename).stem().string();
+        info.title = page.title.empty() ? fs::path(doc_.filename).stem().string() : page.title;
+        info.author = page.author;
+        info.language = page.language;
         const fs::path target(dest_.filename);
         const std::string partial = dest_.filename + ".part";
         std::string error;

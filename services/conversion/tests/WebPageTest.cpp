@@ -1,8 +1,10 @@
 #include "services/conversion/WebPage.h"
 
+#include "services/conversion/Bundle.h"
 #include "services/conversion/ResultCodes.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,64 @@ TEST(WebPage, LocalPagePastItsBoundsIsTooLarge) {
     EXPECT_EQ(conversion::PrepareHtmlSource((dir / "site/page.html").string(),
                                             (dir / "out").string(), html, {}),
               conversion::PageStatus::Ok);
+    fs::remove_all(dir);
+}
+
+// The engine's stand-ins for a missing title and author give way to what is known; a title
+// the book has stays, and the archive keeps its order (mimetype first, stored).
+TEST(WebPage, BookWithoutTitleIsNamed) {
+    const fs::path dir = fs::temp_directory_path() / ("booktitle-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto make = [&](const fs::path& file, const std::string& opf, const std::string& ncx) {
+        int err = 0;
+        zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        static const std::string mimetype = "application/epub+zip";
+        for (const auto& [name, text] :
+             {std::pair<std::string, const std::string*>{"mimetype", &mimetype},
+              {"OEBPS/content.opf", &opf},
+              {"OEBPS/toc.ncx", &ncx}}) {
+            const zip_int64_t i = zip_file_add(
+                z, name.c_str(), zip_source_buffer(z, text->data(), text->size(), 0), 0);
+            if (name == "mimetype")
+                zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+        }
+        zip_close(z);
+    };
+    auto entry = [](const fs::path& file, int index) {
+        int err = 0;
+        zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st);
+        std::string text(static_cast<size_t>(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
+        zip_fread(f, text.data(), st.size);
+        zip_fclose(f);
+        const std::string name = st.name;
+        const bool stored = st.comp_method == ZIP_CM_STORE;
+        zip_close(z);
+        return std::tuple{name, text, stored};
+    };
+    make(dir / "a.epub",
+         "<metadata><dc:title>Unknown Title</dc:title><dc:creator>Unknown Author</dc:creator>"
+         "</metadata>",
+         "<ncx><docTitle><text/></docTitle></ncx>");
+    ASSERT_TRUE(conversion::FillBookTitle((dir / "a.epub").string(), "Notes & Queries", "Ann Lee"));
+    const auto [first, mimetype, stored] = entry(dir / "a.epub", 0);
+    EXPECT_EQ(first, "mimetype");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(std::get<1>(entry(dir / "a.epub", 1)),
+              "<metadata><dc:title>Notes &amp; Queries</dc:title><dc:creator>Ann Lee</dc:creator>"
+              "</metadata>");
+    EXPECT_EQ(std::get<1>(entry(dir / "a.epub", 2)),
+              "<ncx><docTitle><text>Notes &amp; Queries</text></docTitle></ncx>");
+
+    const std::string titled = "<metadata><dc:title>Own</dc:title><dc:creator>Unknown Author"
+                               "</dc:creator></metadata>";
+    make(dir / "b.epub", titled, "<ncx><docTitle><text>Own</text></docTitle></ncx>");
+    ASSERT_TRUE(conversion::FillBookTitle((dir / "b.epub").string(), "File", ""));
+    EXPECT_EQ(std::get<1>(entry(dir / "b.epub", 1)), titled);
+    EXPECT_FALSE(conversion::FillBookTitle((dir / "none.epub").string(), "File", ""));
     fs::remove_all(dir);
 }
 

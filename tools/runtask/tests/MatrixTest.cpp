@@ -10,6 +10,7 @@
 #include "services/interfaces/FormatTable.h"
 #include "services/interfaces/OfficeConverter.h"
 #include "services/officefile/tests/XpsSamples.h"
+#include "services/webdoc/MobiBook.h"
 #include "services/webdoc/WebDoc.h"
 #include "services/webdoc/tests/MobiSamples.h"
 #include "services/webdoc/tests/Samples.h"
@@ -86,7 +87,8 @@ const char kMoreWords[] = "Anchor chain rattles beside weathered timber";
 const char kCellWords[] = "Lantern Compass Rudder";
 
 std::string PageHtml(const std::string& picture) {
-    return "<html><head><meta charset=\"utf-8\"><title>Matrix</title></head><body>"
+    return "<html><head><meta charset=\"utf-8\"><title>Matrix</title>"
+           "<meta name=\"author\" content=\"Ada Lovelace\"></head><body>"
            "<h1>Harbour</h1><p>" +
            std::string(kSentence) + ".</p><p><img src=\"" + picture +
            "\" width=\"48\" height=\"32\"></p><p>"
@@ -510,6 +512,58 @@ int PicturesIn(int target, const fs::path& file, bool& linksOut) {
     }
 }
 
+// The text of the first entry of a package whose name ends so.
+std::string ZipEntry(const fs::path& file, const std::string& suffix) {
+    int err = 0;
+    zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    std::string text;
+    for (zip_int64_t i = 0; zip && text.empty() && i < zip_get_num_entries(zip, 0); ++i) {
+        const std::string name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        zip_stat_t st;
+        if (!name.ends_with(suffix) || zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st))
+            continue;
+        zip_file_t* entry = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        text.resize(static_cast<size_t>(st.size));
+        if (entry) {
+            zip_fread(entry, text.data(), st.size);
+            zip_fclose(entry);
+        }
+    }
+    if (zip)
+        zip_close(zip);
+    return text;
+}
+
+// The title and author a source holds reach the targets that hold them.
+bool MetadataKept(const Source& source, int target, const fs::path& out, std::string& why) {
+    if (target == Epub) {
+        const std::string opf = ZipEntry(out, ".opf");
+        if (opf.find("<dc:title>Unknown Title</dc:title>") != std::string::npos ||
+            opf.find("<dc:title>") == std::string::npos) {
+            why = "no title in: " + opf.substr(0, 300);
+            return false;
+        }
+    }
+    const bool authored = source.code == Html || source.code == Mht || source.code == Docx ||
+                          source.code == Doc || source.code == Odt || source.code == Rtf;
+    if (target == Fb2 && authored &&
+        ReadFile(out).find("<first-name>Ada</first-name><last-name>Lovelace</last-name>") ==
+            std::string::npos) {
+        why = "author lost";
+        return false;
+    }
+    if (target == Mobi && source.code == Epub) {
+        webdoc::Page page;
+        webdoc::MobiInfo info;
+        if (webdoc::ParseMobi(ReadFile(out), page, {}, &info) != webdoc::Status::Ok ||
+            info.title != "Two Rivers") {
+            why = "title \"" + info.title + "\", not the book's";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsPicture(int target) {
     return target == Jpeg || target == Tiff || target == Gif || target == Png;
 }
@@ -694,6 +748,8 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
                           " pictures";
                 }
             }
+            if (ok)
+                ok = MetadataKept(*c.source, c.target, c.out, why);
             // Drawn pages of a DjVu or TIFF: as many as the source has, not blank.
             if (ok && c.target == Pdf && (c.source->code == Djvu || c.source->code == Tiff)) {
                 auto doc = Poppler::Document::load(QString::fromStdString(c.out.string()));
