@@ -1,6 +1,7 @@
 #include "services/officeconverter/ConvertJob.h"
 
 #include "services/conversion/Bundle.h"
+#include "services/conversion/DocumentNotes.h"
 #include "services/conversion/OfficeRunner.h"
 #include "services/conversion/PageImport.h"
 #include "services/conversion/ResultCodes.h"
@@ -369,6 +370,10 @@ private:
                 std::string body = ReadAll(out);
                 if (body.rfind("\xEF\xBB\xBF", 0) == 0)
                     body.erase(0, 3);
+                // The engine's text keeps a note's number but not its text: notes follow the body.
+                if (cur_.kind == Current::Office)
+                    if (const std::string notes = conversion::NotesText(cur_.file); !notes.empty())
+                        body += (body.empty() || body.back() == '\n' ? "\n" : "\n\n") + notes;
                 return WriteTextFile(EncodeText(body, dest_.options.textEncoding), dest_.filename);
             }
             return PlaceFile(out, dest_.filename);

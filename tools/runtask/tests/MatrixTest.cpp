@@ -86,16 +86,29 @@ QByteArray PngPicture(QColor colour) {
 const char kMoreWords[] = "Anchor chain rattles beside weathered timber";
 const char kCellWords[] = "Lantern Compass Rudder";
 
-std::string PageHtml(const std::string& picture) {
+const char kNoteWords[] = "Footnote about tides";
+
+// With `note`, the first paragraph has a footnote (as the office engine's HTML marks one).
+std::string PageHtml(const std::string& picture, bool note = false) {
+    const std::string anchor =
+        note ? "<a class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\">"
+               "<sup>1</sup></a>"
+             : "";
+    const std::string notes =
+        note ? std::string("<div id=\"sdfootnote1\"><p class=\"sdfootnote\"><a "
+                           "class=\"sdfootnotesym\" name=\"sdfootnote1sym\" "
+                           "href=\"#sdfootnote1anc\">1</a>") +
+                   kNoteWords + ".</p></div>"
+             : "";
     return "<html><head><meta charset=\"utf-8\"><title>Matrix</title>"
            "<meta name=\"author\" content=\"Ada Lovelace\"></head><body>"
            "<h1>Harbour</h1><p>" +
-           std::string(kSentence) + ".</p><p><img src=\"" + picture +
+           std::string(kSentence) + "." + anchor + "</p><p><img src=\"" + picture +
            "\" width=\"48\" height=\"32\"></p><p>"
            "<img src=\"http://example.invalid/remote.png\"></p>"
            "<table border=\"1\"><tr><td>Lantern</td><td>Compass</td></tr><tr><td>Rudder</td>"
            "<td></td></tr></table><p style=\"page-break-before: always\">" +
-           kMoreWords + ".</p></body></html>";
+           kMoreWords + ".</p>" + notes + "</body></html>";
 }
 
 // The words of a text, lower case, of three letters or more.
@@ -231,7 +244,7 @@ std::vector<Source> MakeSources(const fs::path& dir) {
     s.push_back({Html, dir / "src/page/page.html", kSentence, pageWords, 1});
     // The office documents hold the picture itself, as documents that travel do.
     WriteFile(dir / "src/inline/page.html",
-              PageHtml("data:image/png;base64," + png.toBase64().toStdString()));
+              PageHtml("data:image/png;base64," + png.toBase64().toStdString(), true));
     WriteFile(dir / "src/slides.fodp", FlatPresentation());
     const struct {
         int code;
@@ -345,9 +358,10 @@ std::vector<Source> MakeSources(const fs::path& dir) {
             ((o.slides ? "slides." : "page.") + std::string(std::string_view(o.filter).substr(
                                                     0, std::string_view(o.filter).find(':'))));
         if (fs::exists(made))
-            s.push_back({o.code, made, kSentence,
-                         o.slides ? std::string(kSentence) + " Second slide" : pageWords,
-                         o.slides ? 0 : 1});
+            s.push_back(
+                {o.code, made, kSentence,
+                 o.slides ? std::string(kSentence) + " Second slide" : pageWords + " " + kNoteWords,
+                 o.slides ? 0 : 1});
     }
     return s;
 }
@@ -708,8 +722,9 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
                 batch.inputs.push_back(copy.string());
                 byInput[copy.string()] = c.out;
             }
-        batch.filter = "txt:Text (encoded):UTF8";
-        batch.outDir = (root / "readback/txt").string();
+        // As a web page, which keeps the notes (the engine's text export drops them).
+        batch.filter = "html:HTML (StarWriter)";
+        batch.outDir = (root / "readback/html").string();
         const auto outputs = conversion::RunOfficeBatch(batch);
         for (size_t i = 0; i < outputs.size(); ++i)
             if (outputs[i].status == conversion::EngineStatus::Ok)
@@ -729,8 +744,12 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
             ok = c.source->sentence.empty() || flat.find(c.source->sentence) != std::string::npos;
             if (!ok)
                 why = "sentence missing from: " + flat.substr(0, 300);
-            // At least 95 in 100 of the source's words.
-            if (const double share = WordShare(c.source->words, flat); ok && share < 0.95) {
+            // At least 95 in 100 of the source's words. Text of a DOC or RTF keeps its note's
+            // number but not its text: only packages' notes are read besides the engine.
+            std::string words = c.source->words;
+            if (c.target == Txt && (c.source->code == Doc || c.source->code == Rtf))
+                words = words.substr(0, words.rfind(kNoteWords));
+            if (const double share = WordShare(words, flat); ok && share < 0.95) {
                 ok = false;
                 why = "only " + std::to_string(static_cast<int>(share * 100)) +
                       "% of the words in: " + flat.substr(0, 300);
