@@ -220,6 +220,20 @@ private:
         return HrFromEngine(conversion::RunOffice(cur_.file, filter, inFilter, Path("office"),
                                                   c_.officeTimeLimit, c_.stop, output));
     }
+    // The notes of the office input. Packages are read here; a DOC, or an RTF that has notes,
+    // is read through a package the engine makes of it.
+    std::string Notes() {
+        if (doc_.filetype != kDoc && doc_.filetype != kRtf)
+            return conversion::NotesText(cur_.file);
+        if (doc_.filetype == kRtf && ReadAll(cur_.file).find("\\footnote") == std::string::npos)
+            return {};
+        std::string docx;
+        if (conversion::RunOffice(cur_.file, conversion::OfficeFilterFor(kDocx), "", Path("notes"),
+                                  c_.officeTimeLimit, c_.stop,
+                                  docx) != conversion::EngineStatus::Ok)
+            return {};
+        return conversion::NotesText(docx);
+    }
     // A page's pictures go into the page: the engine would keep them as links to this
     // scratch folder, which is gone when the run ends.
     HRESULT PageForOffice() {
@@ -372,7 +386,7 @@ private:
                     body.erase(0, 3);
                 // The engine's text keeps a note's number but not its text: notes follow the body.
                 if (cur_.kind == Current::Office)
-                    if (const std::string notes = conversion::NotesText(cur_.file); !notes.empty())
+                    if (const std::string notes = Notes(); !notes.empty())
                         body += (body.empty() || body.back() == '\n' ? "\n" : "\n\n") + notes;
                 return WriteTextFile(EncodeText(body, dest_.options.textEncoding), dest_.filename);
             }

@@ -744,12 +744,8 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
             ok = c.source->sentence.empty() || flat.find(c.source->sentence) != std::string::npos;
             if (!ok)
                 why = "sentence missing from: " + flat.substr(0, 300);
-            // At least 95 in 100 of the source's words. Text of a DOC or RTF keeps its note's
-            // number but not its text: only packages' notes are read besides the engine.
-            std::string words = c.source->words;
-            if (c.target == Txt && (c.source->code == Doc || c.source->code == Rtf))
-                words = words.substr(0, words.rfind(kNoteWords));
-            if (const double share = WordShare(words, flat); ok && share < 0.95) {
+            // At least 95 in 100 of the source's words.
+            if (const double share = WordShare(c.source->words, flat); ok && share < 0.95) {
                 ok = false;
                 why = "only " + std::to_string(static_cast<int>(share * 100)) +
                       "% of the words in: " + flat.substr(0, 300);
