@@ -18,6 +18,84 @@ namespace fs = std::filesystem;
 
 namespace conversion {
 
+namespace {
+
+std::string EscapeXml(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+}
+
+// Replaces the text of every <tag>stand-in</tag> (or empty <tag/>, <tag></tag>) by `value`.
+bool FillElement(std::string& xml, const std::string& tag, const std::string& standIn,
+                 const std::string& value) {
+    if (value.empty())
+        return false;
+    bool changed = false;
+    for (const std::string& from : {"<" + tag + ">" + standIn + "</" + tag + ">",
+                                    "<" + tag + "></" + tag + ">", "<" + tag + "/>"})
+        for (size_t i; (i = xml.find(from)) != std::string::npos; changed = true)
+            xml.replace(i, from.size(), "<" + tag + ">" + EscapeXml(value) + "</" + tag + ">");
+    return changed;
+}
+
+} // namespace
+
+bool FillBookTitle(const std::string& epub, const std::string& title, const std::string& author) {
+    int err = 0;
+    zip_t* za = zip_open(epub.c_str(), 0, &err);
+    if (!za)
+        return false;
+    bool ok = true;
+    std::vector<std::string> keep; // the new texts live until the archive is written
+    keep.reserve(static_cast<size_t>(std::max<zip_int64_t>(zip_get_num_entries(za, 0), 0)));
+    for (zip_int64_t i = 0; ok && i < zip_get_num_entries(za, 0); ++i) {
+        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+        const std::string name = raw ? raw : "";
+        const bool opf = name.ends_with(".opf"), ncx = name.ends_with(".ncx");
+        if (!opf && !ncx)
+            continue;
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+            st.size > (16u << 20)) {
+            ok = false;
+            break;
+        }
+        std::string xml(static_cast<size_t>(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        ok = f && zip_fread(f, xml.data(), st.size) == static_cast<zip_int64_t>(st.size);
+        if (f)
+            zip_fclose(f);
+        if (!ok)
+            break;
+        bool changed = false;
+        if (opf) {
+            changed |= FillElement(xml, "dc:title", "Unknown Title", title);
+            changed |= FillElement(xml, "dc:creator", "Unknown Author", author);
+        } else if (!title.empty()) {
+            for (const std::string standIn :
+                 {"<docTitle><text/></docTitle>", "<docTitle><text></text></docTitle>",
+                  "<docTitle><text>Unknown Title</text></docTitle>"})
+                for (size_t at; (at = xml.find(standIn)) != std::string::npos; changed = true)
+                    xml.replace(at, standIn.size(),
+                                "<docTitle><text>" + EscapeXml(title) + "</text></docTitle>");
+        }
+        if (!changed)
+            continue;
+        keep.push_back(std::move(xml));
+        zip_source_t* src = zip_source_buffer(za, keep.back().data(), keep.back().size(), 0);
+        ok = src && zip_file_replace(za, static_cast<zip_uint64_t>(i), src, 0) == 0;
+        if (!ok && src)
+            zip_source_free(src);
+    }
+    if (!ok) {
+        zip_discard(za);
+        return false;
+    }
+    return zip_close(za) == 0;
+}
+
 bool ZipFolder(const std::string& folder, const std::string& archive) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);

@@ -19,6 +19,11 @@ enum class BookStatus { Ok, NoEngine, Failed, WriteFailed, TooLarge, Stopped };
 BookStatus Fb2ToDocx(const std::string& book, const std::string& workDir, std::string& docx,
                      const std::atomic<bool>* stop = nullptr);
 
+// Gives an EPUB the title (and author) the engine left as its stand-ins ("Unknown Title",
+// "Unknown Author") or empty, in its package document and contents; the others stay. False
+// when the book cannot be rewritten.
+bool FillBookTitle(const std::string& epub, const std::string& title, const std::string& author);
+
 // Whether the FictionBook converter library can be created.
 bool BookConverterAvailable();
 

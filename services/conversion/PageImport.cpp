@@ -8,10 +8,13 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -105,6 +108,73 @@ bool RenderPdfPage(Poppler::Page* page, const std::string& file) {
 }
 
 } // namespace
+
+bool TiffIntact(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8];
+    if (!in.read(head, 8))
+        return true;
+    const bool little = std::string_view(head, 4) == std::string_view("II*\0", 4);
+    const bool big = std::string_view(head, 4) == std::string_view("MM\0*", 4);
+    if (!little && !big)
+        return true;
+    in.seekg(0, std::ios::end);
+    const uint64_t size = static_cast<uint64_t>(in.tellg());
+    auto number = [&](const unsigned char* p, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = little ? v | (uint64_t(p[i]) << (8 * i)) : (v << 8) | p[i];
+        return v;
+    };
+    auto read = [&](uint64_t at, size_t n, std::vector<unsigned char>& out) {
+        if (at > size || n > size - at)
+            return false;
+        out.resize(n);
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        return n == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()),
+                                                   static_cast<std::streamsize>(n)));
+    };
+    std::vector<unsigned char> buf;
+    std::set<uint64_t> seen;
+    uint64_t ifd = number(reinterpret_cast<const unsigned char*>(head) + 4, 4);
+    while (ifd != 0) {
+        if (!seen.insert(ifd).second || seen.size() > 100000 || !read(ifd, 2, buf))
+            return false;
+        const uint64_t entries = number(buf.data(), 2);
+        std::vector<unsigned char> table;
+        if (!read(ifd + 2, entries * 12 + 4, table))
+            return false;
+        // Offsets and byte counts of strips or tiles, paired by kind.
+        std::map<int, std::vector<uint64_t>> arrays;
+        for (uint64_t e = 0; e < entries; ++e) {
+            const unsigned char* entry = table.data() + e * 12;
+            const int tag = static_cast<int>(number(entry, 2));
+            if (tag != 273 && tag != 279 && tag != 324 && tag != 325)
+                continue;
+            const uint64_t type = number(entry + 2, 2), count = number(entry + 4, 4);
+            const int width = type == 3 ? 2 : type == 4 ? 4 : 0;
+            if (width == 0 || count > size)
+                return false;
+            const uint64_t bytes = count * static_cast<uint64_t>(width);
+            std::vector<unsigned char> values(entry + 8, entry + 12);
+            if (bytes > 4 && !read(number(entry + 8, 4), bytes, values))
+                return false;
+            auto& list = arrays[tag];
+            for (uint64_t i = 0; i < count; ++i)
+                list.push_back(number(values.data() + i * width, width));
+        }
+        for (const auto& [offsets, counts] : {std::pair{273, 279}, std::pair{324, 325}}) {
+            const auto& at = arrays[offsets];
+            const auto& n = arrays[counts];
+            for (size_t i = 0; i < at.size() && i < n.size(); ++i)
+                if (at[i] > size || n[i] > size - at[i])
+                    return false;
+        }
+        ifd = number(table.data() + entries * 12, 4);
+    }
+    return true;
+}
 
 ImportStatus FromEngine(EngineStatus status) {
     switch (status) {
@@ -377,6 +447,173 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
     return ImportStatus::Ok;
 }
 
+namespace {
+
+// One S-expression of djvused's text zones: (kind x0 y0 x1 y1 child... | "text").
+class ZoneReader {
+public:
+    ZoneReader(const std::string& s, size_t pos, size_t end) : s_(s), pos_(pos), end_(end) {}
+
+    void Zones(PageText& page) {
+        while (Skip() && s_[pos_] == '(')
+            Zone(page, 0);
+    }
+
+private:
+    bool Skip() {
+        while (pos_ < end_ && std::isspace(static_cast<unsigned char>(s_[pos_])))
+            ++pos_;
+        return pos_ < end_;
+    }
+    std::string Atom() {
+        const size_t b = pos_;
+        while (pos_ < end_ && !std::isspace(static_cast<unsigned char>(s_[pos_])) &&
+               s_[pos_] != '(' && s_[pos_] != ')' && s_[pos_] != '"')
+            ++pos_;
+        return s_.substr(b, pos_ - b);
+    }
+    std::string String() {
+        std::string out;
+        ++pos_; // the opening quote
+        while (pos_ < end_ && s_[pos_] != '"') {
+            char c = s_[pos_++];
+            if (c == '\\' && pos_ < end_) {
+                c = s_[pos_++];
+                if (c >= '0' && c <= '7') {
+                    int v = c - '0';
+                    for (int i = 0; i < 2 && pos_ < end_ && s_[pos_] >= '0' && s_[pos_] <= '7'; ++i)
+                        v = v * 8 + (s_[pos_++] - '0');
+                    c = static_cast<char>(v);
+                } else if (c == 'n') {
+                    c = '\n';
+                } else if (c == 't') {
+                    c = '\t';
+                }
+            }
+            out += c;
+        }
+        ++pos_; // the closing quote
+        return out;
+    }
+    // At '(': reads the zone and its children; ends past its ')'.
+    void Zone(PageText& page, int depth) {
+        ++pos_;
+        Skip();
+        Atom(); // the zone's kind
+        double box[4] = {0, 0, 0, 0};
+        for (double& v : box) {
+            Skip();
+            v = std::atof(Atom().c_str());
+        }
+        while (Skip() && s_[pos_] != ')') {
+            if (s_[pos_] == '(') {
+                if (depth < 32)
+                    Zone(page, depth + 1);
+                else
+                    SkipZone();
+            } else if (s_[pos_] == '"') {
+                std::string text = String();
+                if (!QString::fromStdString(text).trimmed().isEmpty())
+                    page.boxes.push_back({box[0], box[1], box[2], box[3], std::move(text)});
+            } else if (Atom().empty()) {
+                ++pos_; // a stray character
+            }
+        }
+        if (pos_ < end_)
+            ++pos_;
+    }
+    void SkipZone() {
+        int open = 0;
+        bool quoted = false;
+        for (; pos_ < end_; ++pos_) {
+            const char c = s_[pos_];
+            if (quoted) {
+                if (c == '\\')
+                    ++pos_;
+                else if (c == '"')
+                    quoted = false;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '(') {
+                ++open;
+            } else if (c == ')' && --open == 0) {
+                ++pos_;
+                return;
+            }
+        }
+    }
+
+    const std::string& s_;
+    size_t pos_, end_;
+};
+
+} // namespace
+
+std::vector<PageText> ParseDjvuBoxes(const std::string& answer) {
+    std::vector<PageText> pages;
+    // Each page begins with its size line: "width=W height=H".
+    size_t pos = 0;
+    while ((pos = answer.find("width=", pos)) != std::string::npos) {
+        if (pos > 0 && answer[pos - 1] != '\n') {
+            pos += 6;
+            continue;
+        }
+        PageText page;
+        const size_t lineEnd = std::min(answer.find('\n', pos), answer.size());
+        const std::string line = answer.substr(pos, lineEnd - pos);
+        page.width = std::atof(line.c_str() + 6);
+        if (const size_t h = line.find("height="); h != std::string::npos)
+            page.height = std::atof(line.c_str() + h + 7);
+        size_t next = lineEnd;
+        while ((next = answer.find("width=", next)) != std::string::npos &&
+               answer[next - 1] != '\n')
+            next += 6;
+        const size_t end = next == std::string::npos ? answer.size() : next;
+        ZoneReader(answer, lineEnd, end).Zones(page);
+        pages.push_back(std::move(page));
+        pos = end;
+    }
+    return pages;
+}
+
+ImportStatus DjvuTextBoxes(const std::string& djvu, const std::string& workDir,
+                           std::vector<PageText>& pages, const std::atomic<bool>* stop,
+                           const ImportLimits& limits) {
+    std::error_code ec;
+    fs::create_directories(workDir, ec);
+    const std::string countFile = (fs::path(workDir) / "pages.txt").string();
+    const std::string boxFile = (fs::path(workDir) / "boxes.txt").string();
+    EngineCall call;
+    call.program = "djvused";
+    call.args = {djvu, "-e", "n"};
+    call.timeLimit = limits.timeLimit;
+    call.stop = stop;
+    call.stdoutFile = countFile;
+    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+        return st;
+    int count = 0;
+    {
+        std::ifstream in(countFile);
+        in >> count;
+    }
+    if (count <= 0)
+        return ImportStatus::Failed;
+    if (count > limits.maxPages)
+        return ImportStatus::TooLarge;
+    std::string script;
+    for (int i = 1; i <= count; ++i)
+        script += "select " + std::to_string(i) + "; size; print-txt; ";
+    call.args = {"-u", djvu, "-e", script};
+    call.stdoutFile = boxFile;
+    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+        return st;
+    std::ifstream in(boxFile, std::ios::binary);
+    pages = ParseDjvuBoxes(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    pages.resize(static_cast<size_t>(count));
+    return ImportStatus::Ok;
+}
+
 std::vector<std::string> SplitDjvuPages(const std::string& all, int count) {
     std::vector<std::string> pages;
     pages.reserve(static_cast<size_t>(std::max(count, 0)));
@@ -434,10 +671,13 @@ ImportStatus DjvuToPage(const ImportJob& job, std::string& htmlPath) {
 }
 
 ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath) {
+    if (!TiffIntact(job.source))
+        return ImportStatus::Failed;
     QImageReader reader(QString::fromStdString(job.source));
     // Counted before the first frame is read: asked only after it, Qt's TIFF reader starts
     // from where the first frame left the file and finds no further frames.
-    if (reader.imageCount() > job.limits.maxPages)
+    const int count = reader.imageCount();
+    if (count > job.limits.maxPages)
         return ImportStatus::TooLarge;
     const fs::path dir(job.workDir);
     std::vector<SourcePage> pages;
@@ -456,7 +696,8 @@ ImportStatus PicturesToPage(const ImportJob& job, std::string& htmlPath) {
             return ImportStatus::WriteFailed;
         pages.push_back({{{PageBlock::Picture, {}, shot}}});
     }
-    if (pages.empty())
+    // A frame the reader counted but could not read: the file is damaged, not shorter.
+    if (pages.empty() || static_cast<int>(pages.size()) < count)
         return ImportStatus::Failed;
     return WritePageHtml(pages, job.title, (dir / "page").string(), htmlPath);
 }

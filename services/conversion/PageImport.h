@@ -58,6 +58,26 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
                       std::vector<std::string>& pages, const std::atomic<bool>* stop,
                       const ImportLimits& limits);
 
+// A piece of a page's hidden text and its box, in the page's pixels, origin bottom left.
+struct TextBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string text; // UTF-8
+};
+struct PageText {
+    double width = 0, height = 0; // the page's size in pixels
+    std::vector<TextBox> boxes;
+};
+
+// Every page's hidden text with its boxes (the smallest zones that hold text: words, or
+// lines where the document has no words), for a text layer over the page pictures.
+ImportStatus DjvuTextBoxes(const std::string& djvu, const std::string& workDir,
+                           std::vector<PageText>& pages, const std::atomic<bool>* stop,
+                           const ImportLimits& limits);
+
+// djvused's answer to "size; print-txt" for each page cut into pages (exposed for the fuzz
+// target). Zones nest at most 32 deep; text past that is dropped.
+std::vector<PageText> ParseDjvuBoxes(const std::string& answer);
+
 // Turns pdftohtml's XML description of pages into blocks (exposed for the fuzz target).
 // `pictureDir` is where the XML's picture names are looked up (only plain names inside it).
 // TooLarge past the limits on pages or pictures; Failed for XML that describes no page.
@@ -79,5 +99,10 @@ ImportStatus PlacePagePictures(std::vector<SourcePage>& pages, size_t drawable, 
                                const std::function<std::string(size_t page)>& render);
 
 ImportStatus FromEngine(EngineStatus status);
+
+// False for a TIFF file whose chain of frames or whose picture data runs past its end or
+// loops (a file cut short, say), which picture readers would read in part without a word.
+// True for any other file, and for TIFF forms this does not walk (BigTIFF).
+bool TiffIntact(const std::string& path);
 
 } // namespace conversion

@@ -40,4 +40,22 @@ bool KeepPageInsideFolder(const std::string& htmlPath);
 // Neutralises a written page and the style sheets beside it in place.
 bool NeutralisePageFolder(const std::string& htmlPath);
 
+// Puts every picture of a page in its folder into the page itself (data: addresses) and drops
+// the other references to files, so an engine that keeps the page's pictures as links (the
+// office engine's word-processing exports do) embeds them instead: the page's folder is a
+// run's scratch, gone when the run ends. Style sheets inside the folder stay linked.
+bool EmbedPagePictures(const std::string& htmlPath);
+
+// What a page's head says of its document: <title>, the author's meta tag (author,
+// DCTERMS.creator, dc.creator) and the language (<html lang>, DCTERMS.language,
+// content-language); empty where it says nothing.
+struct PageInfo {
+    std::string title, author, language;
+};
+PageInfo ReadPageInfo(const std::string& htmlPath);
+
+// Removes <meta http-equiv> tags that act on the reader (refresh, set-cookie) and <base>,
+// which would send a reader of the page elsewhere.
+std::string DropActiveMeta(std::string_view html);
+
 } // namespace conversion

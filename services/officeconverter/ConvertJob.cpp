@@ -1,6 +1,7 @@
 #include "services/officeconverter/ConvertJob.h"
 
 #include "services/conversion/Bundle.h"
+#include "services/conversion/DocumentNotes.h"
 #include "services/conversion/OfficeRunner.h"
 #include "services/conversion/PageImport.h"
 #include "services/conversion/ResultCodes.h"
@@ -84,6 +85,7 @@ public:
         : doc_(doc), dest_(dest), dir_(std::move(scratch)), c_(c) {}
 
     HRESULT Run(const conversion::Route& route, std::string source) {
+        source_ = source;
         cur_.file = std::move(source);
         for (size_t i = 0; i < route.size(); ++i) {
             if (c_.stop && c_.stop->load())
@@ -109,6 +111,8 @@ public:
                 if (step != Step::OfficeExport && step != Step::OfficeHtml)
                     if (FAILED(SlidesCopy()))
                         return std::nullopt;
+                if (FAILED(PageForOffice()))
+                    return std::nullopt;
                 OfficeWork work;
                 work.filter = FilterOf(step);
                 work.inFilter = InFilter();
@@ -211,8 +215,31 @@ private:
                 return S_OK;
             }
         }
+        if (HRESULT hr = PageForOffice(); FAILED(hr))
+            return hr;
         return HrFromEngine(conversion::RunOffice(cur_.file, filter, inFilter, Path("office"),
                                                   c_.officeTimeLimit, c_.stop, output));
+    }
+    // The notes of the office input. Packages are read here; a DOC, or an RTF that has notes,
+    // is read through a package the engine makes of it.
+    std::string Notes() {
+        if (doc_.filetype != kDoc && doc_.filetype != kRtf)
+            return conversion::NotesText(cur_.file);
+        if (doc_.filetype == kRtf && ReadAll(cur_.file).find("\\footnote") == std::string::npos)
+            return {};
+        std::string docx;
+        if (conversion::RunOffice(cur_.file, conversion::OfficeFilterFor(kDocx), "", Path("notes"),
+                                  c_.officeTimeLimit, c_.stop,
+                                  docx) != conversion::EngineStatus::Ok)
+            return {};
+        return conversion::NotesText(docx);
+    }
+    // A page's pictures go into the page: the engine would keep them as links to this
+    // scratch folder, which is gone when the run ends.
+    HRESULT PageForOffice() {
+        if (cur_.kind != Current::Page)
+            return S_OK;
+        return conversion::EmbedPagePictures(cur_.file) ? S_OK : KIVCONV_E_WRITE;
     }
     // The engine's presentation import wants the format's extension.
     HRESULT SlidesCopy() {
@@ -345,10 +372,26 @@ private:
             std::string out;
             if (HRESULT hr = Office(conversion::OfficeFilterFor(dest_.filetype), out); FAILED(hr))
                 return hr;
+            if (dest_.filetype == kEpub) {
+                // The engine names a book without a title "Unknown Title"; its file names it.
+                const std::string author =
+                    cur_.kind == Current::Page ? conversion::ReadPageInfo(cur_.file).author : "";
+                const std::string book = Path("titled.epub");
+                std::error_code ec;
+                fs::copy_file(out, book, fs::copy_options::overwrite_existing, ec);
+                if (ec)
+                    return KIVCONV_E_WRITE;
+                conversion::FillBookTitle(book, fs::path(doc_.filename).stem().string(), author);
+                return PlaceFile(book, dest_.filename);
+            }
             if (dest_.filetype == kTxt) {
                 std::string body = ReadAll(out);
                 if (body.rfind("\xEF\xBB\xBF", 0) == 0)
                     body.erase(0, 3);
+                // The engine's text keeps a note's number but not its text: notes follow the body.
+                if (cur_.kind == Current::Office)
+                    if (const std::string notes = Notes(); !notes.empty())
+                        body += (body.empty() || body.back() == '\n' ? "\n" : "\n\n") + notes;
                 return WriteTextFile(EncodeText(body, dest_.options.textEncoding), dest_.filename);
             }
             return PlaceFile(out, dest_.filename);
@@ -385,11 +428,18 @@ private:
             return WriteTextFile(EncodeText(all, dest_.options.textEncoding), dest_.filename);
         }
         case Step::PicturesPdf: {
+            // A DjVu's hidden text stays searchable over its page pictures.
+            std::vector<conversion::PageText> text;
+            if (doc_.filetype == formats::Djvu)
+                if (HRESULT hr = conversion::ConversionCode(
+                        conversion::DjvuTextBoxes(source_, Path("djvuboxes"), text, c_.stop, {}));
+                    FAILED(hr))
+                    return hr;
             const ConvertOptions& o = dest_.options;
             if (!o.security && !o.watermark)
-                return PicturesToPdf(cur_.file, dest_.filename, c_.stop, Sub());
+                return PicturesToPdf(cur_.file, dest_.filename, c_.stop, Sub(), &text);
             const std::string plain = Path("pictures.pdf");
-            if (HRESULT hr = PicturesToPdf(cur_.file, plain, c_.stop, Sub()); FAILED(hr))
+            if (HRESULT hr = PicturesToPdf(cur_.file, plain, c_.stop, Sub(), &text); FAILED(hr))
                 return hr;
             return WritePdf(plain, dest_.filename, o);
         }
@@ -422,6 +472,10 @@ private:
                                           .lexically_normal();
                 if (auto it = copied.find(file); it != copied.end())
                     return it->second;
+                // Only the page's own files travel with it.
+                const fs::path rel = file.lexically_relative(page.parent_path().lexically_normal());
+                if (rel.empty() || *rel.begin() == "..")
+                    return std::string();
                 std::error_code ec;
                 if (!fs::is_regular_file(file, ec))
                     return std::nullopt;
@@ -437,14 +491,18 @@ private:
             });
         if (failed)
             return KIVCONV_E_WRITE;
-        return WriteTextFile(html, dest_.filename);
+        return WriteTextFile(conversion::DropActiveMeta(html), dest_.filename);
     }
 
     HRESULT WriteBook() {
         if (!conversion::KeepPageInsideFolder(cur_.file))
             return KIVCONV_E_WRITE;
+        // What the page says of its document; a document without a title is named by its file.
+        const conversion::PageInfo page = conversion::ReadPageInfo(cur_.file);
         ebookwriters::BookInfo info;
-        info.title = fs::path(doc_.filename).stem().string();
+        info.title = page.title.empty() ? fs::path(doc_.filename).stem().string() : page.title;
+        info.author = page.author;
+        info.language = page.language;
         const fs::path target(dest_.filename);
         const std::string partial = dest_.filename + ".part";
         std::string error;
@@ -470,6 +528,7 @@ private:
     std::string dir_;
     const JobContext& c_;
     Current cur_;
+    std::string source_; // the document the route began with
     std::string prefix_; // names of the steps done, part of the office step keys
     size_t step_ = 0, steps_ = 1;
 };

@@ -174,6 +174,11 @@ std::optional<ConvertTask> ParseTask(std::u16string_view xml, std::string* error
                 Fail(error, "Destination needs filename and filetype");
                 return std::nullopt;
             }
+            // A relative name would land wherever the service's process happens to stand.
+            if (dname->front() != '/') {
+                Fail(error, "Destination filename must be an absolute path");
+                return std::nullopt;
+            }
             dest.filename = *dname;
             dest.filetype = *dtypeNum;
             if (IXMLDOMNodePtr opts = dn->selectSingleNode(std::string_view("Options")))

@@ -1,6 +1,7 @@
 #include "services/officeconverter/PdfEngine.h"
 
 #include "platform/text/Text.h"
+#include "services/conversion/PageImport.h"
 #include "services/interfaces/OfficeConverter.h"
 
 #include <QFile>
@@ -392,13 +393,14 @@ namespace {
 // Frames of a picture file, one after the other (TIFF may hold many).
 class FrameReader {
 public:
-    explicit FrameReader(const std::string& path) : reader_(QString::fromStdString(path)) {
+    explicit FrameReader(const std::string& path)
+        : path_(path), reader_(QString::fromStdString(path)) {
         reader_.setAutoTransform(true);
     }
     // S_OK with the number of frames; a file with more than kMaxPages is refused.
     HRESULT Count(int& count) {
         count = 0;
-        if (!reader_.canRead())
+        if (!reader_.canRead() || !conversion::TiffIntact(path_))
             return KIVCONV_E_SOURCE;
         const int n = reader_.imageCount();
         if (n > kMaxPages)
@@ -413,6 +415,7 @@ public:
     }
 
 private:
+    std::string path_;
     QImageReader reader_;
 };
 
@@ -429,8 +432,73 @@ HRESULT ConvertPictures(const std::string& source, const PageImageJob& job,
         count, [&](int i) { return reader.Frame(i); }, job, written);
 }
 
+namespace {
+
+// A font without glyphs for text that is never drawn: two-byte codes that are the characters'
+// own UTF-16 units, so readers find the text through its ToUnicode map.
+QPDFObjectHandle InvisibleTextFont(QPDF& pdf) {
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (int block = 0; block < 256; block += 100) {
+        const int n = std::min(100, 256 - block);
+        cmap += std::to_string(n) + " beginbfrange\n";
+        for (int hi = block; hi < block + n; ++hi) {
+            char range[40];
+            std::snprintf(range, sizeof range, "<%02X00> <%02XFF> <%02X00>\n", hi, hi, hi);
+            cmap += range;
+        }
+        cmap += "endbfrange\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    QPDFObjectHandle toUnicode = QPDFObjectHandle::newStream(&pdf, cmap);
+    QPDFObjectHandle descendant = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /InvisibleText"
+        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+        " /FontDescriptor << /Type /FontDescriptor /FontName /InvisibleText /Flags 5"
+        " /FontBBox [0 0 500 1000] /ItalicAngle 0 /Ascent 1000 /Descent 0 /CapHeight 1000"
+        " /StemV 80 >> /DW 500 /CIDToGIDMap /Identity >>"));
+    QPDFObjectHandle font = QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /InvisibleText /Encoding /Identity-H >>");
+    font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({descendant}));
+    font.replaceKey("/ToUnicode", toUnicode);
+    return pdf.makeIndirectObject(font);
+}
+
+// Content drawing a page's text invisibly (render mode 3), each piece scaled into its box.
+std::string InvisibleText(const conversion::PageText& page, double w, double h) {
+    if (page.width <= 0 || page.height <= 0)
+        return {};
+    const double sx = w / page.width, sy = h / page.height;
+    std::string out = "BT 3 Tr\n";
+    for (const conversion::TextBox& box : page.boxes) {
+        const std::u16string units = text::Utf8ToUtf16(box.text);
+        if (units.empty())
+            continue;
+        std::string hex;
+        for (char16_t u : units) {
+            char unit[8];
+            std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(u));
+            hex += unit;
+        }
+        const double size = std::max(1.0, (box.y1 - box.y0) * sy);
+        const double width = std::max(0.0, (box.x1 - box.x0) * sx);
+        // Each unit is half an em wide in the font.
+        const double scale = std::clamp(100.0 * width / (0.5 * size * units.size()), 1.0, 10000.0);
+        char head[160];
+        std::snprintf(head, sizeof head, "/Ft %.2f Tf %.2f Tz 1 0 0 1 %.2f %.2f Tm <", size, scale,
+                      box.x0 * sx, box.y0 * sy);
+        out += head + hex + "> Tj\n";
+    }
+    return out + "ET\n";
+}
+
+} // namespace
+
 HRESULT PicturesToPdf(const std::string& source, const std::string& destination,
-                      const std::atomic<bool>* stop, const ProgressFn& progress) {
+                      const std::atomic<bool>* stop, const ProgressFn& progress,
+                      const std::vector<conversion::PageText>* text) {
     FrameReader reader(source);
     int count = 0;
     if (HRESULT hr = reader.Count(count); FAILED(hr))
@@ -440,6 +508,7 @@ HRESULT PicturesToPdf(const std::string& source, const std::string& destination,
         QPDF pdf;
         pdf.emptyPDF();
         QPDFPageDocumentHelper pages(pdf);
+        QPDFObjectHandle font;
         for (int i = 0; i < count; ++i) {
             if (Stopped(stop))
                 throw std::runtime_error("stopped");
@@ -463,12 +532,23 @@ HRESULT PicturesToPdf(const std::string& source, const std::string& destination,
                 " /Width " +
                 std::to_string(rgb.width()) + " /Height " + std::to_string(rgb.height()) + " >>"));
             image.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-            char content[160];
-            std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im1 Do Q", w, h);
+            char drawing[160];
+            std::snprintf(drawing, sizeof drawing, "q %.4f 0 0 %.4f 0 0 cm /Im1 Do Q\n", w, h);
+            std::string content = drawing;
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            if (text && static_cast<size_t>(i) < text->size())
+                if (std::string words = InvisibleText((*text)[static_cast<size_t>(i)], w, h);
+                    !words.empty()) {
+                    if (!font.isInitialized())
+                        font = InvisibleTextFont(pdf);
+                    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+                    fonts.replaceKey("/Ft", font);
+                    resources.replaceKey("/Font", fonts);
+                    content += words;
+                }
             QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content);
             QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
             xobjects.replaceKey("/Im1", image);
-            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
             resources.replaceKey("/XObject", xobjects);
             QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
             page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
@@ -602,7 +682,16 @@ HRESULT WritePdf(const std::string& source, const std::string& destination,
     std::string partial = destination + ".part";
     try {
         QPDF pdf;
-        pdf.processFile(source.c_str());
+        // What cannot be read, or read to no page, is the source's damage, not the engine's.
+        try {
+            pdf.processFile(source.c_str());
+            if (QPDFPageDocumentHelper(pdf).getAllPages().empty())
+                return KIVCONV_E_SOURCE;
+        } catch (const QPDFExc& e) {
+            return e.getErrorCode() == qpdf_e_password ? KIVCONV_E_PASSWORD : KIVCONV_E_SOURCE;
+        } catch (const std::exception&) {
+            return KIVCONV_E_SOURCE;
+        }
         QPDF stamp; // outlives the writer: the stamped pages refer to it
         QTemporaryDir stampDir;
         if (options.watermark) {
@@ -629,7 +718,14 @@ HRESULT WritePdf(const std::string& source, const std::string& destination,
     } catch (const QPDFExc& e) {
         std::error_code ec;
         fs::remove(partial, ec);
-        return e.getErrorCode() == qpdf_e_password ? KIVCONV_E_PASSWORD : KIVCONV_E_ENGINE;
+        switch (e.getErrorCode()) {
+        case qpdf_e_password:
+            return KIVCONV_E_PASSWORD;
+        case qpdf_e_damaged_pdf:
+            return KIVCONV_E_SOURCE; // an object found broken only while writing
+        default:
+            return KIVCONV_E_ENGINE;
+        }
     } catch (const std::exception&) {
         std::error_code ec;
         fs::remove(partial, ec);

@@ -11,6 +11,10 @@
 
 class QImage;
 
+namespace conversion {
+struct PageText;
+}
+
 namespace officeconv {
 
 // Called with the share done, 0..1.
@@ -34,9 +38,12 @@ HRESULT RenderPdfPages(const PageImageJob& job, std::vector<std::string>& writte
 HRESULT ConvertPictures(const std::string& source, const PageImageJob& job,
                         std::vector<std::string>& written);
 
-// A PDF with one page per frame of a picture file, sized by the picture's resolution.
+// A PDF with one page per frame of a picture file, sized by the picture's resolution. With
+// `text`, each page's text lies invisible over its picture where the boxes say, so the PDF can
+// be searched and copied from.
 HRESULT PicturesToPdf(const std::string& source, const std::string& destination,
-                      const std::atomic<bool>* stop, const ProgressFn& progress);
+                      const std::atomic<bool>* stop, const ProgressFn& progress,
+                      const std::vector<conversion::PageText>* text = nullptr);
 
 // The text of every page, pages separated by a form feed, in the asked encoding.
 HRESULT PdfToText(const std::string& pdf, const std::string& destination, TextEncoding encoding,

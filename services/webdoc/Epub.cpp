@@ -148,11 +148,18 @@ public:
             return Status::Malformed;
         const std::string opfDir = DirOf(*opfName);
         auto root = odoc->documentElement();
-        std::string title;
-        for (auto& meta : ChildElements(root, u"metadata"))
+        std::string title, author, language;
+        for (auto& meta : ChildElements(root, u"metadata")) {
             for (auto& t : ChildElements(meta, u"title"))
                 if (title.empty())
                     title = text::Utf16ToUtf8(t->text());
+            for (auto& c : ChildElements(meta, u"creator"))
+                if (author.empty())
+                    author = text::Utf16ToUtf8(c->text());
+            for (auto& l : ChildElements(meta, u"language"))
+                if (language.empty())
+                    language = text::Utf16ToUtf8(l->text());
+        }
 
         std::map<std::string, std::string> manifest; // id -> path in the archive
         for (auto& m : ChildElements(root, u"manifest"))
@@ -202,7 +209,7 @@ public:
             return Status::TooLarge;
         if (chapters.empty())
             return Status::Malformed;
-        page.html = AssemblePage(chapters, sheets_, title);
+        page.html = AddBookMeta(AssemblePage(chapters, sheets_, title), author, language);
         page.resources = res_.Take();
         return Status::Ok;
     }

@@ -419,6 +419,85 @@ bool ResourceSet::Fill(const std::string& name, std::string bytes) {
     return false;
 }
 
+HeadInfo ReadHead(std::string_view html) {
+    HeadInfo info;
+    // The head only, as far as it goes.
+    html = html.substr(0, std::min({FindNoCase(html, "</head"), FindNoCase(html, "<body"),
+                                    std::min<size_t>(html.size(), 1u << 20)}));
+    auto clean = [](std::string_view s) {
+        std::string out;
+        for (char c : DecodeEntities(s)) {
+            if (IsSpace(c)) {
+                if (!out.empty() && out.back() != ' ')
+                    out += ' ';
+            } else {
+                out += c;
+            }
+        }
+        if (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        return out;
+    };
+    // Each tag of the name, with its attributes.
+    auto tags = [&](std::string_view name, const std::function<void(std::string_view)>& each) {
+        for (size_t i = 0; (i = FindNoCase(html, name, i)) != std::string_view::npos; ++i) {
+            const size_t after = i + name.size();
+            if (after >= html.size() ||
+                !(IsSpace(html[after]) || html[after] == '>' || html[after] == '/'))
+                continue;
+            const size_t gt = TagEnd(html, i);
+            if (gt == std::string_view::npos)
+                return;
+            each(html.substr(i, gt - i + 1));
+        }
+    };
+    if (size_t t = FindNoCase(html, "<title"); t != std::string_view::npos)
+        if (size_t gt = html.find('>', t); gt != std::string_view::npos) {
+            const size_t end = FindNoCase(html, "</title", gt);
+            info.title =
+                clean(html.substr(gt + 1, end == std::string_view::npos ? 0 : end - gt - 1));
+        }
+    tags("<html", [&](std::string_view tag) {
+        if (info.language.empty())
+            info.language = clean(AttrValue(tag, ParseAttributes(tag), "lang").value_or(""));
+    });
+    tags("<meta", [&](std::string_view tag) {
+        const auto attrs = ParseAttributes(tag);
+        auto key = AttrValue(tag, attrs, "name");
+        if (!key)
+            key = AttrValue(tag, attrs, "http-equiv");
+        const std::string value = clean(AttrValue(tag, attrs, "content").value_or(""));
+        if (!key || value.empty())
+            return;
+        const std::string k = text::AsciiLower(*key);
+        if (info.author.empty() && (k == "author" || k == "dcterms.creator" || k == "dc.creator"))
+            info.author = value;
+        if (info.language.empty() && (k == "dcterms.language" || k == "content-language"))
+            info.language = value;
+    });
+    return info;
+}
+
+std::string AddBookMeta(std::string page, std::string_view author, std::string_view language) {
+    auto trimmed = [](std::string_view s) {
+        while (!s.empty() && IsSpace(s.front()))
+            s.remove_prefix(1);
+        while (!s.empty() && IsSpace(s.back()))
+            s.remove_suffix(1);
+        return s;
+    };
+    author = trimmed(author);
+    language = trimmed(language);
+    if (!author.empty())
+        if (const size_t at = page.find("</title>"); at != std::string::npos)
+            page.insert(at + 8,
+                        "\n<meta name=\"author\" content=\"" + EscapeAttribute(author) + "\">");
+    if (!language.empty())
+        if (const size_t at = page.find("<html>"); at != std::string::npos)
+            page.replace(at, 6, "<html lang=\"" + EscapeAttribute(language) + "\">");
+    return page;
+}
+
 std::string AssemblePage(const std::vector<Chapter>& chapters,
                          const std::vector<std::string>& stylesheets, std::string_view title) {
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";

@@ -76,6 +76,17 @@ struct Chapter {
 std::string AssemblePage(const std::vector<Chapter>& chapters,
                          const std::vector<std::string>& stylesheets, std::string_view title);
 
+// What a page's head says of its document: <title>, the author's meta tag (author,
+// DCTERMS.creator, dc.creator) and the language (<html lang>, DCTERMS.language,
+// content-language); empty where it says nothing.
+struct HeadInfo {
+    std::string title, author, language;
+};
+HeadInfo ReadHead(std::string_view html);
+
+// The book's author (a meta tag) and language (<html lang>) in an assembled page's head.
+std::string AddBookMeta(std::string page, std::string_view author, std::string_view language);
+
 // Base64 as MIME parts and data: addresses carry it; other characters are skipped.
 std::string DecodeBase64(std::string_view s);
 

@@ -175,7 +175,9 @@ public:
                 byId_.emplace(id, &p);
         }
         const std::string base = Trim(Header(*html, "content-location"));
-        Cut cut = CutDocument(TextOf(*html));
+        const std::string text = TextOf(*html);
+        const HeadInfo head = ReadHead(text);
+        Cut cut = CutDocument(text);
         Chapter ch;
         ch.body = RewriteLinks(cut.body, [&](std::string_view attr, std::string_view value) {
             return MapLink(base, attr, value);
@@ -187,8 +189,7 @@ public:
                 sheets.push_back(*name);
         if (res_.overLimit())
             return Status::TooLarge;
-        std::string title;
-        page.html = AssemblePage({ch}, sheets, title);
+        page.html = AddBookMeta(AssemblePage({ch}, sheets, head.title), head.author, head.language);
         page.resources = res_.Take();
         return Status::Ok;
     }

@@ -1,5 +1,6 @@
-// djvused prints a DjVu file's hidden text as it is stored: the page split and the paragraph
-// flow must take any bytes, and the page written from them must stay well-formed.
+// djvused prints a DjVu file's hidden text as it is stored: the page split, the paragraph
+// flow and the zones with their boxes must take any bytes, and the page written from them
+// must stay well-formed.
 #include "services/conversion/PageImport.h"
 #include "services/conversion/tests/FuzzScratch.h"
 
@@ -20,5 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pages[i].blocks = conversion::DjvuTextBlocks(texts[i]);
     std::string html;
     conversion::WritePageHtml(pages, "Fuzz", (FuzzScratch() / "page").string(), html);
+    // The same bytes as the zones with boxes that lie over page pictures.
+    for (const conversion::PageText& page : conversion::ParseDjvuBoxes(all))
+        for (const conversion::TextBox& box : page.boxes)
+            if (box.text.empty())
+                __builtin_trap();
     return 0;
 }

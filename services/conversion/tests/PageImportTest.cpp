@@ -231,6 +231,77 @@ TEST(PageImport, LimitsEndTheImportWithTheirStatusAndWriteNoPage) {
     fs::remove_all(root);
 }
 
+// A TIFF whose frames the reader can only partly reach is damaged: no page, the damage code.
+TEST(PageImport, DamagedMultiFrameTiffFailsWhole) {
+    const fs::path root = fs::temp_directory_path() / ("tiffdamage-" + std::to_string(::getpid()));
+    const std::string whole = MultiFrameTiff(2); // frames at 8 and 56, directories at 104, 218
+    ASSERT_EQ(whole.size(), 332u);
+    auto patched = [&](size_t at, uint32_t value) {
+        std::string t = whole;
+        std::memcpy(t.data() + at, &value, 4);
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut after the first frame's directory", whole.substr(0, 218)},
+        {"cut inside the second directory", whole.substr(0, 300)},
+        {"next directory past the end", patched(214, 4000)},
+        {"strip past the end", patched(324, 5000)},
+        {"directories in a loop", patched(328, 104)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        Write(root / "a.tif", c.bytes);
+        EXPECT_FALSE(conversion::TiffIntact((root / "a.tif").string()));
+        conversion::ImportJob job;
+        job.source = (root / "a.tif").string();
+        job.workDir = (root / "work").string();
+        fs::create_directories(job.workDir);
+        std::string html;
+        const auto st = conversion::PicturesToPage(job, html);
+        EXPECT_EQ(conversion::ConversionCode(st), KIVCONV_E_SOURCE);
+        EXPECT_FALSE(fs::exists(root / "work/page"));
+    }
+    Write(root / "a.tif", whole);
+    EXPECT_TRUE(conversion::TiffIntact((root / "a.tif").string()));
+    Write(root / "b.png", "\x89PNG not a TIFF");
+    EXPECT_TRUE(conversion::TiffIntact((root / "b.png").string()));
+    fs::remove_all(root);
+}
+
+// The text layer's boxes: the innermost zones holding text, escapes decoded, every page kept
+// (also one without text), broken answers ending what they can read.
+TEST(PageImport, DjvuZonesGiveTextBoxesPerPage) {
+    const std::string answer =
+        "width=850 height=1100\n(page 0 0 850 1100\n (line 100 900 800 950\n"
+        "  (word 100 900 300 950 \"Quiet\")\n  (word 320 900 500 950 \"h\\303\\244rbour\\\"s\")))\n"
+        "width=400 height=300\n(page 0 0 0 0 \"\")\n"
+        "width=10 height=20\n(page 0 0 10 20 (line 1 2 3 4 \"whole line\") (para 5 6 7 8 \"cut";
+    const auto pages = conversion::ParseDjvuBoxes(answer);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].width, 850);
+    EXPECT_EQ(pages[0].height, 1100);
+    ASSERT_EQ(pages[0].boxes.size(), 2u);
+    EXPECT_EQ(pages[0].boxes[0].text, "Quiet");
+    EXPECT_EQ(pages[0].boxes[0].x0, 100);
+    EXPECT_EQ(pages[0].boxes[0].y1, 950);
+    EXPECT_EQ(pages[0].boxes[1].text, "h\xC3\xA4rbour\"s");
+    EXPECT_TRUE(pages[1].boxes.empty());
+    EXPECT_EQ(pages[1].width, 400);
+    ASSERT_EQ(pages[2].boxes.size(), 2u);
+    EXPECT_EQ(pages[2].boxes[0].text, "whole line");
+    EXPECT_EQ(pages[2].boxes[1].text, "cut");
+    std::string deep = "width=1 height=1\n";
+    for (int i = 0; i < 5000; ++i)
+        deep += "(z 0 0 1 1 ";
+    deep += "\"deep\"";
+    EXPECT_EQ(conversion::ParseDjvuBoxes(deep).size(), 1u);
+    EXPECT_TRUE(conversion::ParseDjvuBoxes("no pages here").empty());
+}
+
 // djvused ends every page's text with a form feed; a short answer must not shift the pages.
 TEST(PageImport, DjvuTextSplitsIntoPagesAndParagraphs) {
     const auto pages = conversion::SplitDjvuPages("one\n\ntwo\nlines\f\fthree\fextra", 4);

@@ -38,6 +38,14 @@ TEST(ConvertTask, RefusesUnusableTasks) {
         {"destination without filename",
          "<Paperwick><Document>" + doc +
              "<Destinations><Destination filetype=\"513\"/></Destinations></Document></Paperwick>"},
+        {"relative destination",
+         "<Paperwick><Document>" + doc +
+             "<Destinations><Destination filename=\"out/o.pdf\" filetype=\"513\"/>"
+             "</Destinations></Document></Paperwick>"},
+        {"destination in the working folder",
+         "<Paperwick><Document>" + doc +
+             "<Destinations><Destination filename=\"o.pdf\" filetype=\"513\"/>"
+             "</Destinations></Document></Paperwick>"},
         {"destination without filetype",
          "<Paperwick><Document>" + doc +
              "<Destinations><Destination filename=\"/o\"/></Destinations></Document></Paperwick>"},

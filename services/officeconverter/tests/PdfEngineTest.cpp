@@ -1,4 +1,5 @@
 #include "services/officeconverter/PdfEngine.h"
+#include "services/conversion/PageImport.h"
 #include "services/conversion/tests/PdfBytes.h"
 #include "services/officeconverter/tests/TestSupport.h"
 
@@ -72,6 +73,35 @@ TEST_F(PdfEngine, PagesBecomePngAndJpegFiles) {
         return std::filesystem::file_size(written[0]);
     };
     EXPECT_LT(jpeg(10, "low.jpg"), jpeg(100, "high.jpg"));
+}
+
+// Hidden text over page pictures: found by a PDF reader where its box says, never drawn.
+TEST_F(PdfEngine, PicturePagesCarryTheirTextInvisibly) {
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const auto tiff = dir.path / "scan.tiff";
+    ASSERT_TRUE(page.save(QString::fromStdString(tiff.string()), "TIFF"));
+    std::vector<conversion::PageText> text(1);
+    text[0].width = 850;
+    text[0].height = 1100;
+    text[0].boxes = {{100, 900, 300, 950, "Quiet"},
+                     {320, 900, 500, 950, "h\xC3\xA4rbour \xE2\x82\xAC"}};
+    const auto out = dir.path / "scan.pdf";
+    ASSERT_EQ(PicturesToPdf(tiff.string(), out.string(), nullptr, nullptr, &text), S_OK);
+    auto doc = Poppler::Document::load(QString::fromStdString(out.string()));
+    ASSERT_TRUE(doc);
+    std::unique_ptr<Poppler::Page> first(doc->page(0));
+    const QSizeF size = first->pageSizeF();
+    EXPECT_EQ(first->text(QRectF()).simplified(),
+              QString::fromUtf8("Quiet h\xC3\xA4rbour \xE2\x82\xAC"));
+    // The first word lies in the upper left part of the page, where its box is.
+    const QString left = first->text(QRectF(0, 0, size.width() * 0.37, size.height() * 0.3));
+    EXPECT_TRUE(left.contains(QStringLiteral("Quiet"))) << left.toStdString();
+    EXPECT_FALSE(left.contains(QStringLiteral("rbour"))) << left.toStdString();
+    const QImage drawn = first->renderToImage(30, 30);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            ASSERT_GT(qGray(drawn.pixel(x, y)), 240) << "text was drawn";
 }
 
 TEST_F(PdfEngine, TiffKeepsAllPagesWithTheAskedCompression) {
@@ -229,6 +259,17 @@ TEST_F(PdfEngine, BadSourcesGiveClearCodes) {
     EXPECT_EQ(WritePdf(junk.string(), (dir.path / "x.pdf").string(), options), KIVCONV_E_SOURCE);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "x.png"));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "x.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "x.pdf"));
+
+    // A PDF damaged past repair is the source's fault for every target, PDF too.
+    auto damaged = dir.path / "damaged.pdf";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\ntrailer garbage";
+    }
+    job.pdf = damaged.string();
+    EXPECT_EQ(RenderPdfPages(job, written), KIVCONV_E_SOURCE);
+    EXPECT_EQ(WritePdf(damaged.string(), (dir.path / "x.pdf").string(), options), KIVCONV_E_SOURCE);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "x.pdf"));
 
     // A locked source says so.

@@ -185,8 +185,13 @@ TEST_F(PipelineRun, HtmlTargetKeepsThePicturesOfAnHtmlSource) {
     QImage picture(32, 32, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(QString::fromStdString((dir.path / "site/img/dot.png").string())));
+    // A file beside the page's folder is not the page's: it must not travel with it.
+    fs::create_directories(dir.path / "secret");
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir.path / "secret/private.png").string())));
     std::ofstream(dir.path / "site" / "page.html")
-        << "<html><body><p>Harbour lamps</p><img src=\"img/dot.png\">"
+        << "<html><head><meta http-equiv=\"refresh\" content=\"0; url=http://example.invalid/\">"
+           "</head><body><p>Harbour lamps</p><img src=\"img/dot.png\">"
+           "<img src=\"../secret/private.png\">"
            "<img src=\"http://example.invalid/remote.png\"></body></html>";
     const fs::path out = dir.path / "out" / "page.html";
     ASSERT_EQ(Start(Task((dir.path / "site/page.html").string(), 3, 70, out.string(), 70)), S_OK);
@@ -195,6 +200,14 @@ TEST_F(PipelineRun, HtmlTargetKeepsThePicturesOfAnHtmlSource) {
     const std::string html = testsupport::ReadFile(out);
     EXPECT_NE(html.find("Harbour lamps"), std::string::npos);
     EXPECT_EQ(html.find("example.invalid"), std::string::npos);
+    EXPECT_EQ(html.find("refresh"), std::string::npos) << html;
+    EXPECT_EQ(html.find("private"), std::string::npos) << html;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(out.parent_path() / "page_files")) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "only the page's own picture travels";
     const size_t at = html.find("page_files/");
     ASSERT_NE(at, std::string::npos) << html;
     const std::string ref = html.substr(at, html.find('"', at) - at);

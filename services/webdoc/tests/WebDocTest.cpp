@@ -187,4 +187,48 @@ TEST(WebDocPaths, ResolveInsideStaysInside) {
     EXPECT_EQ(webdoc::ResolveInside("a", "..\\..\\b"), std::nullopt);
 }
 
+// A book's title, author and language travel in its page's head, for the writers and the
+// office engine that read them there.
+TEST(WebDoc, PageHeadCarriesTheBooksTitleAuthorAndLanguage) {
+    using namespace webdoc;
+    const std::string opf =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Two &amp; Rivers"
+        "</dc:title><dc:creator>Mary \"Q\" Shelley</dc:creator><dc:language>fr</dc:language>"
+        "</metadata><manifest><item id=\"c1\" href=\"ch1.xhtml\" "
+        "media-type=\"application/xhtml+xml\"/></manifest><spine><itemref idref=\"c1\"/></spine>"
+        "</package>";
+    Page page;
+    ASSERT_EQ(ParseEpub(MakeZip({{"mimetype", "application/epub+zip"},
+                                 {"META-INF/container.xml", kContainer},
+                                 {"OEBPS/content.opf", opf},
+                                 {"OEBPS/ch1.xhtml", webdoc_samples::Chapter("", "<p>Text</p>")}}),
+                        page),
+              Status::Ok);
+    HeadInfo head = ReadHead(page.html);
+    EXPECT_EQ(head.title, "Two & Rivers");
+    EXPECT_EQ(head.author, "Mary \"Q\" Shelley");
+    EXPECT_EQ(head.language, "fr");
+
+    const std::string mht =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n"
+        "\r\n--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html lang=\"de\"><head><title> Saved\n page </title>"
+        "<meta name=\"Author\" content=\"Ada Lovelace\"></head><body><p>x</p>"
+        "</body></html>\r\n--b--\r\n";
+    ASSERT_EQ(ParseMht(mht, page), Status::Ok);
+    head = ReadHead(page.html);
+    EXPECT_EQ(head.title, "Saved page");
+    EXPECT_EQ(head.author, "Ada Lovelace");
+    EXPECT_EQ(head.language, "de");
+
+    // Only the head counts; unterminated tags and titles end quietly.
+    head = ReadHead("<head><meta name=\"DCTERMS.creator\" content=\"A B\"></head><body>"
+                    "<meta name=\"author\" content=\"Body\"><title>No</title>");
+    EXPECT_EQ(head.author, "A B");
+    EXPECT_EQ(head.title, "");
+    head = ReadHead("<title>cut <meta name=author content='x'");
+    EXPECT_EQ(head.author, "");
+}
+
 } // namespace

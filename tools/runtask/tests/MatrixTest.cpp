@@ -1,12 +1,16 @@
 // The conversion matrix: small sources of all 17 kinds the window takes, made here by Qt, the
 // office engine and djvulibre, converted through runtask (the registered service's Start with
 // a task XML) to every target the window offers for them; each output is read back by a
-// reader of its kind and must hold a known sentence of its source (pictures: about 1,600
-// pixels high and not blank). Damaged, empty and locked sources fail alone with their codes.
+// reader of its kind and must hold a known sentence and 95 in 100 of its source's words (a
+// table and a second page included), every picture of the source inside the output (never a
+// link to a file outside it), and drawn pages as many as the source has (pictures: about
+// 1,600 pixels high and not blank). Damaged, empty and locked sources fail alone with their
+// codes.
 #include "services/conversion/OfficeRunner.h"
 #include "services/interfaces/FormatTable.h"
 #include "services/interfaces/OfficeConverter.h"
 #include "services/officefile/tests/XpsSamples.h"
+#include "services/webdoc/MobiBook.h"
 #include "services/webdoc/WebDoc.h"
 #include "services/webdoc/tests/MobiSamples.h"
 #include "services/webdoc/tests/Samples.h"
@@ -21,8 +25,11 @@
 #include <QPdfWriter>
 #include <QXmlStreamReader>
 #include <poppler-qt6.h>
+#include <zip.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -75,12 +82,62 @@ QByteArray PngPicture(QColor colour) {
     return bytes;
 }
 
-std::string PageHtml(const std::string& picture) {
-    return "<html><head><meta charset=\"utf-8\"><title>Matrix</title></head><body>"
+// Words past the first page and in a table, which every target holding text must keep.
+const char kMoreWords[] = "Anchor chain rattles beside weathered timber";
+const char kCellWords[] = "Lantern Compass Rudder";
+
+const char kNoteWords[] = "Footnote about tides";
+
+// With `note`, the first paragraph has a footnote (as the office engine's HTML marks one).
+std::string PageHtml(const std::string& picture, bool note = false) {
+    const std::string anchor =
+        note ? "<a class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\">"
+               "<sup>1</sup></a>"
+             : "";
+    const std::string notes =
+        note ? std::string("<div id=\"sdfootnote1\"><p class=\"sdfootnote\"><a "
+                           "class=\"sdfootnotesym\" name=\"sdfootnote1sym\" "
+                           "href=\"#sdfootnote1anc\">1</a>") +
+                   kNoteWords + ".</p></div>"
+             : "";
+    return "<html><head><meta charset=\"utf-8\"><title>Matrix</title>"
+           "<meta name=\"author\" content=\"Ada Lovelace\"></head><body>"
            "<h1>Harbour</h1><p>" +
-           std::string(kSentence) + ".</p><p><img src=\"" + picture +
+           std::string(kSentence) + "." + anchor + "</p><p><img src=\"" + picture +
            "\" width=\"48\" height=\"32\"></p><p>"
-           "<img src=\"http://example.invalid/remote.png\"></p></body></html>";
+           "<img src=\"http://example.invalid/remote.png\"></p>"
+           "<table border=\"1\"><tr><td>Lantern</td><td>Compass</td></tr><tr><td>Rudder</td>"
+           "<td></td></tr></table><p style=\"page-break-before: always\">" +
+           kMoreWords + ".</p>" + notes + "</body></html>";
+}
+
+// The words of a text, lower case, of three letters or more.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            if (w.size() >= 3)
+                words.push_back(w);
+            w.clear();
+        }
+    }
+    return words;
+}
+
+// The share of the source's words an output's text holds.
+double WordShare(const std::string& source, const std::string& output) {
+    const std::vector<std::string> want = Words(source);
+    const std::vector<std::string> got = Words(output);
+    const std::set<std::string> have(got.begin(), got.end());
+    if (want.empty())
+        return 1;
+    size_t found = 0;
+    for (const std::string& w : want)
+        found += have.count(w);
+    return double(found) / double(want.size());
 }
 
 std::string FlatPresentation() {
@@ -106,6 +163,8 @@ struct Source {
     int code;
     fs::path file;
     std::string sentence; // empty: a source of pictures only
+    std::string words;    // all the text the source holds, for the share of words kept
+    int pictures = 0;     // pictures (or picture pages) a target holding pictures must keep
 };
 
 class ConversionMatrix : public ::testing::Test {
@@ -138,16 +197,54 @@ protected:
 QGuiApplication* ConversionMatrix::app = nullptr;
 fs::path ConversionMatrix::root;
 
+// Two frames of 400 x 560 grey pixels, uncompressed, each frame's directory after its data
+// (Qt writes only one frame).
+std::string TwoFrameTiff() {
+    const uint32_t w = 400, h = 560;
+    std::string out = std::string("II*\0", 4) + std::string(4, '\0');
+    auto put16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    size_t next = 4; // where the next directory's place goes
+    for (int f = 0; f < 2; ++f) {
+        const uint32_t strip = static_cast<uint32_t>(out.size());
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                out +=
+                    static_cast<char>(x > 40 && x < 240 && y > 40 && y < 240 ? 60 * f + 20 : 245);
+        const uint32_t ifd = static_cast<uint32_t>(out.size());
+        std::memcpy(out.data() + next, &ifd, 4);
+        put16(9);
+        const uint32_t entries[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 8},
+                                       {259, 3, 1}, {262, 3, 1}, {273, 4, strip},
+                                       {277, 3, 1}, {278, 4, h}, {279, 4, w * h}};
+        for (const auto& e : entries) {
+            put16(static_cast<uint16_t>(e[0])), put16(static_cast<uint16_t>(e[1])), put32(1);
+            if (e[1] == 3)
+                put16(static_cast<uint16_t>(e[2])), put16(0);
+            else
+                put32(e[2]);
+        }
+        next = out.size();
+        put32(0);
+    }
+    return out;
+}
+
 std::vector<Source> MakeSources(const fs::path& dir) {
     std::vector<Source> s;
     const QByteArray png = PngPicture(QColor(30, 90, 200));
     const std::string pngBytes(png.constData(), static_cast<size_t>(png.size()));
     // Text, HTML with a local picture, and the office formats made from the page.
+    const std::string pageWords =
+        "Harbour " + std::string(kSentence) + " " + kCellWords + " " + kMoreWords;
     WriteFile(dir / "src/text.txt", std::string("Harbour\n\n") + kSentence + ".\n");
-    s.push_back({Txt, dir / "src/text.txt", kSentence});
+    s.push_back({Txt, dir / "src/text.txt", kSentence, std::string("Harbour ") + kSentence});
     WriteFile(dir / "src/page/pic.png", pngBytes);
     WriteFile(dir / "src/page/page.html", PageHtml("pic.png"));
-    s.push_back({Html, dir / "src/page/page.html", kSentence});
+    s.push_back({Html, dir / "src/page/page.html", kSentence, pageWords, 1});
+    // The office documents hold the picture itself, as documents that travel do.
+    WriteFile(dir / "src/inline/page.html",
+              PageHtml("data:image/png;base64," + png.toBase64().toStdString(), true));
     WriteFile(dir / "src/slides.fodp", FlatPresentation());
     const struct {
         int code;
@@ -164,7 +261,7 @@ std::vector<Source> MakeSources(const fs::path& dir) {
     for (const auto& o : office)
         makers.emplace_back([&, o] {
             std::string made;
-            const fs::path in = o.slides ? dir / "src/slides.fodp" : dir / "src/page/page.html";
+            const fs::path in = o.slides ? dir / "src/slides.fodp" : dir / "src/inline/page.html";
             conversion::RunOffice(in.string(), o.filter, o.slides ? "" : "HTML (StarWriter)",
                                   (dir / "src/office" / Name(o.code)).string(),
                                   std::chrono::seconds(120), nullptr, made);
@@ -178,7 +275,7 @@ std::vector<Source> MakeSources(const fs::path& dir) {
                   "\r\n--b1\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
                   "Content-Location: http://site.invalid/pic.png\r\n\r\n" +
                   png.toBase64().toStdString() + "\r\n--b1--\r\n");
-    s.push_back({Mht, dir / "src/page.mht", kSentence});
+    s.push_back({Mht, dir / "src/page.mht", kSentence, pageWords, 1});
     WriteFile(dir / "src/book.epub",
               webdoc_samples::MakeZip(
                   {{"mimetype", "application/epub+zip"},
@@ -186,11 +283,14 @@ std::vector<Source> MakeSources(const fs::path& dir) {
                    {"OEBPS/content.opf", webdoc_samples::Opf()},
                    {"OEBPS/text/ch1.xhtml",
                     webdoc_samples::Chapter("", "<h1>Harbour</h1><p>" + std::string(kSentence) +
-                                                    ".</p>")},
-                   {"OEBPS/text/ch2.xhtml", webdoc_samples::Chapter("", "<p>Second.</p>")},
+                                                    ".</p><p><img src=\"../images/pic.png\" "
+                                                    "alt=\"\"/></p>")},
+                   {"OEBPS/text/ch2.xhtml",
+                    webdoc_samples::Chapter("", "<p>" + std::string(kMoreWords) + ".</p>")},
                    {"OEBPS/style/book.css", "p{margin:0}"},
                    {"OEBPS/images/pic.png", pngBytes}}));
-    s.push_back({Epub, dir / "src/book.epub", kSentence});
+    s.push_back({Epub, dir / "src/book.epub", kSentence,
+                 "Harbour " + std::string(kSentence) + " " + kMoreWords, 1});
     WriteFile(dir / "src/book.fb2",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook "
               "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
@@ -201,13 +301,13 @@ std::vector<Source> MakeSources(const fs::path& dir) {
                   ".</p><image l:href=\"#pic\"/></section></body>"
                   "<binary id=\"pic\" content-type=\"image/png\">" +
                   png.toBase64().toStdString() + "</binary></FictionBook>");
-    s.push_back({Fb2, dir / "src/book.fb2", kSentence});
+    s.push_back({Fb2, dir / "src/book.fb2", kSentence, "Harbour " + std::string(kSentence), 1});
     mobi_samples::Spec mobi;
     mobi.text = "<html><body><h1>Harbour</h1><p>" + std::string(kSentence) +
                 ".</p><p><img recindex=\"00001\"></p></body></html>";
     mobi.pictures = {pngBytes};
     WriteFile(dir / "src/book.mobi", mobi_samples::MakeMobi(mobi));
-    s.push_back({Mobi, dir / "src/book.mobi", kSentence});
+    s.push_back({Mobi, dir / "src/book.mobi", kSentence, "Harbour " + std::string(kSentence), 1});
     // PDF: a text page and a page holding only a picture.
     {
         QPdfWriter writer(QString::fromStdString((dir / "src/doc.pdf").string()));
@@ -223,22 +323,15 @@ std::vector<Source> MakeSources(const fs::path& dir) {
         picture.fill(QColor(200, 40, 40));
         painter.drawImage(QRect(300, 300, 2000, 1200), picture);
     }
-    s.push_back({Pdf, dir / "src/doc.pdf", kSentence});
+    s.push_back({Pdf, dir / "src/doc.pdf", kSentence, "Harbour " + std::string(kSentence), 1});
     const std::string xps = xps_samples::MakeXps();
     if (!xps.empty()) {
         WriteFile(dir / "src/doc.xps", xps);
-        s.push_back({Xps, dir / "src/doc.xps", "Hello XPS"});
+        s.push_back({Xps, dir / "src/doc.xps", "Hello XPS", "Hello XPS"});
     }
-    // TIFF: two pictures.
-    {
-        QImage a(400, 560, QImage::Format_RGB32), b(400, 560, QImage::Format_RGB32);
-        a.fill(QColor(250, 250, 250));
-        QPainter(&a).fillRect(40, 40, 200, 200, QColor(20, 120, 20));
-        b.fill(QColor(20, 20, 160));
-        fs::create_directories(dir / "src");
-        a.save(QString::fromStdString((dir / "src/scan.tiff").string()), "TIFF");
-    }
-    s.push_back({Tiff, dir / "src/scan.tiff", ""});
+    // TIFF: two frames, each a page of its own.
+    WriteFile(dir / "src/scan.tiff", TwoFrameTiff());
+    s.push_back({Tiff, dir / "src/scan.tiff", "", "", 2});
     // DjVu: a picture page with a hidden text layer, then one without.
     {
         QImage page(850, 1100, QImage::Format_RGB32);
@@ -255,7 +348,7 @@ std::vector<Source> MakeSources(const fs::path& dir) {
                        "/text.dsed' -s",
                    &st);
         if (st == 0)
-            s.push_back({Djvu, dir / "src/doc.djvu", kSentence});
+            s.push_back({Djvu, dir / "src/doc.djvu", kSentence, kSentence, 1});
     }
     for (auto& t : makers)
         t.join();
@@ -265,7 +358,10 @@ std::vector<Source> MakeSources(const fs::path& dir) {
             ((o.slides ? "slides." : "page.") + std::string(std::string_view(o.filter).substr(
                                                     0, std::string_view(o.filter).find(':'))));
         if (fs::exists(made))
-            s.push_back({o.code, made, kSentence});
+            s.push_back(
+                {o.code, made, kSentence,
+                 o.slides ? std::string(kSentence) + " Second slide" : pageWords + " " + kNoteWords,
+                 o.slides ? 0 : 1});
     }
     return s;
 }
@@ -285,7 +381,7 @@ std::optional<std::string> ReadBack(int target, const fs::path& file,
             return std::nullopt;
         std::string all;
         for (int i = 0; i < doc->numPages(); ++i)
-            all += std::unique_ptr<Poppler::Page>(doc->page(i))->text(QRectF()).toStdString();
+            all += std::unique_ptr<Poppler::Page>(doc->page(i))->text(QRectF()).toStdString() + " ";
         return QString::fromStdString(all).simplified().toStdString();
     }
     case Txt:
@@ -308,9 +404,12 @@ std::optional<std::string> ReadBack(int target, const fs::path& file,
     case Fb2: {
         QXmlStreamReader xml(QByteArray::fromStdString(bytes));
         std::string text;
+        // Elements (table cells, paragraphs) part words as a reader shows them.
         while (!xml.atEnd())
             if (xml.readNext() == QXmlStreamReader::Characters)
                 text += xml.text().toString().toStdString();
+            else if (xml.isStartElement() || xml.isEndElement())
+                text += ' ';
         if (xml.hasError())
             return std::nullopt;
         return QString::fromStdString(text).simplified().toStdString();
@@ -322,6 +421,161 @@ std::optional<std::string> ReadBack(int target, const fs::path& file,
         return QString::fromStdString(it->second).simplified().toStdString();
     }
     }
+}
+
+bool IsPictureName(const std::string& name) {
+    const std::string ext =
+        QString::fromStdString(fs::path(name).extension().string()).toLower().toStdString();
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".bmp" ||
+           ext == ".svg" || ext == ".tif" || ext == ".tiff" || ext == ".wmf" || ext == ".emf";
+}
+
+size_t Count(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t i = 0; (i = hay.find(needle, i)) != std::string::npos; i += needle.size())
+        ++n;
+    return n;
+}
+
+// A link from a document to a file outside it, in UTF-8 or UTF-16 text.
+bool LinksOut(const std::string& bytes) {
+    // The last two name the run's scratch folders (runtask's and the service's own).
+    for (const char* mark :
+         {"file:/", "xlink:href=\"../", "xlink:href=\"/", "runtask-", "kivconv-"}) {
+        std::string wide;
+        for (const char* c = mark; *c; ++c)
+            wide += std::string(1, *c) + '\0';
+        if (bytes.find(mark) != std::string::npos || bytes.find(wide) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The pictures an output holds, read by a reader of its kind; `linksOut` when it refers to a
+// file outside itself (a picture left as a link to a run's scratch, say).
+int PicturesIn(int target, const fs::path& file, bool& linksOut) {
+    linksOut = false;
+    const std::string bytes = ReadFile(file);
+    webdoc::Page page;
+    switch (target) {
+    case Docx:
+    case Odt:
+    case Epub: {
+        int err = 0;
+        zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &err);
+        if (!zip)
+            return 0;
+        int pictures = 0;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+            const std::string name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+            if (IsPictureName(name) && !name.starts_with("Thumbnails/")) {
+                ++pictures;
+                continue;
+            }
+            zip_stat_t st;
+            zip_file_t* entry = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+            if (!entry || zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
+                if (entry)
+                    zip_fclose(entry);
+                continue;
+            }
+            std::string text(static_cast<size_t>(st.size), '\0');
+            zip_fread(entry, text.data(), st.size);
+            zip_fclose(entry);
+            linksOut |= LinksOut(text);
+        }
+        zip_close(zip);
+        return pictures;
+    }
+    case Doc:
+        linksOut = LinksOut(bytes);
+        return static_cast<int>(Count(bytes, "\x89PNG\r\n") + Count(bytes, "\xFF\xD8\xFF"));
+    case Rtf:
+        linksOut = LinksOut(bytes);
+        return static_cast<int>(Count(bytes, "{\\pict") + Count(bytes, "\\pict"));
+    case Html: {
+        linksOut = LinksOut(bytes);
+        int pictures = 0;
+        std::error_code ec;
+        const fs::path folder = file.parent_path() / (file.stem().string() + "_files");
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            pictures += IsPictureName(it->path().string());
+        return pictures;
+    }
+    case Mht:
+    case Mobi: {
+        const auto st =
+            target == Mht ? webdoc::ParseMht(bytes, page) : webdoc::ParseMobi(bytes, page);
+        if (st != webdoc::Status::Ok)
+            return 0;
+        linksOut = LinksOut(page.html);
+        int pictures = 0;
+        for (const auto& r : page.resources)
+            pictures += IsPictureName(r.name);
+        return pictures;
+    }
+    case Fb2:
+        return static_cast<int>(Count(bytes, "<binary"));
+    case Pdf: {
+        int status = 0;
+        const std::string list = RunCommand("pdfimages -list " + file.string(), &status);
+        return status == 0 ? std::max(0, static_cast<int>(Count(list, "\n")) - 2) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// The text of the first entry of a package whose name ends so.
+std::string ZipEntry(const fs::path& file, const std::string& suffix) {
+    int err = 0;
+    zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    std::string text;
+    for (zip_int64_t i = 0; zip && text.empty() && i < zip_get_num_entries(zip, 0); ++i) {
+        const std::string name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        zip_stat_t st;
+        if (!name.ends_with(suffix) || zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st))
+            continue;
+        zip_file_t* entry = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        text.resize(static_cast<size_t>(st.size));
+        if (entry) {
+            zip_fread(entry, text.data(), st.size);
+            zip_fclose(entry);
+        }
+    }
+    if (zip)
+        zip_close(zip);
+    return text;
+}
+
+// The title and author a source holds reach the targets that hold them.
+bool MetadataKept(const Source& source, int target, const fs::path& out, std::string& why) {
+    if (target == Epub) {
+        const std::string opf = ZipEntry(out, ".opf");
+        if (opf.find("<dc:title>Unknown Title</dc:title>") != std::string::npos ||
+            opf.find("<dc:title>") == std::string::npos) {
+            why = "no title in: " + opf.substr(0, 300);
+            return false;
+        }
+    }
+    const bool authored = source.code == Html || source.code == Mht || source.code == Docx ||
+                          source.code == Doc || source.code == Odt || source.code == Rtf;
+    if (target == Fb2 && authored &&
+        ReadFile(out).find("<first-name>Ada</first-name><last-name>Lovelace</last-name>") ==
+            std::string::npos) {
+        why = "author lost";
+        return false;
+    }
+    if (target == Mobi && source.code == Epub) {
+        webdoc::Page page;
+        webdoc::MobiInfo info;
+        if (webdoc::ParseMobi(ReadFile(out), page, {}, &info) != webdoc::Status::Ok ||
+            info.title != "Two Rivers") {
+            why = "title \"" + info.title + "\", not the book's";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsPicture(int target) {
@@ -468,8 +722,9 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
                 batch.inputs.push_back(copy.string());
                 byInput[copy.string()] = c.out;
             }
-        batch.filter = "txt:Text (encoded):UTF8";
-        batch.outDir = (root / "readback/txt").string();
+        // As a web page, which keeps the notes (the engine's text export drops them).
+        batch.filter = "html:HTML (StarWriter)";
+        batch.outDir = (root / "readback/html").string();
         const auto outputs = conversion::RunOfficeBatch(batch);
         for (size_t i = 0; i < outputs.size(); ++i)
             if (outputs[i].status == conversion::EngineStatus::Ok)
@@ -483,25 +738,45 @@ TEST_F(ConversionMatrix, EveryOfferedPairGivesAReadableFileWithItsSentence) {
         bool ok = false;
         if (IsPicture(c.target)) {
             ok = PictureOk(c.out, why);
-        } else if (c.target == Pdf && (c.source->code == Djvu || c.source->code == Tiff)) {
-            // Drawn pages: as many as the source has, not blank.
-            auto doc = Poppler::Document::load(QString::fromStdString(c.out.string()));
-            ok = doc && doc->numPages() == (c.source->code == Djvu ? 2 : 1);
-            if (ok) {
-                std::unique_ptr<Poppler::Page> page(doc->page(0));
-                const QImage image = page->renderToImage(40, 40);
-                ok = image.pixel(0, 0) != image.pixel(image.width() / 3, image.height() / 5);
-            }
-            why = "pages or picture";
         } else if (auto text = ReadBack(c.target, c.out, officeText)) {
             // Writers and readers may break lines anywhere between words.
             const std::string flat = QString::fromStdString(*text).simplified().toStdString();
             ok = c.source->sentence.empty() || flat.find(c.source->sentence) != std::string::npos;
             if (!ok)
                 why = "sentence missing from: " + flat.substr(0, 300);
-            // A source of pictures only: its outputs must hold them.
-            if (c.source->sentence.empty() && (c.target == Html))
-                ok = text->find("<img") != std::string::npos;
+            // At least 95 in 100 of the source's words.
+            if (const double share = WordShare(c.source->words, flat); ok && share < 0.95) {
+                ok = false;
+                why = "only " + std::to_string(static_cast<int>(share * 100)) +
+                      "% of the words in: " + flat.substr(0, 300);
+            }
+            // Every picture the source holds, inside the output, where the target holds any.
+            if (ok && c.target != Txt) {
+                bool linksOut = false;
+                const int pictures = PicturesIn(c.target, c.out, linksOut);
+                if (linksOut) {
+                    ok = false;
+                    why = "links to a file outside itself";
+                } else if (pictures < c.source->pictures) {
+                    ok = false;
+                    why = std::to_string(pictures) + " of " + std::to_string(c.source->pictures) +
+                          " pictures";
+                }
+            }
+            if (ok)
+                ok = MetadataKept(*c.source, c.target, c.out, why);
+            // Drawn pages of a DjVu or TIFF: as many as the source has, not blank.
+            if (ok && c.target == Pdf && (c.source->code == Djvu || c.source->code == Tiff)) {
+                auto doc = Poppler::Document::load(QString::fromStdString(c.out.string()));
+                ok = doc && doc->numPages() == 2;
+                if (ok) {
+                    std::unique_ptr<Poppler::Page> page(doc->page(0));
+                    const QImage image = page->renderToImage(40, 40);
+                    ok = image.pixel(0, 0) != image.pixel(image.width() / 3, image.height() / 5);
+                }
+                if (!ok)
+                    why = "pages or picture";
+            }
         } else {
             why = "unreadable or missing";
         }
