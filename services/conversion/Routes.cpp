@@ -146,6 +146,9 @@ std::optional<Route> FindRoute(int source, int target) {
     }
     if (f == Family::Picture)
         return std::nullopt;
+    // fb2porter's package already is the target: re-saving it would only wait on the engine.
+    if (f == Family::Fb2 && target == Docx)
+        return Route{Step::Fb2Package, Step::PlacePackage};
     if (IsOfficeTarget(target))
         return Then(office ? *office : *page, {Step::OfficeExport});
     if (target == Html) {
@@ -195,6 +198,8 @@ std::string_view StepName(Step step) {
         return "office";
     case Step::PlacePage:
         return "place";
+    case Step::PlacePackage:
+        return "package";
     case Step::WriteBook:
         return "writer";
     case Step::PdfOut:

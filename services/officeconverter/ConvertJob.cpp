@@ -51,6 +51,21 @@ HRESULT PlaceFile(const std::string& from, const std::string& to) {
     return S_OK;
 }
 
+// Moves a scratch file into place (a copy across file systems), through a neighbour name.
+HRESULT MoveFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    const std::string partial = to + ".part";
+    fs::rename(from, partial, ec);
+    if (ec)
+        return PlaceFile(from, to);
+    fs::rename(partial, to, ec);
+    if (ec) {
+        fs::remove(partial, ec);
+        return KIVCONV_E_WRITE;
+    }
+    return S_OK;
+}
+
 HRESULT HrFromEngine(conversion::EngineStatus st) {
     switch (st) {
     case conversion::EngineStatus::Ok:
@@ -351,6 +366,8 @@ private:
         }
         case Step::PlacePage:
             return PlacePage();
+        case Step::PlacePackage:
+            return MoveFile(cur_.file, dest_.filename);
         case Step::WriteBook:
             return WriteBook();
         case Step::PdfOut: {
