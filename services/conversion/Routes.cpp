@@ -149,6 +149,10 @@ std::optional<Route> FindRoute(int source, int target) {
     // fb2porter's package already is the target: re-saving it would only wait on the engine.
     if (f == Family::Fb2 && target == Docx)
         return Route{Step::Fb2Package, Step::PlacePackage};
+    // pandoc keeps a word-processing document's text, pictures, notes and tables in its book
+    // in a tenth of the engine's time. (Its FictionBook reader fails on books with notes.)
+    if (source == Docx && target == Epub)
+        return Route{Step::PandocEpub};
     if (IsOfficeTarget(target))
         return Then(office ? *office : *page, {Step::OfficeExport});
     if (target == Html) {
@@ -200,6 +204,8 @@ std::string_view StepName(Step step) {
         return "place";
     case Step::PlacePackage:
         return "package";
+    case Step::PandocEpub:
+        return "pandoc";
     case Step::WriteBook:
         return "writer";
     case Step::PdfOut:

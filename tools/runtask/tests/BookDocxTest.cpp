@@ -1,7 +1,7 @@
-// FictionBook to DOCX through runtask: the book's package becomes the DOCX without the office
-// engine, so an outside reader (pandoc) must find in it what the engine's re-save kept: the
-// text, the picture, the note and the table; and the archive must be a package readers take
-// (content types first, pictures stored).
+// Pairs made without the office engine, through runtask, read back by an outside reader
+// (pandoc) that must find what the engine kept: the text, the picture, the note and the table.
+// FictionBook to DOCX: the book's package becomes the DOCX, and the archive must be a package
+// readers take (content types first, pictures stored). DOCX to EPUB: pandoc makes the book.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -90,6 +90,43 @@ TEST(BookDocx, ThePackageKeepsTextPictureNoteAndTable) {
     for (const char* kept : {"Quiet harbour lamps glow softly", "The keeper wrote it down",
                              "In the harbour log.", "Tern", "Berth", "![](media/pic.png)"})
         EXPECT_NE(markdown.find(kept), std::string::npos) << kept << " missing:\n" << markdown;
+    fs::remove_all(root);
+}
+
+TEST(DocxEpub, TheBookKeepsTextPictureNoteAndTable) {
+    const fs::path root = fs::temp_directory_path() / ("docxepub-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "out");
+    const std::string env =
+        "ASAN_OPTIONS=detect_leaks=0 FOLIOPORT_REGISTRY=" + (root / "store").string() + " ";
+    int status = 0;
+    std::string out =
+        RunCommand(env + REGSVR_PATH + " " + MODULES_DIR + "/officeconverter.so", &status);
+    ASSERT_EQ(status, 0) << out;
+    // The source made by pandoc from Markdown: a heading, a note, a picture and a table.
+    out = RunCommand("echo " + std::string(kPng) + " | base64 -d > " + (root / "pic.png").string(),
+                     &status);
+    ASSERT_EQ(status, 0) << out;
+    std::ofstream(root / "doc.md") << "# Harbour\n\nQuiet harbour lamps glow softly[^1].\n\n"
+                                      "![Lamp](pic.png)\n\n| Boat | Berth |\n|---|---|\n"
+                                      "| Tern | 7 |\n\n[^1]: In the harbour log.\n";
+    out = RunCommand("cd " + root.string() + " && pandoc -o doc.docx doc.md", &status);
+    ASSERT_EQ(status, 0) << out;
+    const fs::path epub = root / "out" / "doc.epub";
+    std::ofstream(root / "task.xml")
+        << "<Paperwick><Document><Source filename=\"" << (root / "doc.docx").string()
+        << "\" id=\"1\" filetype=\"65\"/><Destinations><Destination filename=\"" << epub.string()
+        << "\" filetype=\"72\"/></Destinations></Document></Paperwick>";
+    out = RunCommand(env + RUNTASK_PATH + " " + (root / "task.xml").string(), &status);
+    ASSERT_EQ(status, 0) << out;
+    out = RunCommand("unzip -l " + epub.string(), &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(".png"), std::string::npos) << out;
+    const std::string text = RunCommand("pandoc -f epub -t plain " + epub.string(), &status);
+    ASSERT_EQ(status, 0) << text;
+    for (const char* kept :
+         {"Quiet harbour lamps glow softly", "In the harbour log.", "Tern", "Berth"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " missing:\n" << text;
     fs::remove_all(root);
 }
 
