@@ -27,7 +27,7 @@ struct ProcessRun {
     bool ok = false; // started and exited with 0
     double seconds = 0;
     double cpuSeconds = 0; // user and system, all threads
-    double peakMB = 0;     // the largest single process (wait4)
+    double peakMB = 0;     // wait4's: the largest single process, this one's size at spawn included
     double treePeakMB = 0; // the sum over every process below this one, at its highest
 };
 
@@ -97,7 +97,10 @@ inline ProcessRun Run(std::vector<std::string> args) {
             run.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             run.peakMB = double(usage.ru_maxrss) / 1024;
-            run.treePeakMB = std::max(double(peakKb) / 1024, run.peakMB);
+            // wait4's figure starts from this process's own size: a spawned child shares its
+            // parent's memory until it runs the program, and the kernel keeps that high-water
+            // mark. Only a child too short for one sample falls back to it.
+            run.treePeakMB = peakKb > 0 ? double(peakKb) / 1024 : run.peakMB;
             run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;

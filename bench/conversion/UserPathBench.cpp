@@ -255,7 +255,11 @@ std::vector<Side> Peers(const std::string& source, const std::string& ext, const
                                                       "epub", "mobi", "fb2"};
     if (calibre && std::count(kCalibre.begin(), kCalibre.end(), ext) && OnPath("ebook-convert")) {
         const fs::path out = dir / "calibre";
-        peers.push_back({"calibre", {"ebook-convert", source, (out / name).string()}, out});
+        std::vector<std::string> args{"ebook-convert", source, (out / name).string()};
+        // Its PDF writer's browser refuses to start as root inside its own sandbox.
+        if (::geteuid() == 0)
+            args.insert(args.begin(), {"env", "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox"});
+        peers.push_back({"calibre", args, out});
     }
     return peers;
 }
