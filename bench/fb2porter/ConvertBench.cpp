@@ -246,6 +246,8 @@ void BM_AgainstPandoc(benchmark::State& state) {
     state.counters["pandoc_s"] = theirs.seconds;
     state.counters["ours_peak_MB"] = ours.peakMB;
     state.counters["pandoc_peak_MB"] = theirs.peakMB;
+    state.counters["ours_tree_MB"] = ours.treePeakMB;
+    state.counters["pandoc_tree_MB"] = theirs.treePeakMB;
     state.counters["time_ratio"] = theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0;
     // Processor time (all threads): steadier than the clock on a busy machine.
     state.counters["cpu_ratio"] = theirs.cpuSeconds > 0 ? ours.cpuSeconds / theirs.cpuSeconds : 0;

@@ -82,14 +82,14 @@ double Median(std::vector<double> v) {
 void BM_FirstPageAgainstPdftoppm(benchmark::State& state) {
     const fs::path root = fs::temp_directory_path() / ("firstpage_" + std::to_string(::getpid()));
     fs::create_directories(root);
-    std::ofstream(root / "doc.pdf", std::ios::binary) << MakePdf(8);
+    std::ofstream(root / "doc.pdf", std::ios::binary) << MakePdf(static_cast<int>(state.range(0)));
     if (!RegisterModules(root / "registry")) {
         state.SkipWithError("the modules cannot be registered");
         fs::remove_all(root);
         return;
     }
     const std::string pdf = (root / "doc.pdf").string();
-    std::vector<double> ours, theirs, oursCpu, theirsCpu;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu, oursMem, theirsMem;
     bool oursFirst = true;
     for (auto _ : state) {
         bench_child::ProcessRun a, b;
@@ -116,6 +116,8 @@ void BM_FirstPageAgainstPdftoppm(benchmark::State& state) {
         theirs.push_back(b.seconds);
         oursCpu.push_back(a.cpuSeconds);
         theirsCpu.push_back(b.cpuSeconds);
+        oursMem.push_back(a.treePeakMB);
+        theirsMem.push_back(b.treePeakMB);
     }
     const double o = Median(ours), t = Median(theirs);
     state.counters["ours_ms"] = o * 1000;
@@ -124,16 +126,22 @@ void BM_FirstPageAgainstPdftoppm(benchmark::State& state) {
     // Processor time (all threads): steadier than the clock on a busy machine.
     const double oc = Median(oursCpu), tc = Median(theirsCpu);
     state.counters["cpu_ratio"] = tc > 0 ? oc / tc : 0;
+    state.counters["ours_tree_MB"] = Median(oursMem);
+    state.counters["pdftoppm_tree_MB"] = Median(theirsMem);
     fs::remove_all(root);
 }
 
 } // namespace
 
-BENCHMARK(BM_FirstPageAgainstPdftoppm)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_FirstPageAgainstPdftoppm)
+    ->Arg(8)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-pdf") == 0) {
-        std::ofstream(argv[2], std::ios::binary) << MakePdf(8);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-pdf") == 0) {
+        std::ofstream(argv[2], std::ios::binary) << MakePdf(argc == 4 ? std::atoi(argv[3]) : 8);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -74,7 +74,7 @@ HRESULT LoadModule(const std::string& path, DllGetClassObjectFn& entry) {
             return CO_E_DLLNOTFOUND;
         }
         // Not under the lock: the module's initialisers may use COM themselves.
-        handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle) {
             const char* why = ::dlerror();
             t_loadError = why ? why : path + ": cannot be loaded";

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -38,6 +39,13 @@ bool FillElement(std::string& xml, const std::string& tag, const std::string& st
         for (size_t i; (i = xml.find(from)) != std::string::npos; changed = true)
             xml.replace(i, from.size(), "<" + tag + ">" + EscapeXml(value) + "</" + tag + ">");
     return changed;
+}
+
+bool Compressed(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
 } // namespace
@@ -114,9 +122,16 @@ bool ZipFolder(const std::string& folder, const std::string& archive) {
             break;
         const std::string name = fs::relative(file, folder, ec).generic_string();
         zip_source_t* src = zip_source_file(za, file.c_str(), 0, -1);
-        ok = !ec && src && zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) >= 0;
+        const zip_int64_t index =
+            !ec && src ? zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+        ok = index >= 0;
         if (!ok && src)
             zip_source_free(src);
+        // Pictures are compressed already; markup this repetitive shrinks at the fastest level
+        // nearly as far as at the best, in a fraction of the time.
+        if (ok)
+            ok = Compressed(file) ? zip_set_file_compression(za, index, ZIP_CM_STORE, 0) == 0
+                                  : zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 1) == 0;
     }
     if (!ok) {
         zip_discard(za);

@@ -146,6 +146,13 @@ std::optional<Route> FindRoute(int source, int target) {
     }
     if (f == Family::Picture)
         return std::nullopt;
+    // fb2porter's package already is the target: re-saving it would only wait on the engine.
+    if (f == Family::Fb2 && target == Docx)
+        return Route{Step::Fb2Package, Step::PlacePackage};
+    // pandoc keeps a word-processing document's text, pictures, notes and tables in its book
+    // in a tenth of the engine's time. (Its FictionBook reader fails on books with notes.)
+    if (source == Docx && target == Epub)
+        return Route{Step::PandocEpub};
     if (IsOfficeTarget(target))
         return Then(office ? *office : *page, {Step::OfficeExport});
     if (target == Html) {
@@ -195,6 +202,10 @@ std::string_view StepName(Step step) {
         return "office";
     case Step::PlacePage:
         return "place";
+    case Step::PlacePackage:
+        return "package";
+    case Step::PandocEpub:
+        return "pandoc";
     case Step::WriteBook:
         return "writer";
     case Step::PdfOut:

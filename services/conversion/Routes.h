@@ -27,6 +27,8 @@ enum class Step {
     // Into the destination.
     OfficeExport, // office engine input or page -> office format, EPUB or text (LibreOffice)
     PlacePage,    // page -> HTML destination with its pictures folder
+    PlacePackage, // word-processing package -> DOCX destination as it stands
+    PandocEpub,   // DOCX -> EPUB with the pictures it carries, nothing else read (pandoc)
     WriteBook,    // page -> MHT / FB2 / MOBI (the e-book writers)
     PdfOut,       // PDF -> destination, watermark and security as asked (qpdf, Qt)
     PdfPictures,  // PDF -> page pictures (poppler)

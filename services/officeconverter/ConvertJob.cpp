@@ -2,6 +2,7 @@
 
 #include "services/conversion/Bundle.h"
 #include "services/conversion/DocumentNotes.h"
+#include "services/conversion/EngineProcess.h"
 #include "services/conversion/OfficeRunner.h"
 #include "services/conversion/PageImport.h"
 #include "services/conversion/ResultCodes.h"
@@ -45,6 +46,21 @@ HRESULT PlaceFile(const std::string& from, const std::string& to) {
     fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
     if (!ec)
         fs::rename(partial, to, ec);
+    if (ec) {
+        fs::remove(partial, ec);
+        return KIVCONV_E_WRITE;
+    }
+    return S_OK;
+}
+
+// Moves a scratch file into place (a copy across file systems), through a neighbour name.
+HRESULT MoveFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    const std::string partial = to + ".part";
+    fs::rename(from, partial, ec);
+    if (ec)
+        return PlaceFile(from, to);
+    fs::rename(partial, to, ec);
     if (ec) {
         fs::remove(partial, ec);
         return KIVCONV_E_WRITE;
@@ -398,6 +414,10 @@ private:
         }
         case Step::PlacePage:
             return PlacePage();
+        case Step::PlacePackage:
+            return MoveFile(cur_.file, dest_.filename);
+        case Step::PandocEpub:
+            return PandocEpub();
         case Step::WriteBook:
             return WriteBook();
         case Step::PdfOut: {
@@ -492,6 +512,47 @@ private:
         if (failed)
             return KIVCONV_E_WRITE;
         return WriteTextFile(conversion::DropActiveMeta(html), dest_.filename);
+    }
+
+    // pandoc makes the book from the document alone: a filter drops every picture the
+    // document does not carry inside (a linked one would be read from wherever it points).
+    // Without pandoc the office engine makes it.
+    HRESULT PandocEpub() {
+        conversion::EngineCall call;
+        call.program = conversion::FindProgram("pandoc");
+        if (call.program.empty()) {
+            if (HRESULT hr = Do(Step::CopySource); FAILED(hr))
+                return hr;
+            return Do(Step::OfficeExport);
+        }
+        const std::string filter = Path("carried-pictures.lua");
+        if (FAILED(WriteTextFile("function Image(img)\n"
+                                 "  if pandoc.mediabag.lookup(img.src) ~= nil then return nil end\n"
+                                 "  return {}\n"
+                                 "end\n",
+                                 filter)))
+            return KIVCONV_E_WRITE;
+        const std::string partial = dest_.filename + ".part";
+        call.args = {
+            "--lua-filter=" + filter, "-f", "docx", "-t", "epub3", "-o", partial, "--", cur_.file};
+        call.workDir = dir_;
+        call.timeLimit = c_.officeTimeLimit;
+        call.stop = c_.stop;
+        const conversion::EngineResult result = conversion::RunEngine(call);
+        std::error_code ec;
+        HRESULT hr = result.status == conversion::EngineStatus::Ok && result.exitCode == 0 ? S_OK
+                     : result.status == conversion::EngineStatus::Failed
+                         ? KIVCONV_E_SOURCE
+                         : HrFromEngine(result.status);
+        if (SUCCEEDED(hr) && (!fs::is_regular_file(partial, ec) || fs::file_size(partial, ec) == 0))
+            hr = KIVCONV_E_ENGINE;
+        if (SUCCEEDED(hr))
+            fs::rename(partial, dest_.filename, ec);
+        if (FAILED(hr) || ec) {
+            fs::remove(partial, ec);
+            return FAILED(hr) ? hr : KIVCONV_E_WRITE;
+        }
+        return S_OK;
     }
 
     HRESULT WriteBook() {

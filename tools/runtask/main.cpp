@@ -16,11 +16,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,6 +115,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
+    // Outlive the wake handler, which a service thread may be running while it is cleared.
+    static std::mutex mutex;
+    static std::condition_variable posted;
+    static bool pending = false;
     CoInitialize(nullptr);
     int code = 3;
     {
@@ -142,10 +148,20 @@ int main(int argc, char** argv) {
         if (FAILED(hr)) {
             std::printf("Start refused code=0x%08X\n", static_cast<unsigned>(hr));
         } else {
+            // Woken by each event the service posts, so the run ends when its last one does.
+            com::SetApartmentWakeHandler(com::CurrentApartment(), [] {
+                std::lock_guard lock(mutex);
+                pending = true;
+                posted.notify_one();
+            });
             while (!sink->complete) {
                 com::PumpApartment();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::unique_lock lock(mutex);
+                posted.wait_for(lock, std::chrono::milliseconds(100),
+                                [&] { return pending || sink->complete; });
+                pending = false;
             }
+            com::SetApartmentWakeHandler(com::CurrentApartment(), {});
             code = sink->errors ? 1 : 0;
         }
         com::Unadvise(converter.Get(), DIID__IKivOfficeUniversalConverterEvents, cookie);
@@ -155,5 +171,8 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(temp, ec);
     }
     CoUninitialize();
-    return code;
+    // The run is over and its engines are gone; Qt's own teardown would first read the whole
+    // font configuration (a tenth of a second) only to free it.
+    std::fflush(stdout);
+    std::_Exit(code);
 }

@@ -48,6 +48,7 @@ TEST(Routes, ChosenEngines) {
         {formats::Pptx, formats::Mobi, {Step::OfficePdf, Step::SlidesPage, Step::WriteBook}},
         {formats::Html, formats::Html, {Step::LocalHtml, Step::PlacePage}},
         {formats::Fb2, formats::Mht, {Step::Fb2Package, Step::OfficeHtml, Step::WriteBook}},
+        {formats::Fb2, formats::Docx, {Step::Fb2Package, Step::PlacePackage}},
         {formats::Epub, formats::Fb2, {Step::WebHtml, Step::WriteBook}},
         {formats::Pdf, formats::Txt, {Step::PdfText}},
     };
