@@ -526,15 +526,31 @@ private:
             return Do(Step::OfficeExport);
         }
         const std::string filter = Path("carried-pictures.lua");
+        // A book needs a title: one the document lacks is its file's name, as the engine's
+        // books get.
         if (FAILED(WriteTextFile("function Image(img)\n"
                                  "  if pandoc.mediabag.lookup(img.src) ~= nil then return nil end\n"
                                  "  return {}\n"
+                                 "end\n"
+                                 "function Meta(m)\n"
+                                 "  if m.title == nil then\n"
+                                 "    m.title = pandoc.utils.stringify(m['file-title'])\n"
+                                 "  end\n"
+                                 "  return m\n"
                                  "end\n",
                                  filter)))
             return KIVCONV_E_WRITE;
         const std::string partial = dest_.filename + ".part";
-        call.args = {
-            "--lua-filter=" + filter, "-f", "docx", "-t", "epub3", "-o", partial, "--", cur_.file};
+        call.args = {"--lua-filter=" + filter,
+                     "--metadata=file-title:" + fs::path(doc_.filename).stem().string(),
+                     "-f",
+                     "docx",
+                     "-t",
+                     "epub3",
+                     "-o",
+                     partial,
+                     "--",
+                     cur_.file};
         call.workDir = dir_;
         call.timeLimit = c_.officeTimeLimit;
         call.stop = c_.stop;

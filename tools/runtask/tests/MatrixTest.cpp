@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -468,7 +469,9 @@ int PicturesIn(int target, const fs::path& file, bool& linksOut) {
         int pictures = 0;
         for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
             const std::string name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
-            if (IsPictureName(name) && !name.starts_with("Thumbnails/")) {
+            // A package's media parts are typed by its content types, not by their names.
+            if ((IsPictureName(name) || name.starts_with("word/media/")) &&
+                !name.starts_with("Thumbnails/")) {
                 ++pictures;
                 continue;
             }
@@ -552,8 +555,9 @@ std::string ZipEntry(const fs::path& file, const std::string& suffix) {
 bool MetadataKept(const Source& source, int target, const fs::path& out, std::string& why) {
     if (target == Epub) {
         const std::string opf = ZipEntry(out, ".opf");
-        if (opf.find("<dc:title>Unknown Title</dc:title>") != std::string::npos ||
-            opf.find("<dc:title>") == std::string::npos) {
+        static const std::regex title("<dc:title[^>]*>\\s*([^<\\s][^<]*)</dc:title>");
+        std::smatch m;
+        if (!std::regex_search(opf, m, title) || m[1] == "Unknown Title") {
             why = "no title in: " + opf.substr(0, 300);
             return false;
         }
