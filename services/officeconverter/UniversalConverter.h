@@ -15,6 +15,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 class CKivOfficeUniversalConverter
     : public com::ObjectRoot,
@@ -52,8 +53,11 @@ public:
 private:
     void Run(officeconv::ConvertTask task, std::string tempRoot);
     std::string PasswordOf(LONG id);
-    void MakeOfficeStepsAhead(const officeconv::ConvertTask& task, const std::string& workDir,
-                              const officeconv::JobContext& context);
+    // Makes the run's import steps ahead and starts its engine batches, whose threads the
+    // caller joins; their results come into the context's `ahead` as each is done.
+    std::vector<std::thread> MakeOfficeStepsAhead(const officeconv::ConvertTask& task,
+                                                  const std::string& workDir,
+                                                  const officeconv::JobContext& context);
     void Join();
 
     com::ConnectionPoint* events_;
