@@ -72,6 +72,12 @@ public:
             return std::none_of(warming_.begin(), warming_.end(), [](bool w) { return w; });
         });
     }
+    void EndIdle() {
+        std::lock_guard lock(mutex_);
+        for (int slot : free_)
+            if (!warming_[static_cast<size_t>(slot)])
+                workers_[static_cast<size_t>(slot)]->Kill();
+    }
     // A running instance first; else one being started ahead that no other caller waits for
     // (rather than starting one more); else any free slot.
     int Acquire() {
@@ -366,6 +372,10 @@ std::string FindOfficeProgram() {
             return path;
     }
     return {};
+}
+
+void EndOfficeEngines() {
+    ProfilePool::Get().EndIdle();
 }
 
 std::string OfficeProfileRoot() {

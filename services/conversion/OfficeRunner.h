@@ -56,6 +56,9 @@ void WarmOfficeEngine(int instances = 1);
 // The --convert-to filter for a target format code; empty when the engine writes none.
 std::string OfficeFilterFor(int target, bool presentation = false);
 
+// Ends every kept-alive instance no call holds now; the next call starts a fresh one.
+void EndOfficeEngines();
+
 // This process's folder of links to its instances' profiles (their command lines name it).
 std::string OfficeProfileRoot();
 

@@ -260,6 +260,14 @@ void OfficeWorker::EndGroup() {
     const int pid = pid_.load();
     if (pid > 0)
         ::kill(-pid, SIGKILL);
+    RemoveSockets();
+}
+
+void OfficeWorker::RemoveSockets() {
+    std::lock_guard lock(socketsMutex_);
+    for (const std::string& socket : sockets_)
+        ::unlink(socket.c_str());
+    sockets_.clear();
 }
 
 void OfficeWorker::Kill() {
@@ -273,9 +281,7 @@ void OfficeWorker::Kill() {
     pid_ = -1;
     buffer_.clear();
     // The engine's scratch and sockets go with it, however it ended.
-    for (const std::string& socket : sockets_)
-        ::unlink(socket.c_str());
-    sockets_.clear();
+    RemoveSockets();
     if (!tempDir_.empty()) {
         std::error_code ec;
         fs::remove_all(tempDir_, ec);
@@ -371,7 +377,9 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
         Kill();
         return false;
     }
-    sockets_ = GroupSockets(pid);
+    std::vector<std::string> sockets = GroupSockets(pid);
+    std::lock_guard lock(socketsMutex_);
+    sockets_ = std::move(sockets);
     return true;
 }
 

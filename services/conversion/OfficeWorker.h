@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ private:
     std::string profile_, scriptDir_;
     long long memoryLimit_ = 0;
     std::string tempDir_;              // the running instance's TMPDIR
+    void RemoveSockets();
+    std::mutex socketsMutex_; // guards sockets_ (EndGroup runs on any thread)
     std::vector<std::string> sockets_; // its named sockets, removed with it
     std::atomic<int> pid_{-1};         // the client, leader of the group (read by EndGroup)
     int toWorker_ = -1;                // our end of the socket pair (the client's input and output)

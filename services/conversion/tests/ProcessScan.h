@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +34,22 @@ inline int ProcessesNaming(const std::string& needle) {
         found += !cmdline.empty() && cmdline.find(needle) != std::string::npos;
     }
     return found;
+}
+
+// Kills every process that has `needle` in its command line; answers how many.
+inline int KillProcessesNaming(const std::string& needle) {
+    int killed = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string cmdline = ReadProcFile(e.path() / "cmdline");
+        if (!cmdline.empty() && cmdline.find(needle) != std::string::npos &&
+            ::kill(std::stoi(name), SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
 }
 
 } // namespace testsupport
