@@ -109,8 +109,30 @@ class Request(unohelper.Base, XCallback):
             self.error = e
         self.done.set()
 
-def gone():
-    # The bridge answers for a dead engine; its log tells a failed allocation.
+def engine_pid():
+    # The launcher's child is the engine itself.
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/" + entry + "/stat") as f:
+                if int(f.read().rsplit(")", 1)[1].split()[1]) == engine.pid:
+                    return int(entry)
+        except Exception:
+            pass
+    return engine.pid
+
+def address_space(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for row in f:
+                if row.startswith("VmSize:"):
+                    return int(row.split()[1]) * 1024
+    except Exception:
+        pass
+    return 0
+
+def gone(largest):
+    # A dead engine that had come near its bound, or whose log tells a failed allocation,
+    # ran out of memory: the engine does not always survive to report it.
     try:
         engine.wait(timeout=2)
     except Exception:
@@ -120,10 +142,11 @@ def gone():
             text = f.read()
     except Exception:
         text = b""
-    print("toolarge" if b"bad_alloc" in text or b"std::bad_alloc" in text else "died",
-          flush=True)
+    starved = b"bad_alloc" in text or (limit > 0 and largest > limit * 0.85)
+    print("toolarge" if starved else "died", flush=True)
     os.killpg(0, signal.SIGKILL)
 
+inner = engine_pid()
 print("ready", flush=True)
 for line in sys.stdin:
     parts = line.rstrip("\n").split("\t")
@@ -131,15 +154,17 @@ for line in sys.stdin:
         print("error", flush=True)
         continue
     request = Request(parts)
+    largest = address_space(inner)
     try:
         on_main.addCallback(request, None)
-        while not request.done.wait(0.2):
+        while not request.done.wait(0.1):
             if engine.poll() is not None:
-                gone()
+                gone(largest)
+            largest = max(largest, address_space(inner))
     except DisposedException:
-        gone()
+        gone(largest)
     if isinstance(request.error, DisposedException) or engine.poll() is not None:
-        gone()
+        gone(largest)
     print("error" if request.error else "ok", flush=True)
 # The launcher forks the real engine: the whole group goes, this client with it. The input
 # also ends this way when the program died without a word.

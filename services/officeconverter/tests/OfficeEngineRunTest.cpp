@@ -202,6 +202,39 @@ TEST_F(OfficeEngineRun, APackageThatInflatesPastItsBoundsFailsAlone) {
     EXPECT_NE(PdfText(dir.path / "out" / "plain.pdf").find("Plain neighbour"), std::string::npos);
 }
 
+// Stopped while the engine instances are busy, the run ends within a second and leaves only
+// outputs it reported.
+TEST_F(OfficeEngineRun, StopInTheMiddleOfABatchEndsWithinASecond) {
+    std::vector<Job> jobs;
+    for (long id = 1; id <= 12; ++id) {
+        const fs::path source = dir.path / ("doc" + std::to_string(id) + ".txt");
+        std::ofstream out(source);
+        for (int i = 0; i < 3000; ++i)
+            out << "Document " << id << ", line " << i << " of a text of some length.\n";
+        jobs.push_back(
+            {source, id, 69, dir.path / "out" / ("doc" + std::to_string(id) + ".pdf"), 513});
+    }
+    ASSERT_EQ(Start(TaskOf(jobs)), S_OK);
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (Completed().empty() && !sink->Completed() && std::chrono::steady_clock::now() < limit) {
+        com::PumpApartment();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(Completed().empty());
+    const auto stopped = std::chrono::steady_clock::now();
+    converter->Stop();
+    ASSERT_TRUE(sink->PumpUntilComplete(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
+    std::this_thread::sleep_for(200ms); // a destination left behind ends meanwhile
+    const std::vector<LONG> done = Completed();
+    EXPECT_LT(done.size(), jobs.size()) << "stopped before the end";
+    for (const Job& j : jobs)
+        EXPECT_EQ(fs::exists(j.destination),
+                  std::find(done.begin(), done.end(), j.id) != done.end())
+            << j.destination;
+    EXPECT_TRUE(Errors().empty());
+}
+
 class OutputRun : public OfficeEngineRun {
 protected:
     void SetUp() override { testsupport::ConverterFixture::SetUp(); }
