@@ -337,8 +337,6 @@ EngineStatus ConvertOne(int slot, const std::string& inputFile, const OfficeBatc
     std::error_code ec;
     const std::string output = OutputOf(inputFile, batch.filter, batch.outDir);
     const std::string input = fs::absolute(inputFile, ec).string();
-    if (PackageTooLarge(input))
-        return EngineStatus::TooLarge;
     std::string name, options;
     SplitFilter(batch.filter, name, options);
     OfficeWorker& worker = ProfilePool::Get().Worker(slot);
@@ -480,8 +478,18 @@ std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
             finish(i, EngineStatus::NotFound);
         return out;
     }
+    // A package that would take the engine gigabytes never reaches it.
+    std::vector<size_t> work;
+    for (size_t i = 0; i < n; ++i) {
+        if (PackageTooLarge(batch.inputs[i]))
+            finish(i, EngineStatus::TooLarge);
+        else
+            work.push_back(i);
+    }
+    if (work.empty())
+        return out;
     const int limit = batch.parallel > 0 ? batch.parallel : OfficeInstanceLimit();
-    const size_t instances = std::min<size_t>(static_cast<size_t>(limit), n);
+    const size_t instances = std::min<size_t>(static_cast<size_t>(limit), work.size());
     std::error_code ec;
     fs::create_directories(batch.outDir, ec);
     if (OfficeWorker::Available()) {
@@ -489,13 +497,15 @@ std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
         // back no other, and each result is handed on as soon as it is there.
         std::atomic<size_t> next{0};
         auto runInstance = [&] {
-            if (next.load() >= n)
+            if (next.load() >= work.size())
                 return;
             Slot slot;
             ProfilePool::Get().Prepare(slot.index);
-            for (size_t i; (i = next++) < n;)
+            for (size_t w; (w = next++) < work.size();) {
+                const size_t i = work[w];
                 finish(i, Stopped(batch) ? EngineStatus::Stopped
                                          : ConvertOne(slot.index, batch.inputs[i], batch));
+            }
         };
         std::vector<std::thread> threads;
         for (size_t t = 1; t < instances; ++t)
@@ -507,8 +517,8 @@ std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
     }
     // Without the bridge: one engine start per share of the batch.
     std::vector<std::vector<size_t>> parts(instances);
-    for (size_t i = 0; i < n; ++i)
-        parts[i % instances].push_back(i);
+    for (size_t w = 0; w < work.size(); ++w)
+        parts[w % instances].push_back(work[w]);
     std::vector<std::vector<EngineStatus>> partStatus(instances);
     auto runPart = [&](size_t g) {
         std::vector<std::string> inputs;

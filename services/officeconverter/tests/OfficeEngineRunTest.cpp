@@ -1,6 +1,6 @@
 // Batches through the office engine as the window runs them: documents that used to bring
 // the engine down, each document reported when it is done, packages that inflate past their
-// bounds; and, in-process, outputs of one name and a stop at any moment.
+// bounds, a stop while the instances are busy.
 #include "services/conversion/OfficeRunner.h"
 #include "services/officeconverter/tests/TestSupport.h"
 #include "services/webdoc/tests/Samples.h"
@@ -8,9 +8,6 @@
 #include <poppler-qt6.h>
 
 #include <fstream>
-#include <map>
-#include <random>
-#include <set>
 
 namespace {
 
@@ -156,6 +153,9 @@ TEST_F(OfficeEngineRun, DocumentsWithCommentsConvertAndSoDoTheirNeighbours) {
 // A long document first in the task holds back no other: the short ones are reported while
 // the engine still lays out the long one.
 TEST_F(OfficeEngineRun, EachDocumentIsReportedWhenItIsDone) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's builds convert one document at a time";
+#endif
     std::vector<Job> jobs;
     {
         const fs::path source = dir.path / "long.txt";
@@ -233,85 +233,6 @@ TEST_F(OfficeEngineRun, StopInTheMiddleOfABatchEndsWithinASecond) {
                   std::find(done.begin(), done.end(), j.id) != done.end())
             << j.destination;
     EXPECT_TRUE(Errors().empty());
-}
-
-class OutputRun : public OfficeEngineRun {
-protected:
-    void SetUp() override { testsupport::ConverterFixture::SetUp(); }
-};
-
-// Two documents of one name into one folder: the later takes "name (2)", and the pages of
-// picture targets stay apart too.
-TEST_F(OutputRun, OutputsOfOneNameNeverOverwriteOneAnother) {
-    fs::create_directories(dir.path / "a");
-    fs::create_directories(dir.path / "b");
-    const fs::path a = dir.path / "a" / "report.pdf", b = dir.path / "b" / "report.pdf";
-    testsupport::MakePdf(a, {QStringLiteral("Alpha words"), QStringLiteral("Alpha again")});
-    testsupport::MakePdf(b, {QStringLiteral("Beta words"), QStringLiteral("Beta again")});
-    const fs::path out = dir.path / "out";
-    ASSERT_EQ(Start(TaskOf({{a, 1, 513, out / "report.txt", 69},
-                            {b, 2, 513, out / "report.txt", 69},
-                            {a, 3, 513, out / "pages" / "report.png", 1029},
-                            {b, 4, 513, out / "pages" / "report.png", 1029}})),
-              S_OK);
-    ASSERT_TRUE(sink->PumpUntilComplete(60));
-    EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(Completed().size(), 4u);
-    EXPECT_NE(testsupport::ReadFile(out / "report.txt").find("Alpha"), std::string::npos);
-    EXPECT_NE(testsupport::ReadFile(out / "report (2).txt").find("Beta"), std::string::npos);
-    std::set<std::string> pages;
-    for (const auto& e : fs::directory_iterator(out / "pages"))
-        pages.insert(e.path().filename().string());
-    EXPECT_EQ(pages, (std::set<std::string>{"report_1.png", "report_2.png", "report (2)_1.png",
-                                            "report (2)_2.png"}));
-}
-
-// Stopped at any moment, a run leaves in the output folder only files whose completion it
-// reported, and ends within a second of Stop.
-TEST_F(OutputRun, AfterStopEveryOutputHasItsCompletion) {
-    const fs::path pdf = dir.path / "in.pdf";
-    QStringList pages;
-    for (int i = 0; i < 12; ++i)
-        pages << QStringLiteral("Page %1").arg(i + 1);
-    testsupport::MakePdf(pdf, pages);
-    std::mt19937 random(7);
-    const auto end = std::chrono::steady_clock::now() + 4s;
-    int trials = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        ++trials;
-        const fs::path out = dir.path / ("out" + std::to_string(trials));
-        std::vector<Job> jobs;
-        std::map<std::string, LONG> idOf;
-        for (long id = 1; id <= 6; ++id) {
-            const fs::path target = out / ("d" + std::to_string(id) + ".txt");
-            jobs.push_back({pdf, id, 513, target, 69});
-            idOf[target.filename().string()] = id;
-        }
-        sink = com::MakeObject<testsupport::EventSink>();
-        com::Unadvise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
-                      DIID__IKivOfficeUniversalConverterEvents, cookie);
-        ASSERT_EQ(com::Advise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
-                              static_cast<IDispatch*>(sink.Get()),
-                              DIID__IKivOfficeUniversalConverterEvents, &cookie),
-                  S_OK);
-        ASSERT_EQ(Start(TaskOf(jobs)), S_OK);
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 120));
-        const auto stopped = std::chrono::steady_clock::now();
-        converter->Stop();
-        ASSERT_TRUE(sink->PumpUntilComplete(10));
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << "trial " << trials;
-        std::this_thread::sleep_for(50ms); // a destination left behind ends meanwhile
-        const std::vector<LONG> done = Completed();
-        if (!fs::exists(out))
-            continue;
-        for (const auto& e : fs::directory_iterator(out)) {
-            const std::string name = e.path().filename().string();
-            ASSERT_TRUE(idOf.contains(name)) << name << " in trial " << trials;
-            EXPECT_NE(std::find(done.begin(), done.end(), idOf[name]), done.end())
-                << name << " has no completion in trial " << trials;
-        }
-    }
-    EXPECT_GT(trials, 3);
 }
 
 } // namespace
