@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -72,6 +76,64 @@ TEST(OfficeRunner, InstancesKilledMidBatchAreStartedAgainAndTheRestConverts) {
         EXPECT_TRUE(fs::exists(outputs[i].file)) << i;
     }
     EXPECT_EQ(order.size(), batch.inputs.size()) << "each result handed on once";
+}
+
+// Whether a process naming `needle` has a file naming `file` open.
+std::vector<int> ProcessesHolding(const std::string& needle, const std::string& file) {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            testsupport::ReadProcFile(e.path() / "cmdline").find(needle) == std::string::npos)
+            continue;
+        for (const auto& fd : fs::directory_iterator(e.path() / "fd", ec))
+            if (fs::read_symlink(fd.path(), ec).string().find(file) != std::string::npos)
+                pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+// A document that brings its instance down each time fails after its second try; the
+// documents after it on the same instance convert.
+TEST(OfficeRunner, OnlyADocumentThatKillsTheEngineTwiceFails) {
+    if (!HaveEngine())
+        GTEST_SKIP() << "no office engine with its bridge";
+    Scratch dir("office-runner-crash");
+    conversion::OfficeBatch batch;
+    for (const char* name : {"first", "poison", "second", "third"}) {
+        const fs::path file = dir.path / (std::string(name) + ".txt");
+        std::ofstream out(file);
+        const int lines = std::string(name) == "poison" ? 6000 : 50;
+        for (int line = 0; line < lines; ++line)
+            out << name << " line " << line << " of a text the engine takes a moment over.\n";
+        batch.inputs.push_back(file.string());
+    }
+    batch.filter = "pdf:writer_pdf_Export";
+    batch.outDir = (dir.path / "out").string();
+    batch.timeLimitPerFile = 120s;
+    batch.parallel = 1;
+    // Stands in for a document that crashes the engine: the engine is killed whenever it
+    // holds that document open.
+    std::atomic<bool> done{false};
+    std::atomic<int> kills{0};
+    std::thread watcher([&] {
+        while (!done) {
+            for (int pid : ProcessesHolding(conversion::OfficeProfileRoot(), "/poison."))
+                kills += ::kill(pid, SIGKILL) == 0;
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    const auto outputs = conversion::RunOfficeBatch(batch);
+    done = true;
+    watcher.join();
+    ASSERT_EQ(outputs.size(), 4u);
+    EXPECT_EQ(outputs[0].status, EngineStatus::Ok);
+    EXPECT_EQ(outputs[1].status, EngineStatus::Crashed);
+    EXPECT_TRUE(outputs[1].file.empty());
+    EXPECT_EQ(outputs[2].status, EngineStatus::Ok);
+    EXPECT_EQ(outputs[3].status, EngineStatus::Ok);
+    EXPECT_GE(kills.load(), 2);
 }
 
 // The paths of the named sockets that processes naming `needle` hold open.
