@@ -334,10 +334,8 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
                                  std::to_string(reinterpret_cast<uintptr_t>(this));
     // A temporary folder of the instance's own, removed when it ends.
     static std::atomic<unsigned> started{0};
-    tempDir_ = (fs::path(scriptDir_).parent_path() /
-                ("engine-tmp-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 100000) + "-" +
-                 std::to_string(++started)))
-                   .string();
+    tempDir_ =
+        (fs::path(scriptDir_).parent_path() / ("engine-tmp-" + std::to_string(++started))).string();
     {
         std::error_code ec;
         fs::remove_all(tempDir_, ec);
@@ -350,8 +348,10 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
     // A socket pair rather than pipes: a write to a client that has ended then fails
     // (MSG_NOSIGNAL) instead of raising SIGPIPE in the whole program.
     int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        Kill();
         return false;
+    }
     // No network where the system allows a private namespace: through the unshare tool,
     // so nothing runs between fork and exec in this (threaded) process.
     std::vector<std::string> args = NetworkWrapper();

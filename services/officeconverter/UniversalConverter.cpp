@@ -392,10 +392,8 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
         std::unique_lock lock(context.ahead->mutex);
         while (!stop_) {
             for (size_t i = 0; i < order.size(); ++i)
-                if (order[i].first != SIZE_MAX && (!keys[i] || context.ahead->Ready(*keys[i]))) {
-                    const size_t at = i;
-                    return at;
-                }
+                if (order[i].first != SIZE_MAX && (!keys[i] || context.ahead->Ready(*keys[i])))
+                    return i;
             bool left = false;
             for (auto& o : order)
                 left |= o.first != SIZE_MAX;
