@@ -28,6 +28,9 @@ CKivOfficeUniversalConverter::CKivOfficeUniversalConverter() {
 void CKivOfficeUniversalConverter::FinalRelease() {
     stop_ = true;
     Join();
+    // Destinations a stopped run left behind end at their next check; the engines they use
+    // must not go with the process under them.
+    destinationThreads_->WaitForNone(std::chrono::seconds(5));
     std::lock_guard lock(mutex_);
     cache_ = nullptr;
 }
@@ -440,7 +443,9 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                 // come back (an in-process engine) fails this destination only, and Stop
                 // never waits for it.
                 auto hook = stepHook_;
-                std::thread([state, job, doc, dest, index, hook]() mutable {
+                auto running = destinationThreads_;
+                running->Enter();
+                std::thread([state, job, doc, dest, index, hook, running]() mutable {
                     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
                     if (hook)
                         hook();
@@ -465,6 +470,7 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                     state->result = r;
                     state->finished = true;
                     state->done.notify_all();
+                    running->Leave();
                 }).detach();
                 ++index;
                 const auto deadline = std::chrono::steady_clock::now() + documentTimeLimit_;

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -70,4 +72,25 @@ private:
     std::chrono::milliseconds officeTimeLimit_{180000};
     std::chrono::milliseconds documentTimeLimit_{900000};
     std::function<void()> stepHook_;
+    // The destination threads still running, a run's left-behind ones included.
+    struct DestinationThreads {
+        std::mutex mutex;
+        std::condition_variable none;
+        int count = 0;
+        void Enter() {
+            std::lock_guard lock(mutex);
+            ++count;
+        }
+        void Leave() {
+            std::lock_guard lock(mutex);
+            if (--count == 0)
+                none.notify_all();
+        }
+        void WaitForNone(std::chrono::milliseconds limit) {
+            std::unique_lock lock(mutex);
+            none.wait_for(lock, limit, [&] { return count == 0; });
+        }
+    };
+    std::shared_ptr<DestinationThreads> destinationThreads_ =
+        std::make_shared<DestinationThreads>();
 };
