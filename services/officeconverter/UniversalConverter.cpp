@@ -219,7 +219,7 @@ void Wipe(std::string& secret) {
 }
 
 // How long a stopped run waits for the destination in progress before it leaves it behind.
-constexpr std::chrono::milliseconds kStopGrace{600};
+constexpr std::chrono::milliseconds kStopGrace{400};
 
 // Outputs of one run never overwrite one another: a destination named like one before it in
 // the task takes the next free "<stem> (<n>)<ext>" (a folder of pulled-out pictures names

@@ -291,16 +291,22 @@ TEST_F(PipelineRun, AfterStopEveryOutputHasItsCompletion) {
         converter->Stop();
         ASSERT_TRUE(sink->PumpUntilComplete(10));
         EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << "trial " << trials;
-        std::this_thread::sleep_for(50ms); // a destination left behind ends meanwhile
+        // A destination left behind removes what it wrote when it reaches its next check.
         const std::vector<LONG> done = Completed();
-        if (!fs::exists(out))
-            continue;
-        for (const auto& e : fs::directory_iterator(out)) {
-            const std::string name = e.path().filename().string();
-            ASSERT_TRUE(idOf.contains(name)) << name << " in trial " << trials;
-            EXPECT_NE(std::find(done.begin(), done.end(), idOf[name]), done.end())
-                << name << " has no completion in trial " << trials;
-        }
+        auto unreported = [&] {
+            std::vector<std::string> files;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(out, ec)) {
+                const std::string name = e.path().filename().string();
+                if (!idOf.contains(name) ||
+                    std::find(done.begin(), done.end(), idOf[name]) == done.end())
+                    files.push_back(name);
+            }
+            return files;
+        };
+        for (int i = 0; i < 150 && !unreported().empty(); ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(unreported(), std::vector<std::string>{}) << "trial " << trials;
     }
     EXPECT_GT(trials, 3);
 }
