@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -36,19 +37,22 @@ inline int ProcessesNaming(const std::string& needle) {
     return found;
 }
 
-// Kills every process that has `needle` in its command line; answers how many.
+// Kills every process that has `needle` in its command line now (one started while they are
+// killed is spared); answers how many.
 inline int KillProcessesNaming(const std::string& needle) {
-    int killed = 0;
+    std::vector<int> pids;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::string cmdline = ReadProcFile(e.path() / "cmdline");
-        if (!cmdline.empty() && cmdline.find(needle) != std::string::npos &&
-            ::kill(std::stoi(name), SIGKILL) == 0)
-            ++killed;
+        if (!cmdline.empty() && cmdline.find(needle) != std::string::npos)
+            pids.push_back(std::stoi(name));
     }
+    int killed = 0;
+    for (int pid : pids)
+        killed += ::kill(pid, SIGKILL) == 0;
     return killed;
 }
 

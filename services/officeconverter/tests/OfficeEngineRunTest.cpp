@@ -2,6 +2,7 @@
 // the engine down, each document reported when it is done, packages that inflate past their
 // bounds, a stop while the instances are busy.
 #include "services/conversion/OfficeRunner.h"
+#include "services/conversion/tests/ProcessScan.h"
 #include "services/officeconverter/tests/TestSupport.h"
 #include "services/webdoc/tests/Samples.h"
 
@@ -200,6 +201,36 @@ TEST_F(OfficeEngineRun, APackageThatInflatesPastItsBoundsFailsAlone) {
               (std::vector<std::vector<LONG>>{{static_cast<LONG>(KIVCONV_E_TOOLARGE), 1}}));
     EXPECT_FALSE(fs::exists(dir.path / "out" / "bomb.pdf"));
     EXPECT_NE(PdfText(dir.path / "out" / "plain.pdf").find("Plain neighbour"), std::string::npos);
+}
+
+// Every engine instance killed in the middle of a batch: they are started afresh and the
+// rest of the batch converts.
+TEST_F(OfficeEngineRun, AllInstancesKilledMidBatchTheRestConverts) {
+    std::vector<Job> jobs;
+    for (long id = 1; id <= 12; ++id) {
+        const fs::path source = dir.path / ("doc" + std::to_string(id) + ".txt");
+        std::ofstream out(source);
+        for (int i = 0; i < 3000; ++i)
+            out << "Document " << id << ", line " << i << " of a text of some length.\n";
+        jobs.push_back(
+            {source, id, 69, dir.path / "out" / ("doc" + std::to_string(id) + ".pdf"), 513});
+    }
+    ASSERT_EQ(Start(TaskOf(jobs)), S_OK);
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (Completed().empty() && !sink->Completed() && std::chrono::steady_clock::now() < limit) {
+        com::PumpApartment();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_LT(Completed().size(), jobs.size());
+    EXPECT_GT(testsupport::KillProcessesNaming(conversion::OfficeProfileRoot()), 0);
+    ASSERT_TRUE(sink->PumpUntilComplete(300));
+    for (const auto& e : Errors())
+        ADD_FAILURE() << "error " << std::hex << e.at(0) << " for " << std::dec << e.at(1);
+    EXPECT_EQ(Completed().size(), jobs.size());
+    for (const Job& j : jobs)
+        EXPECT_NE(PdfText(j.destination).find("Document " + std::to_string(j.id) + ","),
+                  std::string::npos)
+            << j.destination;
 }
 
 // Stopped while the engine instances are busy, the run ends within a second and leaves only
