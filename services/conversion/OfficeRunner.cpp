@@ -79,9 +79,10 @@ public:
                 workers_[static_cast<size_t>(slot)]->Kill();
     }
     // A running instance first; else one being started ahead that no other caller waits for
-    // (rather than starting one more); else any free slot.
-    int Acquire() {
+    // (rather than starting one more); else any free slot. -1 once `stop` is set while it waits.
+    int Acquire(const std::atomic<bool>* stop) {
         std::unique_lock lock(mutex_);
+        auto stopped = [&] { return stop && stop->load(); };
         for (;;) {
             for (size_t i = free_.size(); i-- > 0;) {
                 const auto s = static_cast<size_t>(free_[i]);
@@ -92,8 +93,11 @@ public:
                 if (!warming_[s] || claimed_[s])
                     continue;
                 claimed_[s] = true;
-                cv_.wait(lock, [&] { return !warming_[s]; });
+                while (warming_[s] && !stopped())
+                    cv_.wait_for(lock, std::chrono::milliseconds(50));
                 claimed_[s] = false;
+                if (stopped())
+                    return -1;
                 for (size_t i = 0; i < free_.size(); ++i)
                     if (static_cast<size_t>(free_[i]) == s)
                         return Take(i);
@@ -102,7 +106,9 @@ public:
             for (size_t i = free_.size(); i-- > 0;)
                 if (!claimed_[static_cast<size_t>(free_[i])])
                     return Take(i);
-            cv_.wait(lock);
+            if (stopped())
+                return -1;
+            cv_.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
     // A free slot whose instance is not running yet, held to start it ahead; or -1.
@@ -220,10 +226,14 @@ private:
     std::string version_;
 };
 
+// A slot held for a call; index -1 when the call was stopped while it waited for one.
 struct Slot {
     int index;
-    Slot() : index(ProfilePool::Get().Acquire()) {}
-    ~Slot() { ProfilePool::Get().Release(index); }
+    explicit Slot(const std::atomic<bool>* stop) : index(ProfilePool::Get().Acquire(stop)) {}
+    ~Slot() {
+        if (index >= 0)
+            ProfilePool::Get().Release(index);
+    }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 };
@@ -285,7 +295,9 @@ bool PackageTooLarge(const std::string& file) {
 std::vector<EngineStatus> PlainCall(const std::vector<std::string>& inputs,
                                     const OfficeBatch& batch) {
     std::vector<EngineStatus> statuses(inputs.size(), EngineStatus::Failed);
-    Slot slot;
+    Slot slot(batch.stop);
+    if (slot.index < 0)
+        return std::vector<EngineStatus>(inputs.size(), EngineStatus::Stopped);
     const std::string profile = ProfilePool::Get().Folder(slot.index);
     ProfilePool::Get().Prepare(slot.index);
     std::error_code ec;
@@ -499,7 +511,9 @@ std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
         auto runInstance = [&] {
             if (next.load() >= work.size())
                 return;
-            Slot slot;
+            Slot slot(batch.stop);
+            if (slot.index < 0)
+                return; // stopped while every instance was busy or starting
             ProfilePool::Get().Prepare(slot.index);
             for (size_t w; (w = next++) < work.size();) {
                 const size_t i = work[w];
@@ -513,6 +527,8 @@ std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
         runInstance();
         for (auto& t : threads)
             t.join();
+        for (size_t w = next.load(); w < work.size(); ++w)
+            finish(work[w], EngineStatus::Stopped); // no instance took them
         return out;
     }
     // Without the bridge: one engine start per share of the batch.
