@@ -357,13 +357,14 @@ EngineStatus ConvertOne(int slot, const std::string& inputFile, const OfficeBatc
                               batch.stop);
     };
     EngineStatus st = convert();
-    // An instance that cannot start with a kept profile gets the profile anew.
-    if (st == EngineStatus::NotFound && !Stopped(batch) && ProfilePool::Get().Renew(slot))
-        st = convert();
     if (st == EngineStatus::Crashed && !Stopped(batch)) {
         fs::remove(output, ec);
         st = convert();
     }
+    // An instance that cannot start with a kept profile (one a dying engine left damaged)
+    // gets the profile anew.
+    if (st == EngineStatus::NotFound && !Stopped(batch) && ProfilePool::Get().Renew(slot))
+        st = convert();
     if (st == EngineStatus::NotFound && !Stopped(batch))
         st = PlainCall({inputFile}, batch).front(); // no client: the engine alone
     if (st == EngineStatus::Ok && !Written(output))

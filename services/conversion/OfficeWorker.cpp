@@ -302,6 +302,10 @@ void OfficeWorker::Kill() {
     if (const int pid = pid_.load(); pid > 0) {
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        // The engine is not our child: a fresh instance on the same profile must not start
+        // while it is still going (it would hand its start over to the dying one).
+        for (int i = 0; i < 100 && ::kill(-pid, 0) == 0; ++i)
+            ::usleep(5000);
     }
     pid_ = -1;
     buffer_.clear();
