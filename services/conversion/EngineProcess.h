@@ -12,7 +12,8 @@
 
 namespace conversion {
 
-enum class EngineStatus { Ok, NotFound, Failed, TimedOut, Stopped };
+// Crashed: a kept-alive engine died under the call; TooLarge: it ran out of its memory bound.
+enum class EngineStatus { Ok, NotFound, Failed, TimedOut, Stopped, Crashed, TooLarge };
 
 struct EngineCall {
     std::string program; // a name looked up on PATH, or a path

@@ -6,11 +6,15 @@
 
 #include <QUrl>
 
+#include <zip.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +29,18 @@ namespace {
 
 // How many kept profile folders a user's processes share between them.
 constexpr int kKeptSlots = 32;
+// Instances at most, and the memory one takes in a batch (for how many the machine holds).
+constexpr int kMaxInstances = 8;
+constexpr long long kInstanceMemory = 512LL << 20;
+// The address space of one engine instance: its bounds.
+constexpr long long kMemoryLimitFloor = 3LL << 30;
+constexpr long long kMemoryLimitCeiling = 6LL << 30;
+// A package whose parts inflate past these is not handed to the engine: the parts in all,
+// their count, and one part that is both large and packed past a plausible ratio.
+constexpr zip_uint64_t kPackageBytes = 1ULL << 30;
+constexpr zip_int64_t kPackageEntries = 100000;
+constexpr zip_uint64_t kPartBytes = 32ULL << 20;
+constexpr zip_uint64_t kPartRatio = 50;
 
 // Private profiles of the engine instances, one each. A slot's profile is a folder kept in the
 // user's cache between runs (locked by this process while it lives), so only the first use on
@@ -56,10 +72,17 @@ public:
             return std::none_of(warming_.begin(), warming_.end(), [](bool w) { return w; });
         });
     }
+    void EndIdle() {
+        std::lock_guard lock(mutex_);
+        for (int slot : free_)
+            if (!warming_[static_cast<size_t>(slot)])
+                workers_[static_cast<size_t>(slot)]->Kill();
+    }
     // A running instance first; else one being started ahead that no other caller waits for
-    // (rather than starting one more); else any free slot.
-    int Acquire() {
+    // (rather than starting one more); else any free slot. -1 once `stop` is set while it waits.
+    int Acquire(const std::atomic<bool>* stop) {
         std::unique_lock lock(mutex_);
+        auto stopped = [&] { return stop && stop->load(); };
         for (;;) {
             for (size_t i = free_.size(); i-- > 0;) {
                 const auto s = static_cast<size_t>(free_[i]);
@@ -70,8 +93,11 @@ public:
                 if (!warming_[s] || claimed_[s])
                     continue;
                 claimed_[s] = true;
-                cv_.wait(lock, [&] { return !warming_[s]; });
+                while (warming_[s] && !stopped())
+                    cv_.wait_for(lock, std::chrono::milliseconds(50));
                 claimed_[s] = false;
+                if (stopped())
+                    return -1;
                 for (size_t i = 0; i < free_.size(); ++i)
                     if (static_cast<size_t>(free_[i]) == s)
                         return Take(i);
@@ -80,7 +106,9 @@ public:
             for (size_t i = free_.size(); i-- > 0;)
                 if (!claimed_[static_cast<size_t>(free_[i])])
                     return Take(i);
-            cv_.wait(lock);
+            if (stopped())
+                return -1;
+            cv_.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
     // A free slot whose instance is not running yet, held to start it ahead; or -1.
@@ -175,7 +203,8 @@ private:
         for (int i = OfficeInstanceLimit() - 1; i >= 0; --i)
             free_.push_back(i);
         for (int i = 0; i < OfficeInstanceLimit(); ++i)
-            workers_.push_back(std::make_unique<OfficeWorker>(Folder(i), root_ + "/client"));
+            workers_.push_back(
+                std::make_unique<OfficeWorker>(Folder(i), root_ + "/client", OfficeMemoryLimit()));
         bindings_.resize(static_cast<size_t>(OfficeInstanceLimit()));
         warming_.assign(static_cast<size_t>(OfficeInstanceLimit()), false);
         claimed_.assign(static_cast<size_t>(OfficeInstanceLimit()), false);
@@ -197,10 +226,14 @@ private:
     std::string version_;
 };
 
+// A slot held for a call; index -1 when the call was stopped while it waited for one.
 struct Slot {
     int index;
-    Slot() : index(ProfilePool::Get().Acquire()) {}
-    ~Slot() { ProfilePool::Get().Release(index); }
+    explicit Slot(const std::atomic<bool>* stop) : index(ProfilePool::Get().Acquire(stop)) {}
+    ~Slot() {
+        if (index >= 0)
+            ProfilePool::Get().Release(index);
+    }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 };
@@ -233,39 +266,42 @@ void SplitFilter(const std::string& spec, std::string& name, std::string& option
         name = ext == "epub" ? "EPUB" : ext == "pdf" ? "writer_pdf_Export" : ext;
 }
 
-// Several inputs through one kept-alive instance, one request each; or, without one, in one
-// engine start over all of them. Statuses answer in input order.
-std::vector<EngineStatus> CallEngine(const std::vector<std::string>& inputs,
-                                     const OfficeBatch& batch) {
+// A package (DOCX, ODT, EPUB...) whose parts inflate past what a document plausibly holds:
+// the engine would take gigabytes building it.
+bool PackageTooLarge(const std::string& file) {
+    int error = 0;
+    zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    if (!zip)
+        return false; // not a package: the engine judges it
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    bool tooLarge = entries > kPackageEntries;
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < entries && !tooLarge; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+            continue;
+        total += st.size;
+        tooLarge = total > kPackageBytes ||
+                   (st.size > kPartBytes &&
+                    st.size / std::max<zip_uint64_t>(st.comp_size, 1) > kPartRatio);
+    }
+    zip_discard(zip);
+    return tooLarge;
+}
+
+// One plain engine start over the inputs, without a kept-alive instance. Statuses answer in
+// input order.
+std::vector<EngineStatus> PlainCall(const std::vector<std::string>& inputs,
+                                    const OfficeBatch& batch) {
     std::vector<EngineStatus> statuses(inputs.size(), EngineStatus::Failed);
-    Slot slot;
+    Slot slot(batch.stop);
+    if (slot.index < 0)
+        return std::vector<EngineStatus>(inputs.size(), EngineStatus::Stopped);
     const std::string profile = ProfilePool::Get().Folder(slot.index);
     ProfilePool::Get().Prepare(slot.index);
     std::error_code ec;
     fs::create_directories(batch.outDir, ec);
-    if (OfficeWorker::Available()) {
-        std::string name, options;
-        SplitFilter(batch.filter, name, options);
-        OfficeWorker& worker = ProfilePool::Get().Worker(slot.index);
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            const std::string output = OutputOf(inputs[i], batch.filter, batch.outDir);
-            const std::string input = fs::absolute(inputs[i], ec).string();
-            statuses[i] = worker.Convert(input, output, name, options, batch.inFilter,
-                                         batch.timeLimitPerFile, batch.stop);
-            // An instance that cannot start with a kept profile gets the profile anew.
-            if (statuses[i] == EngineStatus::NotFound && !(batch.stop && batch.stop->load()) &&
-                ProfilePool::Get().Renew(slot.index))
-                statuses[i] = worker.Convert(input, output, name, options, batch.inFilter,
-                                             batch.timeLimitPerFile, batch.stop);
-            if (statuses[i] == EngineStatus::Ok && !Written(output))
-                statuses[i] = EngineStatus::Failed;
-            if (statuses[i] == EngineStatus::Stopped)
-                break;
-        }
-        // A client that could not start (no engine) leaves the one-call way below.
-        if (std::find(statuses.begin(), statuses.end(), EngineStatus::NotFound) == statuses.end())
-            return statuses;
-    }
     EngineCall call;
     call.program = FindOfficeProgram();
     call.args = {"--headless",
@@ -280,8 +316,11 @@ std::vector<EngineStatus> CallEngine(const std::vector<std::string>& inputs,
         call.args.push_back("--infilter=" + batch.inFilter);
     call.args.insert(call.args.end(), {"--convert-to", batch.filter, "--outdir", batch.outDir});
     call.args.insert(call.args.end(), inputs.begin(), inputs.end());
-    // The engine keeps its settings and caches inside the private profile.
-    call.env = {{"HOME", profile}};
+    // The engine keeps its settings and caches inside the private profile, its scratch in
+    // a folder of the call's own.
+    const std::string temp = profile + ".tmp";
+    fs::create_directories(temp, ec);
+    call.env = {{"HOME", profile}, {"TMPDIR", temp}};
     call.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     call.workDir = batch.outDir;
     // The first start of a profile takes longer than a conversion.
@@ -291,11 +330,48 @@ std::vector<EngineStatus> CallEngine(const std::vector<std::string>& inputs,
         call.timeLimit = batch.timeLimitPerFile;
     call.stop = batch.stop;
     const EngineStatus st = RunEngine(call).status;
+    fs::remove_all(temp, ec);
     for (size_t i = 0; i < inputs.size(); ++i)
         statuses[i] = Written(OutputOf(inputs[i], batch.filter, batch.outDir))
                           ? EngineStatus::Ok
                           : (st == EngineStatus::Ok ? EngineStatus::Failed : st);
     return statuses;
+}
+
+bool Stopped(const OfficeBatch& batch) {
+    return batch.stop && batch.stop->load();
+}
+
+// One input through the slot's kept-alive instance. An instance that dies under a document
+// is started afresh and the document tried once more: only a document that brings the
+// engine down twice fails, and the documents after it find a running instance.
+EngineStatus ConvertOne(int slot, const std::string& inputFile, const OfficeBatch& batch) {
+    std::error_code ec;
+    const std::string output = OutputOf(inputFile, batch.filter, batch.outDir);
+    const std::string input = fs::absolute(inputFile, ec).string();
+    std::string name, options;
+    SplitFilter(batch.filter, name, options);
+    OfficeWorker& worker = ProfilePool::Get().Worker(slot);
+    auto convert = [&] {
+        return worker.Convert(input, output, name, options, batch.inFilter, batch.timeLimitPerFile,
+                              batch.stop);
+    };
+    EngineStatus st = convert();
+    if (st == EngineStatus::Crashed && !Stopped(batch)) {
+        fs::remove(output, ec);
+        st = convert();
+    }
+    // An instance that cannot start with a kept profile (one a dying engine left damaged)
+    // gets the profile anew.
+    if (st == EngineStatus::NotFound && !Stopped(batch) && ProfilePool::Get().Renew(slot))
+        st = convert();
+    if (st == EngineStatus::NotFound && !Stopped(batch))
+        st = PlainCall({inputFile}, batch).front(); // no client: the engine alone
+    if (st == EngineStatus::Ok && !Written(output))
+        st = EngineStatus::Failed;
+    if (st != EngineStatus::Ok)
+        fs::remove(output, ec);
+    return Stopped(batch) && st != EngineStatus::Ok ? EngineStatus::Stopped : st;
 }
 
 } // namespace
@@ -309,14 +385,52 @@ std::string FindOfficeProgram() {
     return {};
 }
 
+void EndOfficeEngines() {
+    ProfilePool::Get().EndIdle();
+}
+
 std::string OfficeProfileRoot() {
     return ProfilePool::Get().Root();
 }
 
+namespace {
+
+// What the machine offers: its cores and the memory free for new work (MemAvailable).
+long long AvailableMemory() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    long long kb = 0;
+    std::string unit;
+    while (in >> key >> kb >> unit)
+        if (key == "MemAvailable:")
+            return kb * 1024;
+    return 0;
+}
+
+} // namespace
+
 int OfficeInstanceLimit() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    // Kept-alive instances hold their memory: a few serve a batch well.
-    return static_cast<int>(std::clamp(cores ? cores : 2u, 1u, 4u));
+    static const int limit = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        // One instance a core pair, as many as the free memory holds at what one uses in a
+        // batch, and never so many that starting them costs more than they bring.
+        int n = static_cast<int>(std::max(cores, 2u) / 2);
+        if (const long long free = AvailableMemory(); free > 0)
+            n = std::min<long long>(n, free / kInstanceMemory);
+        return std::clamp(n, 1, kMaxInstances);
+    }();
+    return limit;
+}
+
+long long OfficeMemoryLimit() {
+    static const long long limit = [] {
+        // A share of the free memory for each instance, within fixed bounds: enough for a
+        // document of thousands of pages, never the whole machine for a bomb.
+        const long long free = AvailableMemory();
+        const long long share = free > 0 ? free / OfficeInstanceLimit() : kMemoryLimitFloor;
+        return std::clamp(share, kMemoryLimitFloor, kMemoryLimitCeiling);
+    }();
+    return limit;
 }
 
 void WarmOfficeEngine(int instances) {
@@ -362,50 +476,95 @@ std::string OfficeFilterFor(int target, bool presentation) {
 }
 
 std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch) {
-    std::vector<OfficeOutput> out(batch.inputs.size());
-    if (batch.inputs.empty())
+    const size_t n = batch.inputs.size();
+    std::vector<OfficeOutput> out(n);
+    auto finish = [&](size_t i, EngineStatus st) {
+        const std::string file = OutputOf(batch.inputs[i], batch.filter, batch.outDir);
+        out[i] = st == EngineStatus::Ok ? OfficeOutput{file, st} : OfficeOutput{{}, st};
+        if (batch.done)
+            batch.done(i, out[i]);
+    };
+    if (n == 0)
         return out;
     if (FindOfficeProgram().empty()) {
-        for (auto& o : out)
-            o.status = EngineStatus::NotFound;
+        for (size_t i = 0; i < n; ++i)
+            finish(i, EngineStatus::NotFound);
         return out;
     }
+    // A package that would take the engine gigabytes never reaches it.
+    std::vector<size_t> work;
+    for (size_t i = 0; i < n; ++i) {
+        if (PackageTooLarge(batch.inputs[i]))
+            finish(i, EngineStatus::TooLarge);
+        else
+            work.push_back(i);
+    }
+    if (work.empty())
+        return out;
     const int limit = batch.parallel > 0 ? batch.parallel : OfficeInstanceLimit();
-    const size_t n = batch.inputs.size();
-    const size_t groups = std::min<size_t>(static_cast<size_t>(limit), n);
-    std::vector<std::vector<size_t>> parts(groups);
-    for (size_t i = 0; i < n; ++i)
-        parts[i % groups].push_back(i);
-    std::vector<std::vector<EngineStatus>> partStatus(groups);
+    const size_t instances = std::min<size_t>(static_cast<size_t>(limit), work.size());
+    std::error_code ec;
+    fs::create_directories(batch.outDir, ec);
+    if (OfficeWorker::Available()) {
+        // Each instance takes the next document when it is free, so a long document holds
+        // back no other, and each result is handed on as soon as it is there.
+        std::atomic<size_t> next{0};
+        auto runInstance = [&] {
+            if (next.load() >= work.size())
+                return;
+            Slot slot(batch.stop);
+            if (slot.index < 0)
+                return; // stopped while every instance was busy or starting
+            ProfilePool::Get().Prepare(slot.index);
+            for (size_t w; (w = next++) < work.size();) {
+                const size_t i = work[w];
+                finish(i, Stopped(batch) ? EngineStatus::Stopped
+                                         : ConvertOne(slot.index, batch.inputs[i], batch));
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t t = 1; t < instances; ++t)
+            threads.emplace_back(runInstance);
+        runInstance();
+        for (auto& t : threads)
+            t.join();
+        for (size_t w = next.load(); w < work.size(); ++w)
+            finish(work[w], EngineStatus::Stopped); // no instance took them
+        return out;
+    }
+    // Without the bridge: one engine start per share of the batch.
+    std::vector<std::vector<size_t>> parts(instances);
+    for (size_t w = 0; w < work.size(); ++w)
+        parts[w % instances].push_back(work[w]);
+    std::vector<std::vector<EngineStatus>> partStatus(instances);
     auto runPart = [&](size_t g) {
         std::vector<std::string> inputs;
         for (size_t i : parts[g])
             inputs.push_back(batch.inputs[i]);
-        partStatus[g] = CallEngine(inputs, batch);
+        partStatus[g] = PlainCall(inputs, batch);
     };
     std::vector<std::thread> threads;
-    for (size_t g = 1; g < groups; ++g)
+    for (size_t g = 1; g < instances; ++g)
         threads.emplace_back(runPart, g);
     runPart(0);
     for (auto& t : threads)
         t.join();
-    for (size_t g = 0; g < groups; ++g) {
+    for (size_t g = 0; g < instances; ++g) {
         for (size_t j = 0; j < parts[g].size(); ++j) {
             const size_t i = parts[g][j];
-            const std::string file = OutputOf(batch.inputs[i], batch.filter, batch.outDir);
             const EngineStatus st = partStatus[g][j];
-            const bool stopped = batch.stop && batch.stop->load();
-            if (st == EngineStatus::Ok && Written(file)) {
-                out[i] = {file, EngineStatus::Ok};
-            } else if (stopped || st == EngineStatus::Stopped) {
-                out[i].status = EngineStatus::Stopped;
-            } else if (parts[g].size() == 1 || OfficeWorker::Available()) {
-                out[i].status = st == EngineStatus::Ok ? EngineStatus::Failed : st;
+            if (st == EngineStatus::Ok) {
+                finish(i, st);
+            } else if (Stopped(batch) || st == EngineStatus::Stopped) {
+                finish(i, EngineStatus::Stopped);
+            } else if (parts[g].size() == 1) {
+                finish(i, st);
             } else {
                 // Alone, so a document that breaks or stalls a shared call fails by itself.
                 OfficeBatch single = batch;
                 single.inputs = {batch.inputs[i]};
-                out[i] = RunOfficeBatch(single)[0];
+                single.done = nullptr;
+                finish(i, RunOfficeBatch(single)[0].status);
             }
         }
     }

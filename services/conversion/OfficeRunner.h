@@ -8,10 +8,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace conversion {
+
+// Per input: the written file, or empty with the reason in `status`.
+struct OfficeOutput {
+    std::string file;
+    EngineStatus status = EngineStatus::Failed;
+};
 
 struct OfficeBatch {
     std::vector<std::string> inputs; // stems must differ: outputs are <outDir>/<stem>.<ext>
@@ -21,19 +28,18 @@ struct OfficeBatch {
     std::chrono::milliseconds timeLimitPerFile{120000};
     const std::atomic<bool>* stop = nullptr;
     int parallel = 0; // instances at most; 0: the machine's share
-};
-
-// Per input: the written file, or empty with the reason in `status`.
-struct OfficeOutput {
-    std::string file;
-    EngineStatus status = EngineStatus::Failed;
+    // Called as each input ends (from the batch's threads), before RunOfficeBatch returns.
+    std::function<void(size_t index, const OfficeOutput&)> done;
 };
 
 // The office engine's program, or empty when it is not installed.
 std::string FindOfficeProgram();
 
 // Converts every input; the outputs answer in input order. An input the engine could not
-// convert inside a shared call is tried alone once more, so one bad document fails alone.
+// convert inside a shared call is tried alone once more, so one bad document fails alone;
+// an instance that died under an input is started afresh and the input tried once more. A
+// package that inflates past plausible bounds, or an input that takes an instance past its
+// memory bound, is TooLarge.
 std::vector<OfficeOutput> RunOfficeBatch(const OfficeBatch& batch);
 
 // One input: Ok with `output` set, or the failure.
@@ -50,10 +56,17 @@ void WarmOfficeEngine(int instances = 1);
 // The --convert-to filter for a target format code; empty when the engine writes none.
 std::string OfficeFilterFor(int target, bool presentation = false);
 
+// Ends every kept-alive instance no call holds now; the next call starts a fresh one.
+void EndOfficeEngines();
+
 // This process's folder of links to its instances' profiles (their command lines name it).
 std::string OfficeProfileRoot();
 
-// How many instances the profile pool holds (the machine's cores, at most eight).
+// How many instances the profile pool holds: one per two cores, as many as the free memory
+// holds, at most eight.
 int OfficeInstanceLimit();
+
+// The address-space bound of each engine instance, in bytes.
+long long OfficeMemoryLimit();
 
 } // namespace conversion

@@ -11,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -26,20 +29,29 @@ namespace {
 const char kPython[] = "/usr/bin/python3";
 
 // The UNO client: starts the engine on a private pipe, then answers one line per request
-// ("ok" or "error"). It ends the engine when its input closes (its owner went away).
+// ("ok", "error"; "died" when the engine ended under the request, "toolarge" when it ran out
+// of its memory). It ends the engine when its input closes (its owner went away).
 const char kClient[] = R"PY(
-import os, signal, subprocess, sys, time
+import os, resource, signal, subprocess, sys, threading, time
 
-soffice, profile, pipe = sys.argv[1], sys.argv[2], sys.argv[3]
+soffice, profile, pipe, limit = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+log = os.path.join(os.environ.get("TMPDIR", "/tmp"), "engine.log")
+
+def bounded():
+    if limit > 0:
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
 engine = subprocess.Popen([soffice, "--headless", "--invisible", "--norestore", "--nologo",
                            "--nodefault", "--nolockcheck", "-env:UserInstallation=" + profile,
                            "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"],
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
+                          stderr=open(log, "wb"), preexec_fn=bounded)
 # The bridge loads while the engine starts.
 try:
-    import uno
+    import uno, unohelper
+    from com.sun.star.awt import XCallback
     from com.sun.star.beans import PropertyValue
+    from com.sun.star.lang import DisposedException
 except Exception:
     print("failed", flush=True)
     os.killpg(0, signal.SIGKILL)
@@ -66,36 +78,155 @@ if ctx is None:
     print("failed", flush=True)
     os.killpg(0, signal.SIGKILL)
 desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+# Requests run on the engine's main thread, as its own command line runs them: called from
+# the bridge's threads, the engine's event loop builds views (a document's comment margin)
+# while the document loads, which brings the engine down.
+on_main = ctx.ServiceManager.createInstanceWithContext("com.sun.star.awt.AsyncCallback", ctx)
+
+def convert(src, dst, filt, options, infilt):
+    load = [prop("Hidden", True), prop("ReadOnly", True), prop("UpdateDocMode", 0),
+            prop("MacroExecutionMode", 0)]
+    if infilt:
+        load.append(prop("FilterName", infilt))
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, tuple(load))
+    if doc is None:
+        raise RuntimeError("not loaded")
+    try:
+        store = [prop("FilterName", filt), prop("Overwrite", True)]
+        if options:
+            store.append(prop("FilterOptions", options))
+        doc.storeToURL(uno.systemPathToFileUrl(dst), tuple(store))
+    finally:
+        doc.close(True)
+
+class Request(unohelper.Base, XCallback):
+    def __init__(self, parts):
+        self.parts, self.error, self.done = parts, None, threading.Event()
+    def notify(self, data):
+        try:
+            convert(*self.parts)
+        except BaseException as e:
+            self.error = e
+        self.done.set()
+
+def engine_pid():
+    # The launcher's child is the engine itself.
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/" + entry + "/stat") as f:
+                if int(f.read().rsplit(")", 1)[1].split()[1]) == engine.pid:
+                    return int(entry)
+        except Exception:
+            pass
+    return engine.pid
+
+def address_space(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for row in f:
+                if row.startswith("VmSize:"):
+                    return int(row.split()[1]) * 1024
+    except Exception:
+        pass
+    return 0
+
+def gone(largest):
+    # A dead engine that had come near its bound, or whose log tells a failed allocation,
+    # ran out of memory: the engine does not always survive to report it.
+    try:
+        engine.wait(timeout=2)
+    except Exception:
+        pass
+    try:
+        with open(log, "rb") as f:
+            text = f.read()
+    except Exception:
+        text = b""
+    starved = b"bad_alloc" in text or (limit > 0 and largest > limit * 0.85)
+    print("toolarge" if starved else "died", flush=True)
+    os.killpg(0, signal.SIGKILL)
+
+inner = engine_pid()
 print("ready", flush=True)
 for line in sys.stdin:
     parts = line.rstrip("\n").split("\t")
     if len(parts) != 5:
         print("error", flush=True)
         continue
-    src, dst, filt, options, infilt = parts
+    request = Request(parts)
+    largest = address_space(inner)
     try:
-        load = [prop("Hidden", True), prop("ReadOnly", True), prop("UpdateDocMode", 0),
-                prop("MacroExecutionMode", 0)]
-        if infilt:
-            load.append(prop("FilterName", infilt))
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0,
-                                           tuple(load))
-        if doc is None:
-            raise RuntimeError("not loaded")
-        try:
-            store = [prop("FilterName", filt), prop("Overwrite", True)]
-            if options:
-                store.append(prop("FilterOptions", options))
-            doc.storeToURL(uno.systemPathToFileUrl(dst), tuple(store))
-        finally:
-            doc.close(True)
-        print("ok", flush=True)
-    except Exception:
-        print("error", flush=True)
+        on_main.addCallback(request, None)
+        while not request.done.wait(0.1):
+            if engine.poll() is not None:
+                gone(largest)
+            largest = max(largest, address_space(inner))
+    except DisposedException:
+        gone(largest)
+    if isinstance(request.error, DisposedException) or engine.poll() is not None:
+        gone(largest)
+    print("error" if request.error else "ok", flush=True)
 # The launcher forks the real engine: the whole group goes, this client with it. The input
 # also ends this way when the program died without a word.
 os.killpg(0, signal.SIGKILL)
 )PY";
+
+std::string ReadSmall(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// The engine's named sockets (its pipes live in the system's temporary folder whatever
+// TMPDIR says): the paths bound by sockets that processes of the group hold open.
+std::vector<std::string> GroupSockets(int group) {
+    std::vector<std::string> inodes, pids;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadSmall("/proc/" + pid + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // After the name: state, parent, group.
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state, parent;
+        int pgrp = 0;
+        if (!(fields >> state >> parent >> pgrp) || pgrp != group)
+            continue;
+        pids.push_back(pid);
+        for (const auto& fd : fs::directory_iterator("/proc/" + pid + "/fd", ec)) {
+            const std::string target = fs::read_symlink(fd.path(), ec).string();
+            if (target.starts_with("socket:["))
+                inodes.push_back(target.substr(8, target.size() - 9));
+        }
+    }
+    std::vector<std::string> paths;
+    for (const std::string& pid : pids) {
+        std::istringstream table(ReadSmall("/proc/" + pid + "/net/unix"));
+        for (std::string row; std::getline(table, row);) {
+            std::istringstream cols(row);
+            std::string num, refs, proto, flags, type, st, inode, path;
+            if (!(cols >> num >> refs >> proto >> flags >> type >> st >> inode >> path))
+                continue;
+            if (path.find("/OSL_PIPE_") != std::string::npos &&
+                std::find(inodes.begin(), inodes.end(), inode) != inodes.end() &&
+                std::find(paths.begin(), paths.end(), path) == paths.end())
+                paths.push_back(path);
+        }
+        if (!paths.empty())
+            break;
+    }
+    return paths;
+}
 
 } // namespace
 
@@ -143,8 +274,8 @@ bool OfficeWorker::Available() {
     return available;
 }
 
-OfficeWorker::OfficeWorker(std::string profile, std::string scriptDir)
-    : profile_(std::move(profile)), scriptDir_(std::move(scriptDir)) {}
+OfficeWorker::OfficeWorker(std::string profile, std::string scriptDir, long long memoryLimit)
+    : profile_(std::move(profile)), scriptDir_(std::move(scriptDir)), memoryLimit_(memoryLimit) {}
 
 OfficeWorker::~OfficeWorker() {
     Kill();
@@ -154,6 +285,14 @@ void OfficeWorker::EndGroup() {
     const int pid = pid_.load();
     if (pid > 0)
         ::kill(-pid, SIGKILL);
+    RemoveSockets();
+}
+
+void OfficeWorker::RemoveSockets() {
+    std::lock_guard lock(socketsMutex_);
+    for (const std::string& socket : sockets_)
+        ::unlink(socket.c_str());
+    sockets_.clear();
 }
 
 void OfficeWorker::Kill() {
@@ -163,9 +302,20 @@ void OfficeWorker::Kill() {
     if (const int pid = pid_.load(); pid > 0) {
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        // The engine is not our child: a fresh instance on the same profile must not start
+        // while it is still going (it would hand its start over to the dying one).
+        for (int i = 0; i < 100 && ::kill(-pid, 0) == 0; ++i)
+            ::usleep(5000);
     }
     pid_ = -1;
     buffer_.clear();
+    // The engine's scratch and sockets go with it, however it ended.
+    RemoveSockets();
+    if (!tempDir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(tempDir_, ec);
+        tempDir_.clear();
+    }
 }
 
 bool OfficeWorker::Start(const std::atomic<bool>* stop) {
@@ -186,15 +336,31 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
                                        .toStdString();
     const std::string pipeName = "folioport" + std::to_string(::getpid()) + "_" +
                                  std::to_string(reinterpret_cast<uintptr_t>(this));
+    // A temporary folder of the instance's own, removed when it ends.
+    static std::atomic<unsigned> started{0};
+    tempDir_ =
+        (fs::path(scriptDir_).parent_path() / ("engine-tmp-" + std::to_string(++started))).string();
+    {
+        std::error_code ec;
+        fs::remove_all(tempDir_, ec);
+        if (!fs::create_directories(tempDir_, ec)) {
+            tempDir_.clear();
+            return false;
+        }
+        fs::permissions(tempDir_, fs::perms::owner_all, ec);
+    }
     // A socket pair rather than pipes: a write to a client that has ended then fails
     // (MSG_NOSIGNAL) instead of raising SIGPIPE in the whole program.
     int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        Kill();
         return false;
+    }
     // No network where the system allows a private namespace: through the unshare tool,
     // so nothing runs between fork and exec in this (threaded) process.
     std::vector<std::string> args = NetworkWrapper();
-    args.insert(args.end(), {kPython, "-u", script, soffice, profileUrl, pipeName});
+    args.insert(args.end(), {kPython, "-u", script, soffice, profileUrl, pipeName,
+                             std::to_string(memoryLimit_)});
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -203,10 +369,11 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
     for (char** e = environ; e && *e; ++e) {
         const std::string_view entry(*e);
         if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
-            !entry.starts_with("HOME="))
+            !entry.starts_with("HOME=") && !entry.starts_with("TMPDIR="))
             env.emplace_back(entry);
     }
     env.push_back("HOME=" + profile_);
+    env.push_back("TMPDIR=" + tempDir_);
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -227,6 +394,7 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
     ::close(sv[1]);
     if (rc != 0) {
         ::close(sv[0]);
+        Kill();
         return false;
     }
     pid_ = pid;
@@ -238,6 +406,9 @@ bool OfficeWorker::Start(const std::atomic<bool>* stop) {
         Kill();
         return false;
     }
+    std::vector<std::string> sockets = GroupSockets(pid);
+    std::lock_guard lock(socketsMutex_);
+    sockets_ = std::move(sockets);
     return true;
 }
 
@@ -288,12 +459,16 @@ EngineStatus OfficeWorker::Convert(const std::string& input, const std::string& 
     if (::send(toWorker_, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
         Kill();
-        return EngineStatus::Failed;
+        return EngineStatus::Crashed;
     }
     std::string line;
-    const EngineStatus st = ReadLine(line, std::chrono::steady_clock::now() + limit, stop);
+    EngineStatus st = ReadLine(line, std::chrono::steady_clock::now() + limit, stop);
+    if (st == EngineStatus::Ok && line != "ok" && line != "error")
+        st = line == "toolarge" ? EngineStatus::TooLarge : EngineStatus::Crashed;
+    else if (st == EngineStatus::Failed)
+        st = EngineStatus::Crashed; // the client went without a word
     if (st != EngineStatus::Ok) {
-        Kill(); // a stalled or stopped engine is not kept
+        Kill(); // a stalled, stopped or dead engine is not kept
         return st;
     }
     return line == "ok" ? EngineStatus::Ok : EngineStatus::Failed;

@@ -8,19 +8,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace conversion {
 
 class OfficeWorker {
 public:
-    OfficeWorker(std::string profile, std::string scriptDir);
+    // The instance's temporary folder is made beside `scriptDir`; `memoryLimit` bounds the
+    // engine's address space in bytes (0: none).
+    OfficeWorker(std::string profile, std::string scriptDir, long long memoryLimit = 0);
     ~OfficeWorker();
     OfficeWorker(const OfficeWorker&) = delete;
     OfficeWorker& operator=(const OfficeWorker&) = delete;
 
     // Converts `input` into `output` with the engine's filter ("writer_pdf_Export"), the
-    // import filter (or empty) and filter options. Starts the instance when needed.
+    // import filter (or empty) and filter options. Starts the instance when needed. Crashed
+    // when the instance died under the request, TooLarge when it ran out of its memory; the
+    // next request starts a fresh one.
     EngineStatus Convert(const std::string& input, const std::string& output,
                          const std::string& filter, const std::string& filterOptions,
                          const std::string& inFilter, std::chrono::milliseconds limit,
@@ -44,8 +50,13 @@ private:
                           const std::atomic<bool>* stop);
 
     std::string profile_, scriptDir_;
-    std::atomic<int> pid_{-1}; // the client, leader of the group (read by EndGroup)
-    int toWorker_ = -1;        // our end of the socket pair (the client's input and output)
+    long long memoryLimit_ = 0;
+    std::string tempDir_;              // the running instance's TMPDIR
+    void RemoveSockets();
+    std::mutex socketsMutex_; // guards sockets_ (EndGroup runs on any thread)
+    std::vector<std::string> sockets_; // its named sockets, removed with it
+    std::atomic<int> pid_{-1};         // the client, leader of the group (read by EndGroup)
+    int toWorker_ = -1;                // our end of the socket pair (the client's input and output)
     std::string buffer_;
 };
 

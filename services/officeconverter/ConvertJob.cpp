@@ -78,6 +78,8 @@ HRESULT HrFromEngine(conversion::EngineStatus st) {
         return KIVCONV_E_TIMEOUT;
     case conversion::EngineStatus::Stopped:
         return KIVCONV_E_STOPPED;
+    case conversion::EngineStatus::TooLarge:
+        return KIVCONV_E_TOOLARGE;
     default:
         return KIVCONV_E_ENGINE;
     }
@@ -223,12 +225,23 @@ private:
     HRESULT Office(const std::string& filter, std::string& output) {
         const std::string inFilter = InFilter();
         if (c_.ahead) {
-            std::lock_guard lock(c_.ahead->mutex);
-            auto it = c_.ahead->files.find(Key(filter, inFilter));
+            const std::string key = Key(filter, inFilter);
+            std::unique_lock lock(c_.ahead->mutex);
+            while (!c_.ahead->Ready(key)) {
+                if (c_.stop && c_.stop->load())
+                    return KIVCONV_E_STOPPED;
+                c_.ahead->changed.wait_for(lock, std::chrono::milliseconds(50));
+            }
+            auto it = c_.ahead->files.find(key);
             std::error_code ec;
-            if (it != c_.ahead->files.end() && fs::is_regular_file(it->second, ec)) {
-                output = it->second;
-                return S_OK;
+            if (it != c_.ahead->files.end()) {
+                // The engine's own retries are behind a failure: it is not tried again.
+                if (it->second.status != conversion::EngineStatus::Ok)
+                    return HrFromEngine(it->second.status);
+                if (fs::is_regular_file(it->second.file, ec)) {
+                    output = it->second.file;
+                    return S_OK;
+                }
             }
         }
         if (HRESULT hr = PageForOffice(); FAILED(hr))
@@ -431,8 +444,7 @@ private:
         case Step::PdfPictures: {
             PageImageJob job = ImageJob();
             job.pdf = cur_.file;
-            std::vector<std::string> written;
-            return RenderPdfPages(job, written);
+            return RenderPdfPages(job, written_);
         }
         case Step::PdfText:
             return PdfToText(cur_.file, dest_.filename, dest_.options.textEncoding, c_.stop, Sub());
@@ -464,8 +476,7 @@ private:
             return WritePdf(plain, dest_.filename, o);
         }
         case Step::PictureFiles: {
-            std::vector<std::string> written;
-            return ConvertPictures(cur_.file, ImageJob(), written);
+            return ConvertPictures(cur_.file, ImageJob(), written_);
         }
         }
         return KIVCONV_E_UNSUPPORTED;
@@ -607,6 +618,9 @@ private:
     Current cur_;
     std::string source_; // the document the route began with
     std::string prefix_; // names of the steps done, part of the office step keys
+
+public:
+    std::vector<std::string> written_; // picture pages written
     size_t step_ = 0, steps_ = 1;
 };
 
@@ -671,9 +685,12 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
         return KIVCONV_E_SOURCE;
     if (dest.filetype == kExtract) {
         std::vector<std::string> written;
-        return ExtractImages(
+        const HRESULT hr = ExtractImages(
             doc.filename, doc.filetype, dest.filename, c.stop,
             [&](double share) { Report(c, share); }, written);
+        if (SUCCEEDED(hr) && c.written)
+            *c.written = written;
+        return hr;
     }
     const auto route = conversion::FindRoute(doc.filetype, dest.filetype);
     if (!route)
@@ -696,6 +713,14 @@ HRESULT ConvertDestination(const TaskDocument& doc, const TaskDestination& dest,
     }
     if (FAILED(hr))
         fs::remove(dest.filename + ".part", ec);
+    if (SUCCEEDED(hr) && c.written) {
+        *c.written = run.written_;
+        if (fs::exists(target, ec))
+            c.written->push_back(target.string());
+        const fs::path pictures = target.parent_path() / (target.stem().string() + "_files");
+        if (dest.filetype == kHtml && fs::exists(pictures, ec))
+            c.written->push_back(pictures.string());
+    }
     return hr;
 }
 

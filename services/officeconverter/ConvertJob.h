@@ -1,23 +1,36 @@
 // One destination of one task document, converted along the route of its pair of formats.
 #pragma once
 
+#include "services/conversion/EngineProcess.h"
 #include "services/officeconverter/ConvertTask.h"
 #include "services/officeconverter/PdfEngine.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace officeconv {
 
-// Results of office engine steps made ahead for a whole run, by step key.
+// Results of office engine steps made ahead for a whole run, by step key: the written file,
+// or the engine's failure. A step still being made is pending; `changed` tells of each end.
 struct OfficeAhead {
+    struct Result {
+        std::string file;
+        conversion::EngineStatus status = conversion::EngineStatus::Failed;
+    };
     std::mutex mutex;
-    std::map<std::string, std::string> files;
+    std::condition_variable changed;
+    std::map<std::string, Result> files;
+    std::set<std::string> pending;
+    // Whether the step of `key` is done (or was never made ahead); under `mutex`.
+    bool Ready(const std::string& key) const { return !pending.contains(key); }
 };
 
 struct JobContext {
@@ -28,6 +41,8 @@ struct JobContext {
     std::string password;  // opens an encrypted source (from the files cache), or empty
     int documentIndex = 0; // the document's place in the task, part of the step keys
     std::shared_ptr<OfficeAhead> ahead;
+    // Receives every file and folder the destination wrote, when it succeeded (or null).
+    std::vector<std::string>* written = nullptr;
 };
 
 // The office engine step a destination's route comes to after its in-process import steps.

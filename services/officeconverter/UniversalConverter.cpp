@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,9 @@ CKivOfficeUniversalConverter::CKivOfficeUniversalConverter() {
 void CKivOfficeUniversalConverter::FinalRelease() {
     stop_ = true;
     Join();
+    // Destinations a stopped run left behind end at their next check; the engines they use
+    // must not go with the process under them.
+    destinationThreads_->WaitForNone(std::chrono::seconds(5));
     std::lock_guard lock(mutex_);
     cache_ = nullptr;
 }
@@ -214,6 +218,29 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
+// How long a stopped run waits for the destination in progress before it leaves it behind.
+constexpr std::chrono::milliseconds kStopGrace{400};
+
+// Outputs of one run never overwrite one another: a destination named like one before it in
+// the task takes the next free "<stem> (<n>)<ext>" (a folder of pulled-out pictures names
+// its files itself).
+void GiveOutputsTheirOwnNames(officeconv::ConvertTask& task) {
+    std::set<std::string> taken;
+    for (auto& doc : task.documents)
+        for (auto& dest : doc.destinations) {
+            if (dest.filetype == kConvExtractImages)
+                continue;
+            const fs::path path = fs::path(dest.filename).lexically_normal();
+            fs::path name = path;
+            for (int n = 2; taken.contains(name.string()); ++n)
+                name = path.parent_path() / (path.stem().string() + " (" + std::to_string(n) + ")" +
+                                             path.extension().string());
+            taken.insert(name.string());
+            if (name != path)
+                dest.filename = name.string();
+        }
+}
+
 // What a destination's own thread and the run share; the run may leave the thread behind.
 struct DestinationState {
     std::mutex mutex;
@@ -226,9 +253,10 @@ struct DestinationState {
 
 } // namespace
 
-void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::ConvertTask& task,
-                                                        const std::string& workDir,
-                                                        const officeconv::JobContext& context) {
+std::vector<std::thread>
+CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::ConvertTask& task,
+                                                   const std::string& workDir,
+                                                   const officeconv::JobContext& context) {
     std::map<std::string, bool> seen;
     std::vector<std::pair<size_t, size_t>> work;
     for (size_t d = 0; d < task.documents.size(); ++d)
@@ -242,9 +270,10 @@ void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::Conver
     conversion::WarmOfficeEngine(
         static_cast<int>(std::min<size_t>(work.size(), conversion::OfficeInstanceLimit())));
     if (work.size() < 2)
-        return; // one engine call gains nothing from being made ahead
+        return {}; // one engine call gains nothing from being made ahead
     // Import steps in-process, in parallel; then one engine batch per filter.
-    std::vector<std::optional<officeconv::OfficeWork>> prepared(work.size());
+    auto prepared =
+        std::make_shared<std::vector<std::optional<officeconv::OfficeWork>>>(work.size());
     {
         std::atomic<size_t> next{0};
         auto worker = [&] {
@@ -256,8 +285,8 @@ void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::Conver
                 c.stop = &stop_;
                 c.password = PasswordOf(doc.id);
                 const std::string dir = (fs::path(workDir) / "ahead" / std::to_string(i)).string();
-                prepared[i] = officeconv::PrepareOfficeStep(doc, doc.destinations[work[i].second],
-                                                            dir, "a" + std::to_string(i), c);
+                (*prepared)[i] = officeconv::PrepareOfficeStep(
+                    doc, doc.destinations[work[i].second], dir, "a" + std::to_string(i), c);
                 Wipe(c.password);
             }
             CoUninitialize();
@@ -271,40 +300,48 @@ void CKivOfficeUniversalConverter::MakeOfficeStepsAhead(const officeconv::Conver
             t.join();
     }
     std::map<std::pair<std::string, std::string>, std::vector<size_t>> groups;
-    for (size_t i = 0; i < prepared.size(); ++i)
-        if (prepared[i])
-            groups[{prepared[i]->filter, prepared[i]->inFilter}].push_back(i);
-    // The batches outlive every thread that reads them.
-    std::vector<conversion::OfficeBatch> batches;
-    std::vector<std::vector<size_t>> memberLists;
+    for (size_t i = 0; i < prepared->size(); ++i)
+        if ((*prepared)[i])
+            groups[{(*prepared)[i]->filter, (*prepared)[i]->inFilter}].push_back(i);
+    // The steps are pending until their batch hands each result on; the destinations take
+    // them as they come.
+    std::shared_ptr<officeconv::OfficeAhead> ahead = context.ahead;
+    {
+        std::lock_guard lock(ahead->mutex);
+        for (auto& p : *prepared)
+            if (p)
+                ahead->pending.insert(p->key);
+    }
+    std::vector<std::thread> calls;
+    size_t index = 0;
     for (auto& [filter, members] : groups) {
         conversion::OfficeBatch batch;
         batch.filter = filter.first;
         batch.inFilter = filter.second;
-        batch.outDir = (fs::path(workDir) / "ahead-out" / std::to_string(batches.size())).string();
+        batch.outDir = (fs::path(workDir) / "ahead-out" / std::to_string(index++)).string();
         batch.timeLimitPerFile = officeTimeLimit_;
         batch.stop = &stop_;
         for (size_t i : members)
-            batch.inputs.push_back(prepared[i]->input);
-        batches.push_back(std::move(batch));
-        memberLists.push_back(members);
+            batch.inputs.push_back((*prepared)[i]->input);
+        batch.done = [ahead, prepared, members](size_t j, const conversion::OfficeOutput& out) {
+            const std::string& key = (*prepared)[members[j]]->key;
+            {
+                std::lock_guard lock(ahead->mutex);
+                ahead->files[key] = {out.file, out.status};
+                ahead->pending.erase(key);
+            }
+            ahead->changed.notify_all();
+        };
+        calls.emplace_back([batch = std::move(batch)] { conversion::RunOfficeBatch(batch); });
     }
-    std::vector<std::thread> calls;
-    for (size_t g = 0; g < batches.size(); ++g)
-        calls.emplace_back([&, g] {
-            const auto outputs = conversion::RunOfficeBatch(batches[g]);
-            std::lock_guard lock(context.ahead->mutex);
-            for (size_t j = 0; j < outputs.size(); ++j)
-                if (outputs[j].status == conversion::EngineStatus::Ok)
-                    context.ahead->files[prepared[memberLists[g][j]]->key] = outputs[j].file;
-        });
-    for (auto& t : calls)
-        t.join();
+    return calls;
 }
 
 void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string tempRoot) {
     // Other COM servers (the book converter) are created from this thread.
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+
+    GiveOutputsTheirOwnNames(task);
 
     // A private folder for the run: the office engine's profile and the scratch copies.
     std::error_code ec;
@@ -336,21 +373,48 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
     // Office engine steps of the whole run are made ahead, grouped by filter, each group's
     // documents shared out over several engine instances at once.
     context.ahead = std::make_shared<officeconv::OfficeAhead>();
+    std::vector<std::thread> engineBatches;
 #if !defined(__SANITIZE_THREAD__)
     // (The thread sanitizer loses the hand-offs of threads that fork an engine, which the
     // batches' threads do; its builds convert one document at a time.)
     if (!workDir.empty())
-        MakeOfficeStepsAhead(task, workDir, context);
+        engineBatches = MakeOfficeStepsAhead(task, workDir, context);
 #endif
 
+    // Destinations in task order, except that one whose engine step is still being made
+    // waits for it while the others go on: each is reported as soon as it is done.
+    std::vector<std::pair<size_t, size_t>> order;
+    std::vector<std::optional<std::string>> keys;
+    for (size_t d = 0; d < task.documents.size(); ++d)
+        for (size_t k = 0; k < task.documents[d].destinations.size(); ++k) {
+            order.emplace_back(d, k);
+            keys.push_back(officeconv::OfficeStepKey(
+                task.documents[d], task.documents[d].destinations[k], static_cast<int>(d)));
+        }
+    auto takeNext = [&]() -> std::optional<size_t> {
+        std::unique_lock lock(context.ahead->mutex);
+        while (!stop_) {
+            for (size_t i = 0; i < order.size(); ++i)
+                if (order[i].first != SIZE_MAX && (!keys[i] || context.ahead->Ready(*keys[i])))
+                    return i;
+            bool left = false;
+            for (auto& o : order)
+                left |= o.first != SIZE_MAX;
+            if (!left)
+                return std::nullopt;
+            context.ahead->changed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    };
+
     int index = 0;
-    for (size_t d = 0; d < task.documents.size(); ++d) {
+    while (auto next = takeNext()) {
+        const auto [d, k] = order[*next];
+        order[*next].first = SIZE_MAX;
         auto& doc = task.documents[d];
         std::string password = PasswordOf(doc.id);
-        for (size_t k = 0; k < doc.destinations.size(); ++k) {
+        {
             auto& dest = doc.destinations[k];
-            if (stop_)
-                break;
             events_->FireDispatch(DISPID_ConvOnDestinationFileStart, {com::Variant(doc.id)});
             LONG lastFile = -1;
             auto state = std::make_shared<DestinationState>();
@@ -370,7 +434,7 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
             job.documentIndex = static_cast<int>(d);
             job.progress = [state, &fireProgress](double share) {
                 std::lock_guard lock(state->mutex);
-                if (!state->abandoned)
+                if (!state->abandoned && !state->stop)
                     fireProgress(share);
             };
             HRESULT hr = KIVCONV_E_WRITE;
@@ -379,10 +443,14 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                 // come back (an in-process engine) fails this destination only, and Stop
                 // never waits for it.
                 auto hook = stepHook_;
-                std::thread([state, job, doc, dest, index, hook]() mutable {
+                auto running = destinationThreads_;
+                running->Enter();
+                std::thread([state, job, doc, dest, index, hook, running]() mutable {
                     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
                     if (hook)
                         hook();
+                    std::vector<std::string> written;
+                    job.written = &written;
                     HRESULT r = state->stop ? KIVCONV_E_STOPPED
                                             : officeconv::ConvertDestination(doc, dest, index, job);
                     Wipe(job.password);
@@ -392,31 +460,39 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                     }
                     CoUninitialize();
                     std::lock_guard lock(state->mutex);
+                    // Left behind by the run, it reports nothing: nothing it wrote stays.
+                    if (state->abandoned && SUCCEEDED(r)) {
+                        std::error_code ec;
+                        for (const std::string& file : written)
+                            fs::remove_all(file, ec);
+                        r = KIVCONV_E_STOPPED;
+                    }
                     state->result = r;
                     state->finished = true;
                     state->done.notify_all();
+                    running->Leave();
                 }).detach();
                 ++index;
                 const auto deadline = std::chrono::steady_clock::now() + documentTimeLimit_;
                 std::unique_lock lock(state->mutex);
                 while (!state->finished) {
                     if (stop_ || std::chrono::steady_clock::now() > deadline) {
-                        // Left behind: it ends at its next check and reports nothing more.
-                        state->abandoned = true;
                         state->stop = true;
                         hr = stop_ ? KIVCONV_E_STOPPED : KIVCONV_E_TIMEOUT;
                         break;
                     }
                     state->done.wait_for(lock, std::chrono::milliseconds(50));
                 }
+                // A stopped step usually ends at its next check: a moment's grace lets it
+                // clear what it began, or finish, before OnComplete, without holding the
+                // caller. What finished is reported as it is, so every output left in place
+                // has its completion.
+                if (!state->finished && stop_)
+                    state->done.wait_for(lock, kStopGrace, [&] { return state->finished; });
                 if (state->finished)
                     hr = state->result;
-                state->abandoned = true;
-                // A stopped step usually ends at its next check: a moment's grace lets it
-                // clear what it began before OnComplete, without holding the caller.
-                if (!state->finished && stop_)
-                    state->done.wait_for(lock, std::chrono::seconds(1),
-                                         [&] { return state->finished; });
+                else
+                    state->abandoned = true; // it ends at its next check and removes its output
             }
             if (SUCCEEDED(hr)) {
                 if (lastFile != kConvProgressMax)
@@ -431,9 +507,9 @@ void CKivOfficeUniversalConverter::Run(officeconv::ConvertTask task, std::string
                 overall(0.0);
         }
         Wipe(password);
-        if (stop_)
-            break;
     }
+    for (auto& t : engineBatches)
+        t.join(); // stopped, they end at their next check
     for (auto& d : task.documents)
         for (auto& dest : d.destinations)
             if (dest.options.security) {

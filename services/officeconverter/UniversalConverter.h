@@ -11,10 +11,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 class CKivOfficeUniversalConverter
     : public com::ObjectRoot,
@@ -52,8 +55,11 @@ public:
 private:
     void Run(officeconv::ConvertTask task, std::string tempRoot);
     std::string PasswordOf(LONG id);
-    void MakeOfficeStepsAhead(const officeconv::ConvertTask& task, const std::string& workDir,
-                              const officeconv::JobContext& context);
+    // Makes the run's import steps ahead and starts its engine batches, whose threads the
+    // caller joins; their results come into the context's `ahead` as each is done.
+    std::vector<std::thread> MakeOfficeStepsAhead(const officeconv::ConvertTask& task,
+                                                  const std::string& workDir,
+                                                  const officeconv::JobContext& context);
     void Join();
 
     com::ConnectionPoint* events_;
@@ -66,4 +72,25 @@ private:
     std::chrono::milliseconds officeTimeLimit_{180000};
     std::chrono::milliseconds documentTimeLimit_{900000};
     std::function<void()> stepHook_;
+    // The destination threads still running, a run's left-behind ones included.
+    struct DestinationThreads {
+        std::mutex mutex;
+        std::condition_variable none;
+        int count = 0;
+        void Enter() {
+            std::lock_guard lock(mutex);
+            ++count;
+        }
+        void Leave() {
+            std::lock_guard lock(mutex);
+            if (--count == 0)
+                none.notify_all();
+        }
+        void WaitForNone(std::chrono::milliseconds limit) {
+            std::unique_lock lock(mutex);
+            none.wait_for(lock, limit, [&] { return count == 0; });
+        }
+    };
+    std::shared_ptr<DestinationThreads> destinationThreads_ =
+        std::make_shared<DestinationThreads>();
 };

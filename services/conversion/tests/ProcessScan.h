@@ -3,10 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,6 +35,25 @@ inline int ProcessesNaming(const std::string& needle) {
         found += !cmdline.empty() && cmdline.find(needle) != std::string::npos;
     }
     return found;
+}
+
+// Kills every process that has `needle` in its command line now (one started while they are
+// killed is spared); answers how many.
+inline int KillProcessesNaming(const std::string& needle) {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string cmdline = ReadProcFile(e.path() / "cmdline");
+        if (!cmdline.empty() && cmdline.find(needle) != std::string::npos)
+            pids.push_back(std::stoi(name));
+    }
+    int killed = 0;
+    for (int pid : pids)
+        killed += ::kill(pid, SIGKILL) == 0;
+    return killed;
 }
 
 } // namespace testsupport

@@ -12,6 +12,9 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -27,6 +30,14 @@ protected:
             if (e.id == DISPID_ConvOnError)
                 errors.push_back(e.args);
         return errors;
+    }
+    // The ids of the completion events, in the order they came.
+    std::vector<LONG> Completed() {
+        std::vector<LONG> ids;
+        for (auto& e : sink->Events())
+            if (e.id == DISPID_ConvOnDestinationFileComplete)
+                ids.push_back(e.args.at(0));
+        return ids;
     }
     bool PumpUntilCompletions(int count, std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -212,6 +223,105 @@ TEST_F(PipelineRun, HtmlTargetKeepsThePicturesOfAnHtmlSource) {
     ASSERT_NE(at, std::string::npos) << html;
     const std::string ref = html.substr(at, html.find('"', at) - at);
     EXPECT_FALSE(QImage(QString::fromStdString((out.parent_path() / ref).string())).isNull());
+}
+
+struct Job {
+    fs::path source;
+    long id, sourceType;
+    fs::path destination;
+    long targetType;
+};
+
+std::u16string TaskOf(const std::vector<Job>& jobs) {
+    std::string xml = "<Paperwick>";
+    for (const Job& j : jobs)
+        xml += "<Document><Source filename=\"" + testsupport::Esc(j.source.string()) + "\" id=\"" +
+               std::to_string(j.id) + "\" filetype=\"" + std::to_string(j.sourceType) +
+               "\"/><Destinations><Destination filename=\"" +
+               testsupport::Esc(j.destination.string()) + "\" filetype=\"" +
+               std::to_string(j.targetType) + "\"></Destination></Destinations></Document>";
+    xml += "</Paperwick>";
+    return std::u16string(xml.begin(), xml.end());
+}
+
+// Two documents of one name into one folder: the later takes "name (2)", and the pages of
+// picture targets stay apart too.
+TEST_F(PipelineRun, OutputsOfOneNameNeverOverwriteOneAnother) {
+    fs::create_directories(dir.path / "a");
+    fs::create_directories(dir.path / "b");
+    const fs::path a = dir.path / "a" / "report.pdf", b = dir.path / "b" / "report.pdf";
+    testsupport::MakePdf(a, {QStringLiteral("Alpha words"), QStringLiteral("Alpha again")});
+    testsupport::MakePdf(b, {QStringLiteral("Beta words"), QStringLiteral("Beta again")});
+    const fs::path out = dir.path / "out";
+    ASSERT_EQ(Start(TaskOf({{a, 1, 513, out / "report.txt", 69},
+                            {b, 2, 513, out / "report.txt", 69},
+                            {a, 3, 513, out / "pages" / "report.png", 1029},
+                            {b, 4, 513, out / "pages" / "report.png", 1029}})),
+              S_OK);
+    ASSERT_TRUE(sink->PumpUntilComplete(60));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Completed().size(), 4u);
+    EXPECT_NE(testsupport::ReadFile(out / "report.txt").find("Alpha"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(out / "report (2).txt").find("Beta"), std::string::npos);
+    std::set<std::string> pages;
+    for (const auto& e : fs::directory_iterator(out / "pages"))
+        pages.insert(e.path().filename().string());
+    EXPECT_EQ(pages, (std::set<std::string>{"report_1.png", "report_2.png", "report (2)_1.png",
+                                            "report (2)_2.png"}));
+}
+
+// Stopped at any moment, a run leaves in the output folder only files whose completion it
+// reported, and ends within a second of Stop.
+TEST_F(PipelineRun, AfterStopEveryOutputHasItsCompletion) {
+    const fs::path pdf = dir.path / "in.pdf";
+    QStringList pages;
+    for (int i = 0; i < 12; ++i)
+        pages << QStringLiteral("Page %1").arg(i + 1);
+    testsupport::MakePdf(pdf, pages);
+    std::mt19937 random(7);
+    const auto end = std::chrono::steady_clock::now() + 4s;
+    int trials = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        ++trials;
+        const fs::path out = dir.path / ("out" + std::to_string(trials));
+        std::vector<Job> jobs;
+        std::map<std::string, LONG> idOf;
+        for (long id = 1; id <= 6; ++id) {
+            const fs::path target = out / ("d" + std::to_string(id) + ".txt");
+            jobs.push_back({pdf, id, 513, target, 69});
+            idOf[target.filename().string()] = id;
+        }
+        sink = com::MakeObject<testsupport::EventSink>();
+        com::Unadvise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
+                      DIID__IKivOfficeUniversalConverterEvents, cookie);
+        ASSERT_EQ(com::Advise(static_cast<IKivOfficeUniversalConverter*>(converter.Get()),
+                              static_cast<IDispatch*>(sink.Get()),
+                              DIID__IKivOfficeUniversalConverterEvents, &cookie),
+                  S_OK);
+        ASSERT_EQ(Start(TaskOf(jobs)), S_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 120));
+        const auto stopped = std::chrono::steady_clock::now();
+        converter->Stop();
+        ASSERT_TRUE(sink->PumpUntilComplete(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << "trial " << trials;
+        // A destination left behind removes what it wrote when it reaches its next check.
+        const std::vector<LONG> done = Completed();
+        auto unreported = [&] {
+            std::vector<std::string> files;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(out, ec)) {
+                const std::string name = e.path().filename().string();
+                if (!idOf.contains(name) ||
+                    std::find(done.begin(), done.end(), idOf[name]) == done.end())
+                    files.push_back(name);
+            }
+            return files;
+        };
+        for (int i = 0; i < 150 && !unreported().empty(); ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(unreported(), std::vector<std::string>{}) << "trial " << trials;
+    }
+    EXPECT_GT(trials, 3);
 }
 
 } // namespace
