@@ -408,14 +408,19 @@ ImportStatus DjvuToTiff(const std::string& djvu, const std::string& tiff,
     return st;
 }
 
-ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
-                      std::vector<std::string>& pages, const std::atomic<bool>* stop,
-                      const ImportLimits& limits) {
+namespace {
+
+// Runs djvused's `perPage` commands on every page into one output, read back whole; `count`
+// is the page count, within the bounds.
+ImportStatus DjvusedEveryPage(const std::string& djvu, const std::string& workDir,
+                              const std::string& perPage, std::vector<std::string> options,
+                              const std::atomic<bool>* stop, const ImportLimits& limits, int& count,
+                              std::string& output) {
     // Never beside the source: that folder is the user's, and other steps read it too.
     std::error_code ec;
     fs::create_directories(workDir, ec);
     const std::string countFile = (fs::path(workDir) / "pages.txt").string();
-    const std::string textFile = (fs::path(workDir) / "text.txt").string();
+    const std::string outFile = (fs::path(workDir) / "djvused-out.txt").string();
     EngineCall call;
     call.program = "djvused";
     call.args = {djvu, "-e", "n"};
@@ -424,7 +429,7 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
     call.stdoutFile = countFile;
     if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
         return st;
-    int count = 0;
+    count = 0;
     {
         std::ifstream in(countFile);
         in >> count;
@@ -433,16 +438,31 @@ ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
         return ImportStatus::Failed;
     if (count > limits.maxPages)
         return ImportStatus::TooLarge;
-    // Each page's text ends with a form feed, also when the page has none.
     std::string script;
     for (int i = 1; i <= count; ++i)
-        script += "select " + std::to_string(i) + "; print-pure-txt; ";
-    call.args = {djvu, "-e", script};
-    call.stdoutFile = textFile;
+        script += "select " + std::to_string(i) + "; " + perPage + " ";
+    options.insert(options.end(), {djvu, "-e", script});
+    call.args = std::move(options);
+    call.stdoutFile = outFile;
     if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
         return st;
-    std::ifstream in(textFile, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(outFile, std::ios::binary);
+    output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ImportStatus::Ok;
+}
+
+} // namespace
+
+ImportStatus DjvuText(const std::string& djvu, const std::string& workDir,
+                      std::vector<std::string>& pages, const std::atomic<bool>* stop,
+                      const ImportLimits& limits) {
+    // Each page's text ends with a form feed, also when the page has none.
+    int count = 0;
+    std::string all;
+    if (ImportStatus st =
+            DjvusedEveryPage(djvu, workDir, "print-pure-txt;", {}, stop, limits, count, all);
+        st != ImportStatus::Ok)
+        return st;
     pages = SplitDjvuPages(all, count);
     return ImportStatus::Ok;
 }
@@ -579,37 +599,13 @@ std::vector<PageText> ParseDjvuBoxes(const std::string& answer) {
 ImportStatus DjvuTextBoxes(const std::string& djvu, const std::string& workDir,
                            std::vector<PageText>& pages, const std::atomic<bool>* stop,
                            const ImportLimits& limits) {
-    std::error_code ec;
-    fs::create_directories(workDir, ec);
-    const std::string countFile = (fs::path(workDir) / "pages.txt").string();
-    const std::string boxFile = (fs::path(workDir) / "boxes.txt").string();
-    EngineCall call;
-    call.program = "djvused";
-    call.args = {djvu, "-e", "n"};
-    call.timeLimit = limits.timeLimit;
-    call.stop = stop;
-    call.stdoutFile = countFile;
-    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
-        return st;
     int count = 0;
-    {
-        std::ifstream in(countFile);
-        in >> count;
-    }
-    if (count <= 0)
-        return ImportStatus::Failed;
-    if (count > limits.maxPages)
-        return ImportStatus::TooLarge;
-    std::string script;
-    for (int i = 1; i <= count; ++i)
-        script += "select " + std::to_string(i) + "; size; print-txt; ";
-    call.args = {"-u", djvu, "-e", script};
-    call.stdoutFile = boxFile;
-    if (ImportStatus st = FromEngine(RunEngine(call).status); st != ImportStatus::Ok)
+    std::string boxes;
+    if (ImportStatus st =
+            DjvusedEveryPage(djvu, workDir, "size; print-txt;", {"-u"}, stop, limits, count, boxes);
+        st != ImportStatus::Ok)
         return st;
-    std::ifstream in(boxFile, std::ios::binary);
-    pages = ParseDjvuBoxes(
-        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    pages = ParseDjvuBoxes(boxes);
     pages.resize(static_cast<size_t>(count));
     return ImportStatus::Ok;
 }
