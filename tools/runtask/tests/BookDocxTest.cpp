@@ -2,6 +2,8 @@
 // (pandoc) that must find what the engine kept: the text, the picture, the note and the table.
 // FictionBook to DOCX: the book's package becomes the DOCX, and the archive must be a package
 // readers take (content types first, pictures stored). DOCX to EPUB: pandoc makes the book.
+#include "ChildRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,23 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int rc = p ? ::pclose(p) : -1;
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using runtask_tests::ReadFile;
+using runtask_tests::RunCommand;
 
 // A 1 x 1 PNG.
 const char kPng[] =

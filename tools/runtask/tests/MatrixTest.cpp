@@ -15,6 +15,8 @@
 #include "services/webdoc/tests/MobiSamples.h"
 #include "services/webdoc/tests/Samples.h"
 
+#include "ChildRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -40,6 +42,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using runtask_tests::ReadFile;
+using runtask_tests::RunCommand;
 using namespace formats;
 
 const char kSentence[] = "Quiet harbour lamps glow softly";
@@ -47,24 +51,9 @@ const char kSentence[] = "Quiet harbour lamps glow softly";
 // their own tests).
 const std::string kChildEnv = "ASAN_OPTIONS=detect_leaks=0 ";
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 void WriteFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-}
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int rc = p ? ::pclose(p) : -1;
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
 }
 std::string Esc(const std::string& s) {
     std::string o;
