@@ -113,21 +113,6 @@ protected:
         if (conversion::FindOfficeProgram().empty())
             GTEST_SKIP() << "soffice is not installed";
     }
-    std::vector<std::vector<LONG>> Errors() {
-        std::vector<std::vector<LONG>> errors;
-        for (auto& e : sink->Events())
-            if (e.id == DISPID_ConvOnError)
-                errors.push_back(e.args);
-        return errors;
-    }
-    // The ids of the completion events, in the order they came.
-    std::vector<LONG> Completed() {
-        std::vector<LONG> ids;
-        for (auto& e : sink->Events())
-            if (e.id == DISPID_ConvOnDestinationFileComplete)
-                ids.push_back(e.args.at(0));
-        return ids;
-    }
 };
 
 // Documents with comments used to bring the kept-alive engine down, and the documents given

@@ -24,21 +24,6 @@ using testsupport::Task;
 
 class PipelineRun : public testsupport::ConverterFixture {
 protected:
-    std::vector<std::vector<LONG>> Errors() {
-        std::vector<std::vector<LONG>> errors;
-        for (auto& e : sink->Events())
-            if (e.id == DISPID_ConvOnError)
-                errors.push_back(e.args);
-        return errors;
-    }
-    // The ids of the completion events, in the order they came.
-    std::vector<LONG> Completed() {
-        std::vector<LONG> ids;
-        for (auto& e : sink->Events())
-            if (e.id == DISPID_ConvOnDestinationFileComplete)
-                ids.push_back(e.args.at(0));
-        return ids;
-    }
     bool PumpUntilCompletions(int count, std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {

@@ -97,6 +97,22 @@ protected:
             ids.push_back(e.id);
         return ids;
     }
+    // The arguments of each error event.
+    std::vector<std::vector<LONG>> Errors() {
+        std::vector<std::vector<LONG>> errors;
+        for (auto& e : sink->Events())
+            if (e.id == DISPID_ConvOnError)
+                errors.push_back(e.args);
+        return errors;
+    }
+    // The ids of the completion events, in the order they came.
+    std::vector<LONG> Completed() {
+        std::vector<LONG> ids;
+        for (auto& e : sink->Events())
+            if (e.id == DISPID_ConvOnDestinationFileComplete)
+                ids.push_back(e.args.at(0));
+        return ids;
+    }
 
     ScratchDir dir;
     com::ComPtr<CKivOfficeUniversalConverter> converter;
